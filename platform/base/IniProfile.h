@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace lumaro::platform {
+
+// Private-profile (INI) files with the semantics the system relies on: sections and
+// keys match without regard to letter case, names and values are trimmed, a value in
+// matching quotes loses them, reads go through a fixed-size ANSI buffer, a write
+// creates the file, the section and the key as needed and replaces the file atomically.
+// Text is GBK on disk (see AnsiText).
+
+// The value of the key, or defaultValue when the file, the section or the key is
+// missing; cut so that its GBK form fits bufferSize - 1 bytes.
+QString readProfileString(const QString &file, const QString &section, const QString &key,
+                          const QString &defaultValue = {}, int bufferSize = 500);
+
+// The leading whole number of the key's value (optional sign, then digits); 0 when the
+// value has none, defaultValue when the key is missing.
+int readProfileInt(const QString &file, const QString &section, const QString &key,
+                   int defaultValue = 0);
+
+// Writes key=value into the section. Returns false when the file could not be written;
+// the old file is then left as it was. Names that would break the file (empty, holding
+// a line break, '=' in a key, ']' in a section) are refused the same way.
+bool writeProfileString(const QString &file, const QString &section, const QString &key,
+                        const QString &value);
+
+}  // namespace lumaro::platform

@@ -1,0 +1,145 @@
+#include "platform/base/AnsiText.h"
+#include "platform/base/IniProfile.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumaro::platform;
+
+namespace {
+
+class IniProfileTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath("MSCON.DLL"); }
+    void writeRaw(const QByteArray &bytes)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readRaw() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+};
+
+struct ReadCase {
+    const char *name;
+    QByteArray file;
+    QString section, key, expected;
+};
+
+}  // namespace
+
+TEST_F(IniProfileTest, ReadsAsTheProfileFunctionsDo)
+{
+    const QByteArray longValue(600, 'x');
+    const std::vector<ReadCase> cases = {
+        {"plain", "[Main]\r\nconfig=123\r\n", "Main", "config", "123"},
+        {"section and key ignore case", "[MAIN]\r\nCONFIG=abc\r\n", "main", "Config", "abc"},
+        {"blanks around names and value", "[ Main ]\r\n  config  =  v 1  \r\n", "Main", "config", "v 1"},
+        {"double quotes removed", "[Main]\nconfig=\" a b \"\n", "Main", "config", " a b "},
+        {"single quotes removed", "[Main]\nconfig='q'\n", "Main", "config", "q"},
+        {"unbalanced quote kept", "[Main]\nconfig=\"q\n", "Main", "config", "\"q"},
+        {"missing key", "[Main]\nother=1\n", "Main", "config", "dflt"},
+        {"missing section", "[COMS]\nconfig=1\n", "Main", "config", "dflt"},
+        {"key of another section", "[COMS]\n1=COM1\n[Main]\n", "Main", "1", "dflt"},
+        {"first of two equal keys", "[Main]\nk=1\nk=2\n", "Main", "k", "1"},
+        {"comment line skipped", "[Main]\n;k=1\nk=2\n", "Main", "k", "2"},
+        {"empty value", "[Main]\nconfig=\n", "Main", "config", ""},
+        {"value holding '='", "[COMS]\n1=a=b\n", "COMS", "1", "a=b"},
+        {"GBK text", QByteArray("[\xD6\xF7]\r\n\xBC\xFC=\xD6\xD0\xCE\xC4\r\n"), QString::fromUtf8("主"),
+         QString::fromUtf8("键"), QString::fromUtf8("中文")},
+        {"UTF-8 text with BOM", QByteArray("\xEF\xBB\xBF[Main]\nk=") + QString::fromUtf8("中文").toUtf8() + "\n",
+         "Main", "k", QString::fromUtf8("中文")},
+        {"UTF-8 text without BOM", QByteArray("[Main]\nk=") + QString::fromUtf8("站点").toUtf8() + "\n",
+         "Main", "k", QString::fromUtf8("站点")},
+        {"long value cut to 499", "[Main]\nk=" + longValue + "\n", "Main", "k", QString(499, 'x')},
+    };
+    for (const auto &c : cases) {
+        writeRaw(c.file);
+        EXPECT_EQ(readProfileString(path(), c.section, c.key, "dflt"), c.expected) << c.name;
+    }
+}
+
+TEST_F(IniProfileTest, CutNeverSplitsADoubleByteCharacter)
+{
+    // 498 ASCII bytes then a two-byte character: it does not fit in 499 bytes.
+    writeRaw("[M]\nk=" + QByteArray(498, 'a') + "\xD6\xD0\n");
+    EXPECT_EQ(readProfileString(path(), "M", "k"), QString(498, 'a'));
+}
+
+TEST_F(IniProfileTest, MissingFileReadsDefaults)
+{
+    EXPECT_EQ(readProfileString(dir.filePath("none.ini"), "Main", "config"), "");
+    EXPECT_EQ(readProfileInt(dir.filePath("none.ini"), "COMS", "ListCount"), 0);
+}
+
+TEST_F(IniProfileTest, IntegerReadsLeadingNumber)
+{
+    writeRaw("[COMS]\na=3\nb= 12abc\nc=abc\nd=-4\ne=\n");
+    EXPECT_EQ(readProfileInt(path(), "COMS", "a"), 3);
+    EXPECT_EQ(readProfileInt(path(), "COMS", "b"), 12);
+    EXPECT_EQ(readProfileInt(path(), "COMS", "c"), 0);
+    EXPECT_EQ(readProfileInt(path(), "COMS", "d"), -4);
+    EXPECT_EQ(readProfileInt(path(), "COMS", "e", 7), 0);
+    EXPECT_EQ(readProfileInt(path(), "COMS", "missing", 7), 7);
+}
+
+TEST_F(IniProfileTest, WriteCreatesReplacesAndKeepsTheRest)
+{
+    ASSERT_TRUE(writeProfileString(path(), "COMS", "ListCount", "1"));
+    ASSERT_TRUE(writeProfileString(path(), "COMS", "1", "COM1,9600"));
+    ASSERT_TRUE(writeProfileString(path(), "Main", "config", "x"));
+    ASSERT_TRUE(writeProfileString(path(), "coms", "LISTCOUNT", "2"));
+    ASSERT_TRUE(writeProfileString(path(), "COMS", "2", "COM2,9600"));
+    EXPECT_EQ(QString::fromLatin1(readRaw()),
+              "[COMS]\r\nListCount=2\r\n1=COM1,9600\r\n2=COM2,9600\r\n[Main]\r\nconfig=x\r\n");
+}
+
+TEST_F(IniProfileTest, ChineseRoundTripIsGbkOnDisk)
+{
+    const QString section = QString::fromUtf8("Maintenance Record");
+    const QString key = QString::fromUtf8("一号站");
+    const QString value = QString::fromUtf8("是");
+    ASSERT_TRUE(writeProfileString(path(), section, key, value));
+    EXPECT_EQ(readProfileString(path(), section, key), value);
+    EXPECT_TRUE(readRaw().contains(encodeAnsi(key)));
+    EXPECT_FALSE(readRaw().contains(key.toUtf8()));
+}
+
+TEST_F(IniProfileTest, RefusedWritesLeaveTheFileAsItWas)
+{
+    writeRaw("[Main]\r\nconfig=old\r\n");
+    const QByteArray before = readRaw();
+    EXPECT_FALSE(writeProfileString(path(), "Main", "config", "a\r\n[Main]"));
+    EXPECT_FALSE(writeProfileString(path(), "Main", "k=v", "1"));
+    EXPECT_FALSE(writeProfileString(path(), "Ma]in", "k", "1"));
+    EXPECT_FALSE(writeProfileString(path(), "Main", "", "1"));
+    EXPECT_FALSE(writeProfileString(path(), "Main", "k", QString::fromUtf8("\U0001F600")));
+    EXPECT_EQ(readRaw(), before);
+}
+
+TEST_F(IniProfileTest, FailedWriteIsReported)
+{
+    const QString unreachable = dir.filePath("no-such-folder/MSCON.DLL");
+    EXPECT_FALSE(writeProfileString(unreachable, "Main", "config", "new"));
+    EXPECT_FALSE(QFileInfo::exists(unreachable));
+}
+
+TEST_F(IniProfileTest, WriteReplacesAtomically)
+{
+    writeRaw("[Main]\r\nconfig=old\r\n");
+    // A folder where the file should go cannot be replaced: the write fails whole.
+    const QString blocked = dir.filePath("blocked");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("blocked"));
+    EXPECT_FALSE(writeProfileString(blocked, "Main", "config", "new"));
+    ASSERT_TRUE(writeProfileString(path(), "Main", "config", "new"));
+    EXPECT_EQ(readProfileString(path(), "Main", "config"), "new");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"MSCON.DLL"});
+}

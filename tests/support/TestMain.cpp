@@ -1,0 +1,18 @@
+#include "platform/base/MessageBox.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Every test runs with a real QApplication on the offscreen platform and with the
+// message box replaced, so no test can hang on a modal dialog.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    lumaro::platform::setMessageHandler([](const lumaro::platform::MessageRequest &) {
+        return lumaro::platform::MessageAnswer::Ok;
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
