@@ -1,0 +1,87 @@
+#include "app/core/Settings.h"
+
+#include "app/core/CoreState.h"
+#include "app/core/PasswordHash.h"
+#include "platform/base/IniProfile.h"
+
+namespace lumaro::core {
+namespace {
+
+const QString kMain = QStringLiteral("Main");
+const QString kConfig = QStringLiteral("config");
+constexpr int kBufferSize = 500;
+
+QString cleaned(QString value)
+{
+    value.remove(QChar(0));
+    return value.trimmed();
+}
+
+}  // namespace
+
+QString GetIniStringFromFile(const QString &section, const QString &key, const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    return cleaned(platform::readProfileString(file, section, key, {}, kBufferSize));
+}
+
+bool PutIniStringToFile(const QString &section, const QString &key, const QString &value,
+                        const QString &file)
+{
+    return !file.isEmpty() && platform::writeProfileString(file, section, key, value);
+}
+
+QString GetIniString(const QString &section, const QString &key)
+{
+    return GetIniStringFromFile(section, key, IniPath);
+}
+
+int GetIniInt(const QString &section, const QString &key)
+{
+    if (IniPath.isEmpty())
+        return 0;
+    return platform::readProfileInt(IniPath, section, key, 0);
+}
+
+bool PutIniString(const QString &section, const QString &key, const QString &value)
+{
+    return PutIniStringToFile(section, key, value, IniPath);
+}
+
+QString DefaultAdminPassword()
+{
+    return QStringLiteral(LUMARO_DEFAULT_ADMIN_PASSWORD);
+}
+
+QString ReadAdminPassword()
+{
+    const QString stored = GetIniString(kMain, kConfig);
+    return stored.isEmpty() ? DefaultAdminPassword() : stored;
+}
+
+bool DefaultAdminPasswordInForce()
+{
+    return GetIniString(kMain, kConfig).isEmpty();
+}
+
+bool CheckAdminPassword(const QString &typed)
+{
+    const QString inForce = ReadAdminPassword();
+    if (IsPasswordHash(inForce))
+        return VerifyPasswordHash(typed, inForce);
+    return typed == inForce;
+}
+
+bool StoreAdminPassword(const QString &plain)
+{
+    return PutIniString(kMain, kConfig, HashPassword(plain));
+}
+
+bool StoredAdminPasswordIsLegacy()
+{
+    const QString stored = GetIniString(kMain, kConfig);
+    return !stored.isEmpty() && !IsPasswordHash(stored);
+}
+
+}  // namespace lumaro::core

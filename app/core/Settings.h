@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace lumaro::core {
+
+// The settings file "MSCON.DLL" (IniPath), read and written one key at a time; nothing
+// is cached. A missing file, section or key reads as "" or 0.
+QString GetIniString(const QString &section, const QString &key);
+int GetIniInt(const QString &section, const QString &key);
+// Returns false when the value could not be written; the file then keeps its old content.
+bool PutIniString(const QString &section, const QString &key, const QString &value);
+
+QString GetIniStringFromFile(const QString &section, const QString &key, const QString &file);
+bool PutIniStringToFile(const QString &section, const QString &key, const QString &value,
+                        const QString &file);
+
+// The built-in administrator password, in force while the settings file holds none.
+QString DefaultAdminPassword();
+
+// The administrator password in force as stored: key "config" of section "Main" (a
+// salted hash, or a plain value from older installations), or the built-in default
+// when the key is missing or empty. The default is never written back.
+QString ReadAdminPassword();
+
+// True while the settings file holds no administrator password.
+bool DefaultAdminPasswordInForce();
+
+// Whether the typed text is the administrator password in force.
+bool CheckAdminPassword(const QString &typed);
+
+// Stores a new administrator password as a salted hash. Returns false when the write failed.
+bool StoreAdminPassword(const QString &plain);
+
+// True when the stored value is a plain password from an older installation.
+bool StoredAdminPasswordIsLegacy();
+
+}  // namespace lumaro::core

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace lumaro::core {
+
+// Makes sure the station database can be used: a missing file is created with its
+// empty station table; a file that exists but cannot be used is reported to the
+// operator once, and start-up goes on (station operations then fail on their own).
+void CheckDatabase();
+
+// The settings file's full path in the program folder.
+QString SettingsFilePath();
+
+// The program's entry procedure: checks the database, fixes the settings path and
+// opens the login window. Returns false when nothing was opened (the program then ends).
+bool Main();
+
+}  // namespace lumaro::core

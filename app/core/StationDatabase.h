@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace lumaro::core {
+
+// The station database "MSCONS.DLL" in the program folder.
+QString StationDatabasePath();
+
+// One connection for one operation: opened on construction, closed and released on
+// destruction, so no connection outlives the operation that needed it.
+class StationConnection {
+public:
+    // createIfMissing: when false, a missing file is not created and the connection fails.
+    explicit StationConnection(bool createIfMissing = false);
+    ~StationConnection();
+    StationConnection(const StationConnection &) = delete;
+    StationConnection &operator=(const StationConnection &) = delete;
+
+    bool isOpen() const { return m_open; }
+    QSqlDatabase database() const;
+    QString errorText() const { return m_error; }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_error;
+};
+
+// The table of stations: 13 text columns.
+bool CreateStationTable(const StationConnection &connection);
+
+}  // namespace lumaro::core

@@ -1,0 +1,12 @@
+#include "app/core/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumaro"));
+    if (!lumaro::core::Main())
+        return 0;
+    return QApplication::exec();
+}
