@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace lumaro::core {
+
+// One row of table Station: every column is text, written as typed.
+struct StationRecord {
+    QString ArraysType;
+    QString BatteryType;
+    QString Capacity;
+    QString DeviceID;
+    QString LoadType;
+    QString PeakPower;
+    QString Port;
+    QString Power;
+    QString Remarks;
+    QString StationName;
+    QString Vmp;
+    QString Voc;
+    QString Voltage;
+
+    bool operator==(const StationRecord &) const = default;
+};
+
+// The Port / DeviceID text of the first station of that name; "" when there is none
+// and also when the database cannot be read.
+QString GetPortByStation(const QString &stationName);
+QString GetDeviceIdByStation(const QString &stationName);
+
+// The stations whose Port is the given port entry, in the order they were stored;
+// nullopt when the database cannot be read.
+std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry);
+
+// Outcome of a single-station read: found, absent, or the database failed.
+struct StationLookup {
+    bool ok = false;                      // the database answered
+    std::optional<StationRecord> record;  // the first row of that name, when there is one
+};
+StationLookup LoadStation(const QString &stationName);
+
+// Each returns false when nothing was changed because the database failed.
+bool InsertStation(const StationRecord &record);
+bool DeleteStation(const QString &stationName);
+// Replaces the station(s) named originalName by the record in one transaction: when the
+// insert fails, the old rows stay.
+bool UpdateStation(const QString &originalName, const StationRecord &record);
+
+}  // namespace lumaro::core

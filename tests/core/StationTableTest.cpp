@@ -1,0 +1,132 @@
+#include "app/core/StationDatabase.h"
+#include "app/core/StationTable.h"
+#include "app/core/Startup.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace lumaro::core;
+
+namespace {
+
+StationRecord station(const QString &name, const QString &port, const QString &id)
+{
+    StationRecord r;
+    r.StationName = name;
+    r.Port = port;
+    r.DeviceID = id;
+    r.ArraysType = "c-Si";
+    r.BatteryType = "Gel";
+    r.Remarks = QString::fromUtf8("备注 'quoted'");
+    return r;
+}
+
+class StationTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { CheckDatabase(); }
+    lumaro::test::TempHome home;
+    lumaro::test::MessageRecorder messages;
+};
+
+}  // namespace
+
+TEST_F(StationTableTest, HostileTextIsStoredAndFoundVerbatim)
+{
+    const QString names[] = {"a'b", "x' OR '1'='1", QString::fromUtf8("一号站"), "semi;colon--", "  blanks  "};
+    int id = 1;
+    for (const QString &name : names)
+        ASSERT_TRUE(InsertStation(station(name, "COM1,9600", QString::number(id++)))) << name.toStdString();
+    id = 1;
+    for (const QString &name : names) {
+        EXPECT_EQ(GetPortByStation(name), "COM1,9600") << name.toStdString();
+        EXPECT_EQ(GetDeviceIdByStation(name), QString::number(id++));
+        const auto lookup = LoadStation(name);
+        ASSERT_TRUE(lookup.ok && lookup.record);
+        EXPECT_EQ(*lookup.record, station(name, "COM1,9600", lookup.record->DeviceID));
+    }
+    // The injection text matched nothing but its own row.
+    EXPECT_EQ(StationsOnPort("COM1,9600")->size(), std::size(names));
+    EXPECT_EQ(GetPortByStation("x"), "");
+}
+
+TEST_F(StationTableTest, UnknownNamesGiveEmptyResults)
+{
+    EXPECT_EQ(GetPortByStation("none"), "");
+    EXPECT_EQ(GetDeviceIdByStation("none"), "");
+    const auto lookup = LoadStation("none");
+    EXPECT_TRUE(lookup.ok);
+    EXPECT_FALSE(lookup.record);
+}
+
+TEST_F(StationTableTest, StationsOfAPortInStoredOrder)
+{
+    ASSERT_TRUE(InsertStation(station("b", "COM1,9600", "2")));
+    ASSERT_TRUE(InsertStation(station("c", "COM2,9600", "1")));
+    ASSERT_TRUE(InsertStation(station("a", "COM1,9600", "1")));
+    const auto stations = StationsOnPort("COM1,9600");
+    ASSERT_TRUE(stations);
+    ASSERT_EQ(stations->size(), 2u);
+    EXPECT_EQ((*stations)[0].StationName, "b");
+    EXPECT_EQ((*stations)[1].StationName, "a");
+    EXPECT_TRUE(StationsOnPort("COM9,9600")->empty());
+}
+
+TEST_F(StationTableTest, TwoRowsOfOneNameGiveTheFirst)
+{
+    ASSERT_TRUE(InsertStation(station("dup", "COM1,9600", "1")));
+    ASSERT_TRUE(InsertStation(station("dup", "COM2,9600", "2")));
+    EXPECT_EQ(GetPortByStation("dup"), "COM1,9600");
+    EXPECT_EQ(LoadStation("dup").record->DeviceID, "1");
+    ASSERT_TRUE(DeleteStation("dup"));
+    EXPECT_FALSE(LoadStation("dup").record);
+}
+
+TEST_F(StationTableTest, UpdateReplacesTheStation)
+{
+    ASSERT_TRUE(InsertStation(station("old", "COM1,9600", "1")));
+    ASSERT_TRUE(UpdateStation("old", station("new", "COM2,9600", "5")));
+    EXPECT_FALSE(LoadStation("old").record);
+    EXPECT_EQ(GetDeviceIdByStation("new"), "5");
+}
+
+TEST_F(StationTableTest, UpdateIsAtomic)
+{
+    ASSERT_TRUE(InsertStation(station("keep", "COM1,9600", "1")));
+    {
+        StationConnection connection;
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.exec("create trigger refuse before insert on Station when new.StationName = 'bad' "
+                               "begin select raise(abort, 'refused'); end"));
+    }
+    EXPECT_FALSE(UpdateStation("keep", station("bad", "COM1,9600", "1")));
+    EXPECT_EQ(GetDeviceIdByStation("keep"), "1");
+    EXPECT_EQ(StationsOnPort("COM1,9600")->size(), 1u);
+}
+
+TEST(StationTableBroken, DamagedDatabaseGivesEmptyResults)
+{
+    lumaro::test::TempHome home;
+    lumaro::test::MessageRecorder messages;
+    QFile f(home.file("MSCONS.DLL"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x5A'));
+    f.close();
+    EXPECT_EQ(GetPortByStation("a"), "");
+    EXPECT_EQ(GetDeviceIdByStation("a"), "");
+    EXPECT_FALSE(StationsOnPort("COM1,9600"));
+    EXPECT_FALSE(LoadStation("a").ok);
+    EXPECT_FALSE(InsertStation(station("a", "COM1,9600", "1")));
+    EXPECT_FALSE(DeleteStation("a"));
+    EXPECT_FALSE(UpdateStation("a", station("b", "COM1,9600", "1")));
+}
+
+TEST(StationTableBroken, MissingDatabaseIsNotCreatedByLookups)
+{
+    lumaro::test::TempHome home;
+    EXPECT_EQ(GetPortByStation("a"), "");
+    EXPECT_FALSE(InsertStation(station("a", "COM1,9600", "1")));
+    EXPECT_FALSE(QFile::exists(home.file("MSCONS.DLL")));
+}
