@@ -1,10 +1,12 @@
 #include "app/core/Startup.h"
 
 #include "app/core/CoreState.h"
+#include "app/core/Login.h"
 #include "app/core/StationDatabase.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -37,12 +39,32 @@ void CheckDatabase()
             platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
+namespace {
+std::function<void()> &mainWindowOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+}  // namespace
+
+void SetMainWindowOpener(std::function<void()> opener)
+{
+    mainWindowOpener() = std::move(opener);
+}
+
+void ShowMainWindow()
+{
+    if (mainWindowOpener())
+        mainWindowOpener()();
+}
+
 bool Main()
 {
     CheckDatabase();
     IniPath = SettingsFilePath();
-    // The login window opens here once it exists.
-    return false;
+    auto *login = new Login({ShowMainWindow, [] { QCoreApplication::quit(); }});
+    login->show();
+    return true;
 }
 
 }  // namespace lumaro::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace lumaro::core {
 
@@ -11,6 +12,10 @@ void CheckDatabase();
 
 // The settings file's full path in the program folder.
 QString SettingsFilePath();
+
+// The main window registers how it is shown; a successful login calls it.
+void SetMainWindowOpener(std::function<void()> opener);
+void ShowMainWindow();
 
 // The program's entry procedure: checks the database, fixes the settings path and
 // opens the login window. Returns false when nothing was opened (the program then ends).

@@ -4,7 +4,9 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempHome.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QWidget>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -68,7 +70,13 @@ TEST(Startup, MainSetsTheSettingsPathInTheProgramFolder)
     lumaro::test::TempHome home;
     lumaro::test::MessageRecorder messages;
     IniPath.clear();
-    Main();
+    ASSERT_TRUE(Main());
+    QWidget *login = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QString::fromUtf8("登录"))
+            login = w;
+    ASSERT_NE(login, nullptr);
+    delete login;
     EXPECT_EQ(IniPath, home.file("MSCON.DLL"));
     EXPECT_TRUE(CurrentUser.isEmpty());
     EXPECT_TRUE(LoggedInFlag.isEmpty());
