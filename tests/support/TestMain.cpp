@@ -7,19 +7,22 @@
 // message box replaced, so no test can hang on a modal dialog.
 namespace {
 
+QtMessageHandler previousHandler = nullptr;
+
 // The offscreen platform warns about window features it lacks; that noise hides real output.
 void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.contains(QLatin1String("propagateSizeHints")) || message.startsWith(QLatin1String("QStandardPaths:")))
         return;
-    qt_message_output(type, context, message);
+    if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(quietMessages);
+    previousHandler = qInstallMessageHandler(quietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
