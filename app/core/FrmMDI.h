@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/core/MainWindowLink.h"
+#include "platform/base/WinTimer.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lumaro::core {
+
+class Login;
+
+// The main window: menus, toolbar, the station tree on the left, the message log at
+// the bottom and the child windows in between. It applies the rights of the logged-in
+// user, loads the stations port by port and asks before the program ends.
+class FrmMDI : public QMainWindow, public MainWindowLink {
+    Q_OBJECT
+public:
+    explicit FrmMDI(QWidget *parent = nullptr);
+    ~FrmMDI() override;
+
+    // Runs the load steps; called once, when the first login shows the window.
+    void Load();
+
+    // MainWindowLink
+    void AppendLogLine(const QString &message) override;
+    void setStationEnabled() override;
+    QWidget *widget() override { return this; }
+
+    void upUsers(const QString &user);
+
+    // Station tree and loader.
+    void RebuildStationTree();
+    void ReloadStations();
+    void LoadPortStations(const QString &portEntry);
+    void getStations(const QString &portEntry);
+    void OpenSelectedStation();
+    int PortCounter = 0;
+    QTreeWidgetItem *SelectedNode = nullptr;
+    platform::WinTimer *Timer2 = nullptr;  // the station loader, one port per 300 ms tick
+
+    // Commands.
+    void LogOffClick();
+    void UserSwitchClick();
+    void PortConfigurationClick();
+    void ExitClick();
+    void AddStationClick();
+    void ViewStationClick();
+    void EditStation1Click();
+    void DeleteStationClick();
+    void ShowChild(QWidget *window);
+    void Toolbar1ButtonClick(const QString &key);
+
+    // Menus (named by their command) and panes.
+    QMenu *System = nullptr, *View = nullptr, *Communication = nullptr, *Parameter = nullptr,
+          *DrviceParameter = nullptr, *LoadConfiguration = nullptr, *Monitoring = nullptr,
+          *Maintenance = nullptr, *Help = nullptr, *EditStation = nullptr;
+    QAction *LogOff = nullptr, *UserSwitch = nullptr, *ChangePassword = nullptr, *Exit = nullptr,
+            *ToolBar = nullptr, *StationExplorer = nullptr, *MessageWindow = nullptr,
+            *PortConfiguration = nullptr, *AddStation = nullptr, *RefreshAllStations = nullptr,
+            *RealTimeClock = nullptr, *DeviceIDSetting = nullptr, *ControlParameter = nullptr,
+            *GeneralGLoadConfiguration = nullptr, *FactoryOperation = nullptr,
+            *RealTimeMonitoring = nullptr, *Monitoring1 = nullptr, *GlobalMonitoring = nullptr,
+            *HlstoryMonitoring = nullptr, *MaintenanceRecord = nullptr, *About = nullptr,
+            *ViewStation = nullptr, *AddStation1 = nullptr, *EditStation1 = nullptr,
+            *DeleteStation = nullptr;
+    QToolBar *Toolbar1 = nullptr;
+    QWidget *Picture1 = nullptr;   // left pane with the tree
+    QWidget *Picture14 = nullptr;  // bottom pane with the log
+    QTreeWidget *TreeView1 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;  // the message log
+    QMdiArea *MdiArea = nullptr;
+
+    // The toolbar button of a key, for rights and tests.
+    QAction *toolbarButton(const QString &key) const;
+    QTreeWidgetItem *nodeByKey(const QString &key) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildPanes();
+    void loaderTick();
+    void appendReloadLine();
+    void openStationDialog(bool add, bool update, bool remove, bool fields);
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture);
+
+    QPointer<Login> m_login;
+};
+
+}  // namespace lumaro::core

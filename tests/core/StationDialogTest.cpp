@@ -1,0 +1,214 @@
+#include "app/core/CoreState.h"
+#include "app/core/FrmAddStation.h"
+#include "app/core/MainWindowLink.h"
+#include "app/core/PortList.h"
+#include "app/core/StationNameRules.h"
+#include "app/core/Startup.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace lumaro::core;
+using lumaro::platform::MessageAnswer;
+
+namespace {
+
+class LogRecorder : public MainWindowLink {
+public:
+    void AppendLogLine(const QString &message) override { lines << message; }
+    void setStationEnabled() override {}
+    QWidget *widget() override { return nullptr; }
+    QStringList lines;
+};
+
+class StationDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniPath = home.file("MSCON.DLL");
+        CheckDatabase();
+        ASSERT_TRUE(savePorts({"COM1,9600", "COM2,9600"}));
+        CurrentUser = kAdministrator;
+        SetMainWindow(&log);
+        messages.clear();
+    }
+    void TearDown() override
+    {
+        SetMainWindow(nullptr);
+        CurrentUser.clear();
+    }
+    void fill(FrmAddStation &dialog, const QString &name, const QString &id, int port)
+    {
+        dialog.StationNameSS->setText(name);
+        dialog.DeviceID->setText(id);
+        dialog.Port->setCurrentIndex(port);
+    }
+    lumaro::test::TempHome home;
+    lumaro::test::MessageRecorder messages;
+    LogRecorder log;
+};
+
+}  // namespace
+
+TEST_F(StationDialogTest, AddChecksInOrderAndRefusesDuplicates)
+{
+    FrmAddStation dialog;
+    dialog.Command1Click();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("必须填写站点名称")});
+    messages.clear();
+    dialog.StationNameSS->setText(QString::fromUtf8("一号站"));
+    dialog.Command1Click();
+    dialog.DeviceID->setText("7");
+    dialog.Command1Click();
+    EXPECT_EQ(messages.texts(), (QStringList{QString::fromUtf8("必须填写设备ID"), QString::fromUtf8("必须填写端口")}));
+    messages.clear();
+    dialog.Port->setCurrentIndex(1);
+    dialog.Command1Click();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("添加站点成功")});
+    EXPECT_EQ(log.lines, QStringList{QString::fromUtf8("添加 一号站 站点成功")});
+    EXPECT_EQ(GetPortByStation(QString::fromUtf8("一号站")), "COM2,9600");
+    messages.clear();
+    dialog.Command1Click();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("站点名称重复")});
+    EXPECT_EQ(StationsOnPort("COM2,9600")->size(), 1u);
+}
+
+TEST_F(StationDialogTest, HostileNamesAndIdsAreRefused)
+{
+    FrmAddStation dialog;
+    const std::pair<const char *, const char *> bad[] = {
+        {"a/b", "1"},  {"a\\b", "1"}, {"a=b", "1"}, {"[x]", "1"}, {";x", "1"},  {".", "1"},  {"..", "1"},
+        {" x", "1"},   {"x ", "1"},   {"a\tb", "1"}, {"ok", "0"},  {"ok", "248"}, {"ok", "1a"}, {"ok", "-1"},
+    };
+    for (const auto &[name, id] : bad) {
+        messages.clear();
+        fill(dialog, QString::fromUtf8(name), id, 0);
+        dialog.Command1Click();
+        ASSERT_EQ(messages.texts().size(), 1) << name << " " << id;
+        EXPECT_NE(messages.texts()[0], QString::fromUtf8("添加站点成功")) << name << " " << id;
+    }
+    EXPECT_TRUE(StationsOnPort("COM1,9600")->empty());
+    EXPECT_TRUE(log.lines.isEmpty());
+    // Apostrophes and Chinese text are fine as names.
+    for (const char *good : {"a'b", "x' OR 'a'<'b' --", "二号 站"}) {
+        fill(dialog, QString::fromUtf8(good), "3", 0);
+        dialog.Command1Click();
+        EXPECT_EQ(GetDeviceIdByStation(QString::fromUtf8(good)), "3") << good;
+    }
+}
+
+TEST_F(StationDialogTest, UpdateRenamesAndKeepsAddressingTheRow)
+{
+    StationRecord r;
+    r.StationName = "old";
+    r.DeviceID = "1";
+    r.Port = "COM1,9600";
+    r.BatteryType = "Gel";
+    ASSERT_TRUE(InsertStation(r));
+    r.StationName = "other";
+    ASSERT_TRUE(InsertStation(r));
+    FrmAddStation dialog;
+    dialog.OriginalName = "old";
+    dialog.setFields(*LoadStation("old").record);
+    EXPECT_EQ(dialog.BatteryType->currentText(), "Gel");
+    dialog.StationNameSS->setText("other");
+    dialog.Command3Click();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("站点名称重复")});
+    messages.clear();
+    dialog.StationNameSS->setText("");
+    dialog.Command3Click();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("必须填写站点名")});
+    messages.clear();
+    dialog.StationNameSS->setText("new");
+    dialog.Command3Click();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("更新站点成功")});
+    EXPECT_EQ(dialog.OriginalName, "new");
+    dialog.DeviceID->setText("9");
+    dialog.Command3Click();
+    EXPECT_FALSE(LoadStation("old").record);
+    EXPECT_EQ(GetDeviceIdByStation("new"), "9");
+    EXPECT_EQ(StationsOnPort("COM1,9600")->size(), 2u);
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("修改站点 new 成功"));
+}
+
+TEST_F(StationDialogTest, DeleteAsksFirst)
+{
+    StationRecord r;
+    r.StationName = "gone";
+    r.DeviceID = "1";
+    r.Port = "COM1,9600";
+    ASSERT_TRUE(InsertStation(r));
+    FrmAddStation dialog;
+    dialog.OriginalName = "gone";
+    messages.queueAnswer(MessageAnswer::No);
+    dialog.Command4Click();
+    EXPECT_TRUE(LoadStation("gone").record);
+    messages.queueAnswer(MessageAnswer::Yes);
+    dialog.Command4Click();
+    EXPECT_FALSE(LoadStation("gone").record);
+    EXPECT_EQ(log.lines, QStringList{QString::fromUtf8("删除站点 gone 成功")});
+}
+
+TEST_F(StationDialogTest, GuestCannotChangeStations)
+{
+    StationRecord r;
+    r.StationName = "kept";
+    r.DeviceID = "1";
+    r.Port = "COM1,9600";
+    ASSERT_TRUE(InsertStation(r));
+    CurrentUser = kGuest;
+    FrmAddStation dialog;
+    fill(dialog, "new", "2", 0);
+    dialog.Command1Click();
+    dialog.OriginalName = "kept";
+    dialog.Command3Click();
+    messages.queueAnswer(MessageAnswer::Yes);
+    dialog.Command4Click();
+    EXPECT_EQ(StationsOnPort("COM1,9600")->size(), 1u);
+    EXPECT_EQ(GetDeviceIdByStation("kept"), "1");
+    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_EQ(messages.texts().size(), 3);
+}
+
+TEST_F(StationDialogTest, OpenStationLoadsFieldsAndShowsModally)
+{
+    StationRecord r;
+    r.StationName = "s";
+    r.DeviceID = "4";
+    r.Port = "COM9,9600";  // no longer configured: the list shows no selection
+    r.LoadType = "bogus";
+    r.Remarks = "line1\nline2";
+    ASSERT_TRUE(InsertStation(r));
+    FrmAddStation dialog;
+    dialog.setFieldsEnabled(false);
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.isVisible();
+        dialog.reject();
+    });
+    dialog.openStation("s");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dialog.OriginalName, "s");
+    EXPECT_EQ(dialog.DeviceID->text(), "4");
+    EXPECT_EQ(dialog.Port->currentIndex(), -1);
+    EXPECT_EQ(dialog.LoadType->currentIndex(), -1);
+    EXPECT_FALSE(dialog.StationNameSS->isEnabled());
+    EXPECT_TRUE(dialog.Command2->isEnabled());
+}
+
+TEST(StationNameRules, Table)
+{
+    for (const char *good : {"a", "一号站", "a'b", "a b", "x.y", "...", "a;b"})
+        EXPECT_FALSE(StationNameProblem(QString::fromUtf8(good))) << good;
+    for (const char *bad : {"a/b", "a\\b", "a=b", "a[b", "a]b", ";a", ".", "..", " a", "a ", "a\nb", "a\x01" "b"})
+        EXPECT_TRUE(StationNameProblem(QString::fromUtf8(bad))) << bad;
+    for (const char *good : {"1", "26", "247"})
+        EXPECT_FALSE(DeviceIdProblem(good)) << good;
+    for (const char *bad : {"", "0", "248", "999", "1.5", " 1", "abc", "+1"})
+        EXPECT_TRUE(DeviceIdProblem(bad)) << bad;
+}
