@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <termios.h>
+#include <vector>
+
+namespace lumaro::test {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+// The controller's end of a pseudo-terminal: the program under test opens the other
+// end (slavePath) as its serial port, the test reads the requests from here and
+// writes the replies.
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isOpen() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    // Closes this end: for the program the device has gone away.
+    void close();
+
+    bool write(const ByteVector &bytes);
+
+    // What has arrived so far, without waiting.
+    ByteVector readAvailable();
+    // Runs the event loop until `count` bytes have arrived or the time is up; returns
+    // what arrived.
+    ByteVector readExactly(std::size_t count, int timeoutMs);
+    // Runs the event loop for the given time and returns everything that arrived.
+    ByteVector collectFor(int ms);
+
+    // The line settings the program's end has set (a pseudo-terminal keeps one set).
+    termios lineSettings() const;
+
+private:
+    int m_master = -1;
+    QString m_slavePath;
+};
+
+// Points the port link "com<n>" in $LUMARO_HOME/dosdevices at a device, replacing an
+// existing link. LUMARO_HOME must be set (TempHome).
+bool linkComPort(int portNumber, const QString &target);
+bool unlinkComPort(int portNumber);
+
+}  // namespace lumaro::test
