@@ -1,3 +1,4 @@
+#include "app/core/ProgramWindows.h"
 #include "app/core/Startup.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumaro"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    lumaro::core::SetMainWindowOpener(lumaro::core::ShowProgramMainWindow);
     if (!lumaro::core::Main())
         return 0;
     return QApplication::exec();

@@ -57,6 +57,8 @@ public:
     void EditStation1Click();
     void DeleteStationClick();
     void ShowChild(QWidget *window);
+    // Places a child window in the client area, hidden until a command shows it.
+    void AdoptChild(QWidget *window);
     void Toolbar1ButtonClick(const QString &key);
 
     // Menus (named by their command) and panes.
@@ -81,6 +83,8 @@ public:
 
     // The toolbar button of a key, for rights and tests.
     QAction *toolbarButton(const QString &key) const;
+    // The whole log text, line breaks as written.
+    const QString &logText() const { return m_log; }
     QTreeWidgetItem *nodeByKey(const QString &key) const;
 
 protected:
@@ -93,10 +97,13 @@ private:
     void buildPanes();
     void loaderTick();
     void appendReloadLine();
+    void setLogText(const QString &text);
+    void reportUnlistedStations();
     void openStationDialog(bool add, bool update, bool remove, bool fields);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture);
 
     QPointer<Login> m_login;
+    QString m_log;
 };
 
 }  // namespace lumaro::core

@@ -3,6 +3,7 @@
 #include "app/core/PollerControl.h"
 #include "app/core/PortList.h"
 #include "platform/base/MessageBox.h"
+#include "platform/serial/SerialPortControl.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,21 @@ QComboBox *fixedBox(const QString &text, QWidget *parent)
 }
 
 }  // namespace
+
+bool ProbeSerialPort(int portNumber)
+{
+    platform::SerialPortControl port;
+    port.setInputMode(platform::InputMode::Binary);
+    port.setInputLen(0);
+    port.setInBufferSize(1024);
+    port.setOutBufferSize(512);
+    port.setSThreshold(0);
+    port.setRThreshold(1);
+    if (!port.setCommPort(portNumber) || !port.setPortOpen(true))
+        return false;
+    port.setPortOpen(false);
+    return true;
+}
 
 FrmPortConfiguration::FrmPortConfiguration(PortProbe probe, QWidget *parent)
     : QDialog(parent), m_probe(std::move(probe))

@@ -11,6 +11,10 @@ class QPushButton;
 
 namespace lumaro::core {
 
+// Opens port number n with the settings requests use and closes it again: true when
+// the port exists and no one holds it.
+bool ProbeSerialPort(int portNumber);
+
 // The port list dialog: finds which of COM1..COM100 open on this PC, keeps the list of
 // port entries ("COM1,9600") in section "COMS" of the settings file.
 class FrmPortConfiguration : public QDialog {

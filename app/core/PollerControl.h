@@ -9,6 +9,8 @@ public:
     virtual ~PollerControl() = default;
     virtual void setCounterEnabled(bool on) = 0;
     virtual void closePort() = 0;
+    // Idle seconds between poll cycles.
+    virtual void setPollInterval(int seconds) = 0;
 };
 
 // The poller of this program run, or nullptr before it exists.

@@ -102,6 +102,21 @@ std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntr
     return stations;
 }
 
+std::optional<std::vector<StationRecord>> AllStations()
+{
+    StationConnection connection;
+    if (!connection.isOpen())
+        return std::nullopt;
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select * from Station order by rowid")))
+        return std::nullopt;
+    std::vector<StationRecord> stations;
+    while (query.next())
+        stations.push_back(recordFrom(query));
+    return stations;
+}
+
 StationLookup LoadStation(const QString &stationName)
 {
     StationConnection connection;

@@ -34,6 +34,9 @@ QString GetDeviceIdByStation(const QString &stationName);
 // nullopt when the database cannot be read.
 std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry);
 
+// Every station, in stored order; nullopt when the database cannot be read.
+std::optional<std::vector<StationRecord>> AllStations();
+
 // Outcome of a single-station read: found, absent, or the database failed.
 struct StationLookup {
     bool ok = false;                      // the database answered

@@ -21,6 +21,7 @@ class RecordingPoller : public PollerControl {
 public:
     void setCounterEnabled(bool on) override { calls.push_back(on ? "on" : "off"); }
     void closePort() override { calls.push_back("close"); }
+    void setPollInterval(int seconds) override { calls.push_back("interval " + std::to_string(seconds)); }
     std::vector<std::string> calls;
 };
 

@@ -1,0 +1,626 @@
+#include "app/core/FrmMDI.h"
+
+#include "app/core/CoreState.h"
+#include "app/core/FrmAddStation.h"
+#include "app/core/FrmPortConfiguration.h"
+#include "app/core/GridStyle.h"
+#include "app/core/Login.h"
+#include "app/core/MessageLog.h"
+#include "app/core/Pictures.h"
+#include "app/core/PortList.h"
+#include "app/core/Settings.h"
+#include "app/core/StationTable.h"
+#include "app/core/Windows.h"
+#include "app/device/DeviceDialogs.h"
+#include "app/history/FrmHlstoryMonitoring.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "app/monitoring/FrmGlobalMonitoring.h"
+#include "app/monitoring/FrmMonitoring1.h"
+#include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "platform/base/MessageBox.h"
+#include "platform/grid/FlexGrid.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lumaro::core {
+namespace {
+
+using history::FrmHlstoryMonitoring;
+using history::FrmMaintenanceRecord;
+using monitoring::FrmGlobalMonitoring;
+using monitoring::FrmMonitoring1;
+using monitoring::FrmRealTimeMonitoring;
+
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kPictureRole = Qt::UserRole + 1;
+constexpr int kRowRole = Qt::UserRole + 2;  // overview row of a station node
+const QString kRootKey = QStringLiteral("n1");
+const QString kAnsweredKey = QStringLiteral("wwwwww");
+
+struct ToolbarButton {
+    const char *key;
+    const char16_t *tooltip;
+};
+constexpr ToolbarButton kToolbarButtons[] = {
+    {"User Switch", u"用户切换"},         {"Port Configuration", u"端口配置"},
+    {"Real Time Monitoring", u"实时监测"}, {"Daily Monitoring", u"日常监控"},
+    {"Global Monitoring", u"全局监控"},    {"History Monitoring", u"历史监控"},
+    {"Data Save Seting", u"数据保存设置"},
+};
+
+// The pane widths and heights are given in twips, as the window was laid out.
+constexpr int kTreePaneTwips = 3450;
+constexpr int kLogPaneTwips = 780;
+constexpr int kTwipsPerPixel = 15;
+
+// A child window of the client area hides when the operator closes it, so the window
+// keeps its state and its timers.
+class ChildFrame : public QMdiSubWindow {
+public:
+    using QMdiSubWindow::QMdiSubWindow;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        hide();
+    }
+};
+
+}  // namespace
+
+FrmMDI::FrmMDI(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Lumaro"));
+    setWindowIcon(ProgramIcon());
+    buildMenus();
+    buildToolbar();
+    buildPanes();
+    Timer2 = new platform::WinTimer(this, 300);
+    connect(Timer2, &platform::WinTimer::tick, this, &FrmMDI::loaderTick);
+}
+
+FrmMDI::~FrmMDI()
+{
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
+}
+
+QAction *FrmMDI::toolbarButton(const QString &key) const
+{
+    for (QAction *action : Toolbar1->actions())
+        if (action->data().toString() == key)
+            return action;
+    return nullptr;
+}
+
+void FrmMDI::buildMenus()
+{
+    auto action = [this](QMenu *menu, const QString &caption, auto slot) {
+        QAction *a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto never = [](QMenu *menu, const QString &caption) {
+        // Items the menu was designed with that are never shown and offer no command.
+        menu->addAction(caption)->setVisible(false);
+    };
+
+    System = menuBar()->addMenu(QStringLiteral("&系统"));
+    LogOff = action(System, QStringLiteral("注销"), &FrmMDI::LogOffClick);
+    UserSwitch = action(System, QStringLiteral("切换用户"), &FrmMDI::UserSwitchClick);
+    ChangePassword = action(System, QStringLiteral("修改密码"), [] {});
+    never(System, QStringLiteral("打印设置"));
+    never(System, QStringLiteral("打印预览"));
+    Exit = action(System, QStringLiteral("退出"), &FrmMDI::ExitClick);
+
+    View = menuBar()->addMenu(QStringLiteral("&视图"));
+    ToolBar = View->addAction(QStringLiteral("工具栏"));
+    StationExplorer = View->addAction(QStringLiteral("站点查看"));
+    MessageWindow = View->addAction(QStringLiteral("信息窗口"));
+    for (QAction *toggle : {ToolBar, StationExplorer, MessageWindow}) {
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+    }
+    connect(ToolBar, &QAction::toggled, this, [this](bool on) { Toolbar1->setVisible(on); });
+    connect(StationExplorer, &QAction::toggled, this, [this](bool on) { Picture1->setVisible(on); });
+    connect(MessageWindow, &QAction::toggled, this, [this](bool on) { Picture14->setVisible(on); });
+
+    Communication = menuBar()->addMenu(QStringLiteral("&通讯设置"));
+    PortConfiguration = action(Communication, QStringLiteral("端口配置"), &FrmMDI::PortConfigurationClick);
+    AddStation = action(Communication, QStringLiteral("添加站点"), &FrmMDI::AddStationClick);
+    RefreshAllStations = action(Communication, QStringLiteral("刷新所有站点"), &FrmMDI::ReloadStations);
+
+    Parameter = menuBar()->addMenu(QStringLiteral("&参数"));
+    DrviceParameter = Parameter->addMenu(QStringLiteral("设备参数"));
+    RealTimeClock = DrviceParameter->addAction(QStringLiteral("实时时钟"));
+    RealTimeClock->setEnabled(false);
+    never(DrviceParameter, QStringLiteral("设备参数"));
+    DeviceIDSetting = action(DrviceParameter, QStringLiteral("设备ID设置"), [this] {
+        if (CurrentUser != kAdministrator)
+            return;
+        device::FrmDeviceIDSetting dialog(this);
+        dialog.exec();
+    });
+    ControlParameter = action(Parameter, QStringLiteral("控制参数"), [this] {
+        if (CurrentUser != kAdministrator)
+            return;
+        auto *dialog = Windows::get<device::FrmControlParameter>();
+        dialog->ClearAll();
+        dialog->exec();
+    });
+    LoadConfiguration = Parameter->addMenu(QStringLiteral("负载配置"));
+    GeneralGLoadConfiguration = action(LoadConfiguration, QStringLiteral("负载输出模式"), [this] {
+        if (CurrentUser != kAdministrator)
+            return;
+        auto *dialog = Windows::get<device::FrmGeneralGLoadConfiguration>();
+        dialog->ClearAll();
+        dialog->exec();
+    });
+    never(Parameter, QStringLiteral("系统配置"));
+    FactoryOperation = action(Parameter, QStringLiteral("系统设置"), [this] {
+        if (CurrentUser != kAdministrator)
+            return;
+        Windows::get<device::FrmFactoryOperation>()->exec();
+    });
+    never(Parameter, QStringLiteral("设备信息"));
+
+    Monitoring = menuBar()->addMenu(QStringLiteral("&监控"));
+    RealTimeMonitoring = action(Monitoring, QStringLiteral("实时监控"),
+                                [this] { ShowChild(Windows::get<FrmRealTimeMonitoring>()); });
+    Monitoring1 = action(Monitoring, QStringLiteral("日常监控"), [this] { ShowChild(Windows::get<FrmMonitoring1>()); });
+    GlobalMonitoring = action(Monitoring, QStringLiteral("全局监控"),
+                              [this] { ShowChild(Windows::get<FrmGlobalMonitoring>()); });
+    HlstoryMonitoring = action(Monitoring, QStringLiteral("历史监控"),
+                               [this] { ShowChild(Windows::get<FrmHlstoryMonitoring>()); });
+
+    Maintenance = menuBar()->addMenu(QStringLiteral("数据保存"));
+    never(Maintenance, QStringLiteral("导出数据"));
+    never(Maintenance, QStringLiteral("导入数据"));
+    MaintenanceRecord = action(Maintenance, QStringLiteral("数据保存设置"), [this] {
+        if (CurrentUser != kAdministrator)
+            return;
+        Windows::get<FrmMaintenanceRecord>()->exec();
+    });
+
+    Help = menuBar()->addMenu(QStringLiteral("&帮助"));
+    QAction *manual = Help->addAction(QStringLiteral("使用手册"));
+    manual->setVisible(false);
+    manual->setEnabled(false);
+    About = action(Help, QStringLiteral("关于"), [] {});
+
+    // The tree's pop-up menu; it has no place on the menu bar.
+    EditStation = new QMenu(QStringLiteral("编辑站点"), this);
+    ViewStation = action(EditStation, QStringLiteral("预览站点"), &FrmMDI::ViewStationClick);
+    AddStation1 = action(EditStation, QStringLiteral("添加站点"), &FrmMDI::AddStationClick);
+    EditStation1 = action(EditStation, QStringLiteral("编辑站点"), &FrmMDI::EditStation1Click);
+    DeleteStation = action(EditStation, QStringLiteral("删除站点"), &FrmMDI::DeleteStationClick);
+}
+
+void FrmMDI::buildToolbar()
+{
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setIconSize(QSize(48, 48));
+    int picture = 1;
+    for (const auto &button : kToolbarButtons) {
+        QAction *a = Toolbar1->addAction(ToolbarPicture(picture++), QString());
+        a->setToolTip(QString::fromUtf16(button.tooltip));
+        a->setData(QString::fromLatin1(button.key));
+        connect(a, &QAction::triggered, this, [this, key = QString::fromLatin1(button.key)] { Toolbar1ButtonClick(key); });
+    }
+}
+
+void FrmMDI::Toolbar1ButtonClick(const QString &key)
+{
+    const std::pair<const char *, QAction *> commands[] = {
+        {"User Switch", UserSwitch},           {"Port Configuration", PortConfiguration},
+        {"Real Time Monitoring", RealTimeMonitoring}, {"Daily Monitoring", Monitoring1},
+        {"Global Monitoring", GlobalMonitoring}, {"History Monitoring", HlstoryMonitoring},
+        {"Data Save Seting", MaintenanceRecord},
+    };
+    for (const auto &[name, command] : commands)
+        if (key == QLatin1String(name)) {
+            // A command whose rights the user lacks is greyed in the menu; it stays shut here too.
+            if (command->isEnabled() && (!command->menu() || command->menu()->isEnabled()))
+                command->trigger();
+            return;
+        }
+}
+
+void FrmMDI::buildPanes()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+
+    Picture1 = new QWidget(central);
+    Picture1->setFixedWidth(kTreePaneTwips / kTwipsPerPixel);
+    auto *treeLayout = new QVBoxLayout(Picture1);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    TreeView1 = new QTreeWidget(Picture1);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setToolTip(
+        QStringLiteral("鼠标放在对应的站点上-->点击鼠标右键,可以预览、添加、编辑、删除站点"));
+    TreeView1->viewport()->installEventFilter(this);
+    treeLayout->addWidget(TreeView1);
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { SelectedNode = item; });
+    connect(TreeView1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { SelectedNode = item; });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { ViewStationClick(); });
+
+    MdiArea = new QMdiArea(central);
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    middle->addWidget(Picture1);
+    middle->addWidget(MdiArea, 1);
+
+    Picture14 = new QWidget(central);
+    Picture14->setFixedHeight(kLogPaneTwips / kTwipsPerPixel);
+    auto *logLayout = new QVBoxLayout(Picture14);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    Text1 = new QPlainTextEdit(Picture14);
+    Text1->setReadOnly(true);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logLayout->addWidget(Text1);
+
+    outer->addLayout(middle, 1);
+    outer->addWidget(Picture14);
+    setCentralWidget(central);
+}
+
+bool FrmMDI::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        // The pop-up acts on the node last clicked, not on the node under the mouse.
+        if (mouse->button() == Qt::RightButton && SelectedNode && SelectedNode->parent())
+            EditStation->popup(mouse->globalPosition().toPoint());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMDI::Load()
+{
+    LoggedInFlag = QStringLiteral("1");
+    SetMainWindow(this);
+    RebuildStationTree();
+    Timer2->setEnabled(true);
+    RealTimeMonitoring->trigger();
+    upUsers(CurrentUser);
+    AppendLogLine(QStringLiteral("Lumaro启动"));
+}
+
+void FrmMDI::upUsers(const QString &user)
+{
+    const bool admin = user == kAdministrator;
+    for (QAction *item : {LogOff, ChangePassword, AddStation})
+        item->setEnabled(admin);
+    for (QMenu *menu : {Communication, Parameter, Maintenance}) {
+        menu->setEnabled(admin);
+        menu->menuAction()->setEnabled(admin);
+    }
+    toolbarButton(QStringLiteral("Port Configuration"))->setEnabled(admin);
+    toolbarButton(QStringLiteral("Data Save Seting"))->setEnabled(admin);
+}
+
+void FrmMDI::AppendLogLine(const QString &message)
+{
+    setLogText(AppendedLog(m_log, message, QDateTime::currentDateTime()));
+}
+
+void FrmMDI::appendReloadLine()
+{
+    setLogText(AppendedLog(m_log, QStringLiteral("刷新所有站点，请稍等..."), QDateTime::currentDateTime(),
+                           /*noBreakWhenEmpty=*/true));
+}
+
+void FrmMDI::setLogText(const QString &text)
+{
+    // The box turns CR LF into paragraphs; the log keeps its own text so the cut
+    // counts the characters that were written.
+    m_log = text;
+    Text1->setPlainText(text);
+    Text1->moveCursor(QTextCursor::End);
+    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
+}
+
+void FrmMDI::LogOffClick()
+{
+    CurrentUser = kGuest;
+    upUsers(kGuest);
+    platform::showMessage(QStringLiteral("注销成功"), platform::MessageButtons::Ok,
+                          platform::MessageIcon::Information, this);
+    AppendLogLine(QStringLiteral("切换用户成功"));
+}
+
+void FrmMDI::UserSwitchClick()
+{
+    if (!m_login)
+        m_login = new Login({[] {}, [] {}}, this);
+    m_login->exec();
+    upUsers(CurrentUser);
+    AppendLogLine(QStringLiteral("切换用户成功"));
+}
+
+void FrmMDI::PortConfigurationClick()
+{
+    if (CurrentUser != kAdministrator)
+        return;
+    FrmPortConfiguration dialog(ProbeSerialPort, this);
+    dialog.exec();
+    if (!dialog.changed)
+        return;
+    RebuildStationTree();
+    PortCounter = 0;
+    Timer2->setEnabled(true);
+    Windows::get<FrmRealTimeMonitoring>()->Command9Click();
+    Windows::get<FrmMonitoring1>()->Command9Click();
+}
+
+void FrmMDI::ExitClick()
+{
+    if (platform::showMessage(QStringLiteral("确定退出?"), platform::MessageButtons::YesNo,
+                              platform::MessageIcon::Information, this) == platform::MessageAnswer::Yes)
+        QApplication::exit(0);
+}
+
+void FrmMDI::closeEvent(QCloseEvent *event)
+{
+    if (platform::showMessage(QStringLiteral("确定要退出?"), platform::MessageButtons::YesNo,
+                              platform::MessageIcon::Information, this) == platform::MessageAnswer::Yes) {
+        event->accept();
+        QApplication::exit(0);
+        return;
+    }
+    event->ignore();
+}
+
+void FrmMDI::AdoptChild(QWidget *window)
+{
+    auto *frame = new ChildFrame(MdiArea);
+    frame->setWidget(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->setWindowIcon(windowIcon());
+    window->setWindowIcon(windowIcon());
+    MdiArea->addSubWindow(frame);
+    frame->hide();
+}
+
+void FrmMDI::ShowChild(QWidget *window)
+{
+    if (!window)
+        return;
+    QMdiSubWindow *frame = nullptr;
+    for (QMdiSubWindow *sub : MdiArea->subWindowList())
+        if (sub->widget() == window)
+            frame = sub;
+    if (!frame) {
+        AdoptChild(window);
+        frame = MdiArea->subWindowList().last();
+    }
+    window->show();
+    frame->showMaximized();
+    MdiArea->setActiveSubWindow(frame);
+    frame->raise();
+}
+
+QTreeWidgetItem *FrmMDI::addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
+    item->setText(0, text);
+    item->setData(0, kKeyRole, key);
+    item->setData(0, kPictureRole, picture);
+    item->setIcon(0, TreePicture(picture));
+    item->setExpanded(true);
+    return item;
+}
+
+QTreeWidgetItem *FrmMDI::nodeByKey(const QString &key) const
+{
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        if ((*it)->data(0, kKeyRole).toString() == key)
+            return *it;
+    return nullptr;
+}
+
+void FrmMDI::RebuildStationTree()
+{
+    TreeView1->clear();
+    SelectedNode = nullptr;
+
+    auto *live = Windows::get<FrmRealTimeMonitoring>();
+    live->Combo1->clear();
+    live->ClearAll();
+    auto *daily = Windows::get<FrmMonitoring1>();
+    daily->Combo1->clear();
+    daily->ClearAll();
+    auto *historyViewer = Windows::get<FrmHlstoryMonitoring>();
+    historyViewer->Combo1->clear();
+    historyViewer->ClearAll();
+    auto *parameters = Windows::get<device::FrmControlParameter>();
+    parameters->Combo1->clear();
+    parameters->ClearAll();
+    Windows::get<device::FrmGeneralGLoadConfiguration>()->Combo1->clear();
+    Windows::get<device::FrmFactoryOperation>()->Combo1->clear();
+
+    FormatGrid(*Windows::get<FrmMaintenanceRecord>()->VSFlexGrid1, 0);
+    FormatGrid(*Windows::get<FrmGlobalMonitoring>()->VsFList1, 0);
+
+    QTreeWidgetItem *root = addNode(nullptr, kRootKey, QStringLiteral("站点资源管理器"), 1);
+    for (const QString &entry : loadPorts()) {
+        // A port entry listed twice would give two nodes of one key: the first stands for both.
+        if (nodeByKey(entry))
+            continue;
+        addNode(root, entry, entry, 1);
+    }
+    appendReloadLine();
+}
+
+void FrmMDI::ReloadStations()
+{
+    RebuildStationTree();
+    PortCounter = 0;
+    Timer2->setEnabled(true);
+    Windows::get<FrmRealTimeMonitoring>()->Command9Click();
+    Windows::get<FrmMonitoring1>()->Command9Click();
+}
+
+void FrmMDI::loaderTick()
+{
+    const int n = GetIniInt(QStringLiteral("COMS"), QStringLiteral("ListCount"));
+    ++PortCounter;
+    if (PortCounter <= n) {
+        LoadPortStations(GetIniString(QStringLiteral("COMS"), QString::number(PortCounter)));
+        return;
+    }
+    Timer2->setEnabled(false);
+    reportUnlistedStations();
+    auto *poller = Windows::get<FrmGlobalMonitoring>();
+    poller->DiscoveryRow = 0;
+    ShowChild(poller);
+    poller->Timer4->setEnabled(true);
+}
+
+void FrmMDI::LoadPortStations(const QString &portEntry)
+{
+    getStations(portEntry);
+}
+
+void FrmMDI::getStations(const QString &portEntry)
+{
+    QTreeWidgetItem *portNode = nodeByKey(portEntry);
+    // A port listed twice is loaded once.
+    if (!portNode || portNode->childCount() > 0)
+        return;
+    const auto stations = StationsOnPort(portEntry);
+    if (!stations)
+        return;
+    auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
+    auto *logger = Windows::get<FrmMaintenanceRecord>();
+    for (const StationRecord &station : *stations) {
+        const QString key = portEntry + u',' + station.DeviceID;
+        // Two stations with one device ID on one bus cannot both be asked; the first
+        // keeps the address and the operator is told about the other.
+        if (const QTreeWidgetItem *twin = nodeByKey(key)) {
+            AppendLogLine(QStringLiteral("站点 %1 与站点 %2 的设备ID相同（%3），未加载")
+                              .arg(station.StationName, twin->text(0), key));
+            continue;
+        }
+        const int row = overview->rows();
+        addNode(portNode, key, station.StationName, 2)->setData(0, kRowRole, row);
+        overview->setRows(row + 1);
+        overview->setTextMatrix(row, 0, station.StationName);
+        overview->setTextMatrix(row, 1, station.DeviceID);
+        const int loggerRow = logger->VSFlexGrid1->rows();
+        logger->VSFlexGrid1->setRows(loggerRow + 1);
+        logger->VSFlexGrid1->setTextMatrix(loggerRow, 1, station.StationName);
+        logger->VSFlexGrid1->setTextMatrix(loggerRow, 2, station.DeviceID);
+        logger->Timer1->setEnabled(true);
+    }
+}
+
+void FrmMDI::reportUnlistedStations()
+{
+    // A station whose port entry is no longer configured is listed nowhere and never
+    // polled; say so instead of letting it vanish silently.
+    const auto all = AllStations();
+    if (!all)
+        return;
+    const QStringList ports = loadPorts();
+    for (const StationRecord &station : *all)
+        if (!ports.contains(station.Port))
+            AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
+}
+
+void FrmMDI::setStationEnabled()
+{
+    auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
+    const int answeredCol = overview->colIndex(kAnsweredKey).value_or(overview->cols() - 1);
+    QComboBox *pickers[] = {
+        Windows::get<FrmRealTimeMonitoring>()->Combo1,        Windows::get<FrmMonitoring1>()->Combo1,
+        Windows::get<FrmHlstoryMonitoring>()->Combo1,         Windows::get<device::FrmControlParameter>()->Combo1,
+        Windows::get<device::FrmGeneralGLoadConfiguration>()->Combo1, Windows::get<device::FrmFactoryOperation>()->Combo1,
+    };
+    for (int r = 1; r < overview->rows(); ++r) {
+        const QString name = overview->textMatrix(r, 0);
+        // Each station node remembers its overview row, so two stations of one name on
+        // two ports each get their own mark.
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItemIterator it(TreeView1); *it && !node; ++it)
+            if ((*it)->data(0, kRowRole).toInt() == r)
+                node = *it;
+        const bool answered = !overview->textMatrix(r, answeredCol).isEmpty();
+        if (node) {
+            node->setData(0, kPictureRole, answered ? 2 : 3);
+            node->setIcon(0, TreePicture(answered ? 2 : 3));
+        }
+        if (answered)
+            for (QComboBox *picker : pickers)
+                picker->addItem(name);
+    }
+    AppendLogLine(QStringLiteral("刷新所有站点成功"));
+}
+
+void FrmMDI::openStationDialog(bool add, bool update, bool remove, bool fields)
+{
+    FrmAddStation dialog(this);
+    dialog.Command1->setEnabled(add);
+    dialog.Command3->setEnabled(update);
+    dialog.Command4->setEnabled(remove);
+    dialog.setFieldsEnabled(fields);
+    if (add) {
+        dialog.exec();
+        ReloadStations();
+        return;
+    }
+    // Edit, delete and view act on the node last clicked, when it is a station.
+    if (!SelectedNode || !SelectedNode->parent() || !SelectedNode->parent()->text(0).startsWith(QLatin1String("COM")))
+        return;
+    dialog.openStation(SelectedNode->text(0));
+    ReloadStations();
+}
+
+void FrmMDI::OpenSelectedStation()
+{
+    openStationDialog(false, false, false, false);
+}
+
+void FrmMDI::AddStationClick()
+{
+    openStationDialog(true, false, false, true);
+}
+
+void FrmMDI::ViewStationClick()
+{
+    openStationDialog(false, false, false, false);
+}
+
+void FrmMDI::EditStation1Click()
+{
+    openStationDialog(false, true, false, true);
+}
+
+void FrmMDI::DeleteStationClick()
+{
+    openStationDialog(false, false, true, true);
+}
+
+}  // namespace lumaro::core

@@ -1,0 +1,309 @@
+#include "app/core/CoreState.h"
+#include "app/core/FrmMDI.h"
+#include "app/core/PortList.h"
+#include "app/core/ProgramWindows.h"
+#include "app/core/Settings.h"
+#include "app/core/StationTable.h"
+#include "app/core/Startup.h"
+#include "app/core/Windows.h"
+#include "app/device/DeviceDialogs.h"
+#include "app/history/FrmHlstoryMonitoring.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "app/monitoring/FrmGlobalMonitoring.h"
+#include "app/monitoring/FrmMonitoring1.h"
+#include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "platform/grid/FlexGrid.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace lumaro::core;
+using lumaro::test::waitUntil;
+using PollerWindow = lumaro::monitoring::FrmGlobalMonitoring;
+using Logger = lumaro::history::FrmMaintenanceRecord;
+
+namespace {
+
+StationRecord station(const QString &name, const QString &port, const QString &id)
+{
+    StationRecord r;
+    r.StationName = name;
+    r.Port = port;
+    r.DeviceID = id;
+    return r;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("LUMARO_TIME_SCALE", "0.2");
+        IniPath = home.file("MSCON.DLL");
+        CheckDatabase();
+        CurrentUser = kAdministrator;
+        LoggedInFlag.clear();
+        Windows::reset();
+    }
+    void TearDown() override
+    {
+        delete main;
+        Windows::reset();
+        qunsetenv("LUMARO_TIME_SCALE");
+    }
+    void openMain()
+    {
+        main = new FrmMDI;
+        RegisterProgramWindows(main);
+        main->show();
+        main->Load();
+    }
+    QStringList treeTexts() const
+    {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(main->TreeView1); *it; ++it)
+            texts << (*it)->text(0);
+        return texts;
+    }
+    static QStringList column(lumaro::platform::FlexGrid *grid, int col)
+    {
+        QStringList texts;
+        for (int r = 1; r < grid->rows(); ++r)
+            texts << grid->textMatrix(r, col);
+        return texts;
+    }
+    bool loaderDone() const { return !main->Timer2->isEnabled(); }
+
+    lumaro::test::TempHome home;
+    lumaro::test::MessageRecorder messages;
+    FrmMDI *main = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, LoaderFillsTreeAndBothGridsInOneOrder)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600", "COM2,9600", "COM3,9600"}));
+    ASSERT_TRUE(InsertStation(station("b1", "COM2,9600", "1")));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    ASSERT_TRUE(InsertStation(station("a2", "COM1,9600", "2")));
+    ASSERT_TRUE(InsertStation(station("stray", "COM9,9600", "1")));
+    ASSERT_TRUE(InsertStation(station("twin", "COM2,9600", "1")));
+    openMain();
+    EXPECT_EQ(treeTexts(), (QStringList{QString::fromUtf8("站点资源管理器"), "COM1,9600", "COM2,9600", "COM3,9600"}));
+    EXPECT_TRUE(main->Timer2->isEnabled());
+    auto *overview = Windows::get<PollerWindow>()->VsFList1;
+    auto *logger = Windows::get<Logger>()->VSFlexGrid1;
+
+    // One port per 300 ms tick.
+    ASSERT_TRUE(waitUntil([&] { return main->PortCounter >= 1; }, 2000));
+    EXPECT_EQ(column(overview, 0), (QStringList{"a1", "a2"}));
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(main->PortCounter, 4);
+    const QStringList order{"a1", "a2", "b1"};
+    EXPECT_EQ(column(overview, 0), order);
+    EXPECT_EQ(column(overview, 1), (QStringList{"1", "2", "1"}));
+    EXPECT_EQ(column(logger, 1), order);
+    EXPECT_EQ(column(logger, 2), (QStringList{"1", "2", "1"}));
+    EXPECT_EQ(treeTexts(), (QStringList{QString::fromUtf8("站点资源管理器"), "COM1,9600", "a1", "a2", "COM2,9600",
+                                        "b1", "COM3,9600"}));
+    EXPECT_EQ(main->nodeByKey("COM1,9600,2")->text(0), "a2");
+    // The poller is shown and discovery is started after the last port.
+    EXPECT_TRUE(Windows::get<PollerWindow>()->Timer4->isEnabled());
+    EXPECT_EQ(main->MdiArea->activeSubWindow()->widget(), Windows::get<PollerWindow>());
+    // Stations the bus cannot hold are reported, not dropped silently.
+    const QString log = main->logText();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("站点 twin 与站点 b1 的设备ID相同")));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("站点 stray 的通讯端口 COM9,9600 未配置")));
+
+    // A reload empties everything and refills it.
+    Windows::get<PollerWindow>()->VsFList1->setTextMatrix(1, 14, "1");
+    Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>()->Combo1->addItem("a1");
+    main->RefreshAllStations->trigger();
+    EXPECT_EQ(overview->rows(), 1);
+    EXPECT_EQ(logger->rows(), 1);
+    EXPECT_EQ(Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>()->Combo1->count(), 0);
+    EXPECT_EQ(main->PortCounter, 0);
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(column(overview, 0), order);
+    EXPECT_EQ(overview->textMatrix(1, 14), "");
+}
+
+TEST_F(MainWindowTest, DiscoveryResultMarksTreeAndFillsPickers)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600", "COM2,9600"}));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    ASSERT_TRUE(InsertStation(station("same", "COM1,9600", "2")));
+    ASSERT_TRUE(InsertStation(station("same", "COM2,9600", "2")));
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    auto *overview = Windows::get<PollerWindow>()->VsFList1;
+    overview->setTextMatrix(1, 14, "1");
+    overview->setTextMatrix(3, 14, "1");
+    main->setStationEnabled();
+    auto picture = [&](const QString &key) { return main->nodeByKey(key)->data(0, Qt::UserRole + 1).toInt(); };
+    EXPECT_EQ(picture("COM1,9600,1"), 2);
+    EXPECT_EQ(picture("COM1,9600,2"), 3);
+    EXPECT_EQ(picture("COM2,9600,2"), 2);
+    QComboBox *pickers[] = {
+        Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>()->Combo1,
+        Windows::get<lumaro::monitoring::FrmMonitoring1>()->Combo1,
+        Windows::get<lumaro::history::FrmHlstoryMonitoring>()->Combo1,
+        Windows::get<lumaro::device::FrmControlParameter>()->Combo1,
+        Windows::get<lumaro::device::FrmGeneralGLoadConfiguration>()->Combo1,
+        Windows::get<lumaro::device::FrmFactoryOperation>()->Combo1,
+    };
+    for (QComboBox *picker : pickers) {
+        ASSERT_EQ(picker->count(), 2);
+        EXPECT_EQ(picker->itemText(0), "a1");
+        EXPECT_EQ(picker->itemText(1), "same");
+    }
+    EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]刷新所有站点成功")));
+}
+
+TEST_F(MainWindowTest, LoggerSettingsTimerSetsThePollInterval)
+{
+    openMain();
+    auto *poller = Windows::get<PollerWindow>();
+    // Missing "Read Interval" reads as 10.
+    ASSERT_TRUE(waitUntil([&] { return poller->PollInterval == 10; }, 3000));
+    EXPECT_TRUE(poller->Timer2->isEnabled());
+    ASSERT_TRUE(PutIniString("Maintenance Record", "Read Interval", "25"));
+    Windows::get<Logger>()->Timer1->setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return poller->PollInterval == 25; }, 3000));
+    ASSERT_TRUE(PutIniString("Maintenance Record", "Read Interval", "0"));
+    Windows::get<Logger>()->ApplyLoggerSettings();
+    EXPECT_EQ(poller->PollInterval, 25);
+    EXPECT_FALSE(poller->Timer2->isEnabled());
+}
+
+TEST_F(MainWindowTest, RightsOfAdministratorAndGuest)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    struct Case {
+        QString user;
+        bool adminItems;
+    };
+    for (const Case &c : {Case{kAdministrator, true}, Case{kGuest, false}}) {
+        SCOPED_TRACE(c.user.toStdString());
+        main->upUsers(c.user);
+        for (QAction *item : {main->LogOff, main->ChangePassword, main->AddStation})
+            EXPECT_EQ(item->isEnabled(), c.adminItems) << item->text().toStdString();
+        for (QMenu *menu : {main->Communication, main->Parameter, main->Maintenance})
+            EXPECT_EQ(menu->menuAction()->isEnabled(), c.adminItems) << menu->title().toStdString();
+        EXPECT_EQ(main->toolbarButton("Port Configuration")->isEnabled(), c.adminItems);
+        EXPECT_EQ(main->toolbarButton("Data Save Seting")->isEnabled(), c.adminItems);
+        for (QAction *always : {main->UserSwitch, main->Exit, main->RealTimeMonitoring, main->About})
+            EXPECT_TRUE(always->isEnabled());
+        EXPECT_TRUE(main->toolbarButton("User Switch")->isEnabled());
+        EXPECT_FALSE(main->RealTimeClock->isEnabled());
+    }
+
+    // The tree's pop-up stays open to a guest (the station dialog checks the right
+    // itself), while the administrator's dialogs stay shut however they are reached.
+    CurrentUser = kGuest;
+    main->upUsers(kGuest);
+    for (QAction *item : {main->ViewStation, main->AddStation1, main->EditStation1, main->DeleteStation})
+        EXPECT_TRUE(item->isEnabled());
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible()) {
+                ++dialogs;
+                dialog->reject();
+            }
+    });
+    closer.start(10);
+    main->Toolbar1ButtonClick("Port Configuration");
+    main->Toolbar1ButtonClick("Data Save Seting");
+    main->PortConfigurationClick();
+    main->ControlParameter->trigger();
+    closer.stop();
+    EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(MainWindowTest, LogOffAndStartLines)
+{
+    openMain();
+    const QStringList lines = main->logText().split("\r\n");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith('['));
+    EXPECT_TRUE(lines[0].endsWith(QString::fromUtf8("]刷新所有站点，请稍等...")));
+    EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8("]Lumaro启动")));
+    main->LogOffClick();
+    EXPECT_EQ(CurrentUser, kGuest);
+    EXPECT_FALSE(main->LogOff->isEnabled());
+    EXPECT_EQ(messages.texts().last(), QString::fromUtf8("注销成功"));
+    EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]切换用户成功")));
+    for (int i = 0; i < 80; ++i)
+        main->AppendLogLine(QString::fromUtf8("第%1行").arg(i));
+    EXPECT_LE(main->logText().size(), 1000 + 30);
+    EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]第79行")));
+    EXPECT_TRUE(main->Text1->textCursor().atEnd());
+}
+
+TEST_F(MainWindowTest, ViewTogglesAndExitQuestions)
+{
+    openMain();
+    main->ToolBar->trigger();
+    main->StationExplorer->trigger();
+    main->MessageWindow->trigger();
+    EXPECT_FALSE(main->Toolbar1->isVisible());
+    EXPECT_FALSE(main->Picture1->isVisible());
+    EXPECT_FALSE(main->Picture14->isVisible());
+    main->MessageWindow->trigger();
+    EXPECT_TRUE(main->Picture14->isVisible());
+
+    messages.queueAnswer(lumaro::platform::MessageAnswer::No);
+    main->ExitClick();
+    EXPECT_EQ(messages.texts().last(), QString::fromUtf8("确定退出?"));
+    messages.queueAnswer(lumaro::platform::MessageAnswer::No);
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(messages.texts().last(), QString::fromUtf8("确定要退出?"));
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, ChildWindowsHideInsteadOfClosing)
+{
+    openMain();
+    auto *live = Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>();
+    EXPECT_TRUE(live->isVisible());
+    QMdiSubWindow *frame = main->MdiArea->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+    main->RealTimeMonitoring->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), frame);
+}
+
+TEST_F(MainWindowTest, ScreenshotShowsChineseMenus)
+{
+    openMain();
+    main->resize(1000, 700);
+    const QImage shot = main->menuBar()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    EXPECT_EQ(main->System->title(), QString::fromUtf8("&系统"));
+}
