@@ -52,11 +52,6 @@ QVariant argumentValue(const QVariant &slot, QMetaType type)
     return type == variantType ? *static_cast<const QVariant *>(slot.constData()) : slot;
 }
 
-QString capitalized(const QString &name)
-{
-    return name.isEmpty() ? name : name.at(0).toUpper() + name.mid(1);
-}
-
 DispatchResult failure(HResult status, const QString &description)
 {
     DispatchResult r;
@@ -129,7 +124,7 @@ DispatchResult Dispatch::invoke(DispId id, InvokeKind kind, QVariantList &args)
             if (args.size() != n + 1)
                 return failure(hr::BadParamCount, QStringLiteral("%1 takes %2 arguments").arg(m->name).arg(n + 1));
             if (n > 0)
-                return callMember(QStringLiteral("set") + capitalized(m->name), m->params, 1, args);
+                return callMember(propertySetterName(m->name), m->params, 1, args);
             const QMetaObject *meta = m_object->metaObject();
             const QMetaProperty p = meta->property(meta->indexOfProperty(m->name.toLatin1().constData()));
             QVariant value = args.first();
@@ -259,10 +254,11 @@ void Dispatch::connectSink()
     for (const MemberInfo &event : m_info.events.members) {
         const std::optional<QMetaMethod> signal =
             findMetaMethod(*meta, event.name, int(event.params.size()), QMetaMethod::Signal);
-        if (signal)
-            QMetaObject::connect(m_object, signal->methodIndex(), m_sink.get(),
-                                 Sink::firstSlot() + int(m_events.size()), Qt::DirectConnection);
-        m_events << &event;
+        if (!signal)
+            continue;
+        QMetaObject::connect(m_object, signal->methodIndex(), m_sink.get(),
+                             Sink::firstSlot() + int(m_events.size()), Qt::DirectConnection);
+        m_events.append({&event, *signal});
     }
     const int change = meta->indexOfSignal("propertyChanged(QString)");
     if (change >= 0)
@@ -277,22 +273,18 @@ void Dispatch::raise(int slot, void **argv)
             m_propertyChangeHandler(*static_cast<const QString *>(argv[1]));
         return;
     }
-    if (slot < 0 || slot > m_events.size() || !m_eventHandler || !m_object)
+    if (slot < 0 || slot > m_events.size() || !m_eventHandler)
         return;
-    const MemberInfo &event = *m_events.at(slot);
-    const std::optional<QMetaMethod> signal = findMetaMethod(*m_object->metaObject(), event.name,
-                                                             int(event.params.size()), QMetaMethod::Signal);
-    if (!signal)
-        return;
-    const int count = signal->parameterCount();
+    const auto &[event, signal] = m_events.at(slot);
+    const int count = signal.parameterCount();
     QVarLengthArray<ParamType, 8> types(count);
     QVariantList args;
     for (int i = 0; i < count; ++i) {
-        types[i] = paramType(*signal, i);
+        types[i] = paramType(signal, i);
         args << (types[i].type == variantType ? *static_cast<const QVariant *>(argv[i + 1])
                                               : QVariant(types[i].type, argv[i + 1]));
     }
-    m_eventHandler(event, args);
+    m_eventHandler(*event, args);
     for (int i = 0; i < count; ++i) {
         if (!types[i].byRef || i >= args.size())
             continue;

@@ -88,7 +88,9 @@ private:
     QPointer<QObject> m_object;
     ClassInfo m_info;
     std::unique_ptr<Sink> m_sink;
-    QList<const MemberInfo *> m_events;  // by sink slot; the slot after the last is the change notification
+    // By sink slot: the event and the signal that raises it. The slot after the last is
+    // the change notification.
+    QList<QPair<const MemberInfo *, QMetaMethod>> m_events;
     EventHandler m_eventHandler;
     PropertyChangeHandler m_propertyChangeHandler;
 };

@@ -198,11 +198,6 @@ TypeLibrary readLibrary(const QJsonObject &o)
     return lib;
 }
 
-QString capitalized(const QString &name)
-{
-    return name.isEmpty() ? name : name.at(0).toUpper() + name.mid(1);
-}
-
 }  // namespace
 
 const MemberInfo *InterfaceInfo::find(QStringView name) const
@@ -289,6 +284,11 @@ std::optional<QMetaMethod> findMetaMethod(const QMetaObject &meta, QStringView n
     return std::nullopt;
 }
 
+QString propertySetterName(const QString &name)
+{
+    return QStringLiteral("set") + (name.isEmpty() ? name : name.at(0).toUpper() + name.mid(1));
+}
+
 QStringList verifyBinding(const ClassInfo &info, const QMetaObject &meta)
 {
     QStringList problems;
@@ -315,7 +315,7 @@ QStringList verifyBinding(const ClassInfo &info, const QMetaObject &meta)
         }
         if (!findMetaMethod(meta, m.name, n, QMetaMethod::Method))
             problems << QStringLiteral("%1: no invokable %2 with %3 parameters").arg(where(m), m.name).arg(n);
-        const QString setter = QStringLiteral("set") + capitalized(m.name);
+        const QString setter = propertySetterName(m.name);
         if (!m.readOnly && !findMetaMethod(meta, setter, n + 1, QMetaMethod::Method))
             problems << QStringLiteral("%1: no invokable %2 with %3 parameters").arg(where(m), setter).arg(n + 1);
     }

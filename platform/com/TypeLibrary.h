@@ -99,6 +99,9 @@ QString typeLibraryResourcePath(const QString &libraryName);
 std::optional<QMetaMethod> findMetaMethod(const QMetaObject &meta, QStringView name, int paramCount,
                                           QMetaMethod::MethodType kind);
 
+// The invokable that writes a property with parameters: Cell -> setCell.
+QString propertySetterName(const QString &name);
+
 // Everything in the class's interfaces that its meta-object does not carry; empty when
 // the class can serve its type library.
 QStringList verifyBinding(const ClassInfo &info, const QMetaObject &meta);
