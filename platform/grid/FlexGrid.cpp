@@ -10,7 +10,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace lumaro::platform {
@@ -88,7 +87,6 @@ FlexGrid::FlexGrid(QWidget *parent)
     setAllowUserResizing(m_allowUserResizing);
     setSelectionMode(m_selectionMode);
     applyRowHeights();
-    refreshHeader();
 }
 
 FlexGrid::~FlexGrid() = default;
@@ -125,14 +123,11 @@ int FlexGrid::cols() const
 void FlexGrid::setCols(int cols)
 {
     cols = std::max(cols, 0);
-    const int before = this->cols();
     m_table->setColumnCount(cols);
     m_columns.resize(cols);
     for (auto &fixedRow : m_fixedCells)
         fixedRow.resize(cols);
     m_fixedCols = std::min(m_fixedCols, cols);
-    if (cols > before)
-        refreshFixedColumnItems(0);
     refreshHeader();
 }
 

@@ -1,7 +1,9 @@
 #include "app/core/FrameCodec.h"
 #include "platform/grid/FlexGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -282,7 +284,15 @@ TEST(FlexGrid, ClicksOnDataCellsAreReportedWithTheirRow)
     EXPECT_EQ(grid.col(), 0);
     EXPECT_EQ(grid.textMatrix(2, 0), QStringLiteral("-1")) << "the window toggles the tick, not the grid";
 
-    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, checkCell);
+    // A double click arrives as press, release, double click, release: one click and
+    // one double click, so a window that toggles on the click toggles once.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, checkCell, table.viewport()->mapToGlobal(checkCell), Qt::LeftButton, held, {});
+        QApplication::sendEvent(table.viewport(), &event);
+    }
+    EXPECT_EQ(clicked.count(), 2);
     EXPECT_EQ(doubleClicked.count(), 1);
     EXPECT_EQ(grid.textMatrix(2, 0), QStringLiteral("-1"));
 
