@@ -1,0 +1,74 @@
+#include "tests/support/ProgramRig.h"
+
+#include "app/core/CoreState.h"
+#include "app/core/FrmMDI.h"
+#include "app/core/PortList.h"
+#include "app/core/ProgramWindows.h"
+#include "app/core/StationTable.h"
+#include "app/core/Startup.h"
+#include "app/core/Windows.h"
+
+#include <QDir>
+
+namespace lumaro::test {
+
+ProgramRig::ProgramRig(const QString &timeScale)
+{
+    m_previousScale = qgetenv("LUMARO_TIME_SCALE");
+    qputenv("LUMARO_TIME_SCALE", timeScale.toLatin1());
+    QDir(m_home.path()).mkpath(QStringLiteral("dosdevices"));
+    core::IniPath = m_home.file(QStringLiteral("MSCON.DLL"));
+    core::CheckDatabase();
+    core::CurrentUser.clear();
+    core::LoggedInFlag.clear();
+    core::Windows::reset();
+}
+
+ProgramRig::~ProgramRig()
+{
+    delete m_main;
+    core::Windows::reset();
+    m_buses.clear();
+    core::CurrentUser.clear();
+    core::LoggedInFlag.clear();
+    if (m_previousScale.isEmpty())
+        qunsetenv("LUMARO_TIME_SCALE");
+    else
+        qputenv("LUMARO_TIME_SCALE", m_previousScale);
+}
+
+ctrlsim::SimulatorProcess *ProgramRig::addBus(int comNumber, const QList<int> &devices, const QStringList &extra)
+{
+    const QString link = QDir(m_home.path()).filePath(QStringLiteral("dosdevices/com%1").arg(comNumber));
+    auto bus = std::make_unique<ctrlsim::SimulatorProcess>(ctrlsim::SimulatorProcess::busArguments(link, devices, extra));
+    if (!bus->start())
+        return nullptr;
+    m_buses.push_back(std::move(bus));
+    return m_buses.back().get();
+}
+
+void ProgramRig::setPorts(const QStringList &entries)
+{
+    core::savePorts(entries);
+}
+
+void ProgramRig::addStation(const QString &name, const QString &port, const QString &deviceId)
+{
+    core::StationRecord record;
+    record.StationName = name;
+    record.Port = port;
+    record.DeviceID = deviceId;
+    core::InsertStation(record);
+}
+
+core::FrmMDI *ProgramRig::openMainWindow(const QString &user)
+{
+    core::CurrentUser = user;
+    m_main = new core::FrmMDI;
+    core::RegisterProgramWindows(m_main);
+    m_main->show();
+    m_main->Load();
+    return m_main;
+}
+
+}  // namespace lumaro::test
