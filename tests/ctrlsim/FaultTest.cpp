@@ -126,11 +126,10 @@ TEST_F(SimulatedBus, EachFaultKindDoesWhatItSays)
          [](const Chunks &c, const Bytes &) { EXPECT_EQ(joined(c), withCrc(fromHex("01 83 02"))); }},
         {"bus:noise:20", false, 300,
          [](const Chunks &c, const Bytes &) {
-             EXPECT_GE(c.size(), 3u);
-             for (const auto &chunk : c) {
-                 EXPECT_GE(chunk.bytes.size(), 1u);
-                 EXPECT_LE(chunk.bytes.size(), 3u);
-             }
+             // Bursts of one to three bytes every 20 ms; a slow reader may get two at once.
+             EXPECT_GE(c.size(), 2u);
+             EXPECT_GE(joined(c).size(), 2u);
+             EXPECT_LE(joined(c).size(), 3u * (300 / 20 + 1));
          }},
         {"bus:noise:20", true, 300,
          [](const Chunks &c, const Bytes &good) { EXPECT_TRUE(contains(joined(c), good)); }},
@@ -148,8 +147,13 @@ TEST_F(SimulatedBus, EachFaultKindDoesWhatItSays)
         c.check(m_line->collect(c.windowMs), m_good);
     }
 
-    // Device 2 has no fault of its own and answers in full through all of this.
+    // Without faults the line is quiet.
     ASSERT_EQ(m_sim->command("clear all"), "ok");
+    m_line->flush();
+    m_line->send(fromHex("7F"));
+    EXPECT_TRUE(m_line->collect(200).empty());
+
+    // Device 2 has no fault of its own and answers in full through all of this.
     ASSERT_EQ(m_sim->command("fault 1:silent"), "ok");
     m_line->flush();
     m_line->send(fromHex("02 03 001A 0001"));
