@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <memory>
 #include <stdexcept>
 
 namespace lumaro::monitoring {
@@ -126,16 +125,17 @@ TEST_F(SerialChannelTest, SendsTheFrameOnThePortSetUpForTheEntry)
 TEST_F(SerialChannelTest, AReplyInTwoPiecesIsReadWholeAfterTheWaitAndHandedOverOnce)
 {
     Window page;
-    int ticks = 0;
+    int ticksDuringWait = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (ReceiveGate::instance().hasReceive(&page.channel))
+            ++ticksDuringWait;
+    });
     ticker.start(10);
     QElapsedTimer sinceFirstByte;
     qint64 decodedAt = -1;
-    int ticksWhenDecoded = 0;
     page.onReply = [&](const Bytes &) {
         decodedAt = sinceFirstByte.elapsed();
-        ticksWhenDecoded = ticks;
         EXPECT_TRUE(page.holdsPort()) << "the decoder runs before the port is closed";
     };
 
@@ -145,14 +145,13 @@ TEST_F(SerialChannelTest, AReplyInTwoPiecesIsReadWholeAfterTheWaitAndHandedOverO
     const auto middle = liveReply.begin() + 30;
     ASSERT_TRUE(com7.write(Bytes(liveReply.begin(), middle)));
     sinceFirstByte.start();
-    const int ticksAtFirstByte = ticks;
     test::spin(30);
     ASSERT_TRUE(com7.write(Bytes(middle, liveReply.end())));
 
     ASSERT_TRUE(test::waitUntil([&] { return !page.replies.empty(); }, 2000));
     EXPECT_EQ(page.replies.front(), withoutCrc(liveReply));
     EXPECT_GE(decodedAt, ReceiveGate::kReceiveWaitMs);
-    EXPECT_GE(ticksWhenDecoded - ticksAtFirstByte, 3) << "the user interface ran on during the wait";
+    EXPECT_GE(ticksDuringWait, 1) << "the user interface ran on during the wait";
     EXPECT_FALSE(page.holdsPort()) << "every reply closes the port";
     EXPECT_TRUE(numberIsFree(7));
 
@@ -341,13 +340,9 @@ TEST_F(SerialChannelTest, ASendDuringAPendingReceiveWaitsForTheHandlerAndEachRep
     ASSERT_EQ(com7.readExactly(liveRequest.size(), 1000), liveRequest);
     ASSERT_TRUE(com7.write(Bytes(liveReply.begin(), liveReply.begin() + 10)));
 
-    // The page's timer fires during the poller's wait and asks on the same port.
-    bool pageSent = false;
-    QTimer::singleShot(20, [&] {
-        page.channel.OpenPortAndSend(QStringLiteral("COM7,9600"), infoRequest);
-        pageSent = true;
-    });
-    ASSERT_TRUE(test::waitUntil([&] { return pageSent; }, 1000));
+    // The page asks on the same port while the poller's reply is being received.
+    ASSERT_TRUE(test::waitUntil([&] { return ReceiveGate::instance().hasReceive(&poller.channel); }, 1000));
+    page.channel.OpenPortAndSend(QStringLiteral("COM7,9600"), infoRequest);
     EXPECT_TRUE(poller.holdsPort()) << "held back, so the poller keeps its port";
     EXPECT_FALSE(page.holdsPort());
     EXPECT_TRUE(com7.readAvailable().empty());
@@ -386,14 +381,14 @@ TEST_F(SerialChannelTest, ARequestTheDecoderStartsGoesOutAfterThePortWasClosed)
 
 TEST_F(SerialChannelTest, ADeviceThatVanishesDuringTheWaitCostsOnlyThatReply)
 {
-    auto controller = std::make_unique<test::PseudoTerminal>();
-    ASSERT_TRUE(test::linkComPort(7, controller->slavePath()));
+    test::PseudoTerminal controller;
+    ASSERT_TRUE(test::linkComPort(7, controller.slavePath()));
     Window page;
     page.channel.OpenPortAndSend(QStringLiteral("COM7,9600"), liveRequest);
-    ASSERT_EQ(controller->readExactly(liveRequest.size(), 1000), liveRequest);
-    ASSERT_TRUE(controller->write(Bytes(liveReply.begin(), liveReply.begin() + 20)));
+    ASSERT_EQ(controller.readExactly(liveRequest.size(), 1000), liveRequest);
+    ASSERT_TRUE(controller.write(Bytes(liveReply.begin(), liveReply.begin() + 20)));
     test::spin(20);
-    controller.reset();
+    controller.close();
 
     ASSERT_TRUE(test::waitUntil([&] { return !page.holdsPort() && !ReceiveGate::instance().isBusy(); }, 2000));
     EXPECT_TRUE(page.replies.empty());

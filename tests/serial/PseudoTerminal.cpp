@@ -30,11 +30,14 @@ PseudoTerminal::PseudoTerminal()
     ::tcsetattr(fd, TCSANOW, &t);
     m_master = fd;
     m_slavePath = QString::fromLocal8Bit(name);
+    m_keeper = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
 
 PseudoTerminal::~PseudoTerminal()
 {
     close();
+    if (m_keeper >= 0)
+        ::close(m_keeper);
 }
 
 void PseudoTerminal::close()

@@ -40,6 +40,10 @@ public:
 
 private:
     int m_master = -1;
+    // An idle descriptor of the program's end, kept until destruction: the system
+    // reuses a terminal's number once both ends are closed, and another test process
+    // could then get it while the program's port still holds its lock file.
+    int m_keeper = -1;
     QString m_slavePath;
 };
 

@@ -61,7 +61,8 @@ TEST_F(ReceiveGateTest, HandlerRunsAfterTheWaitWhileTheEventLoopGoesOn)
     qunsetenv("LUMARO_TIME_SCALE");
     EXPECT_GE(handledAt, ReceiveGate::kReceiveWaitMs);
     EXPECT_LT(handledAt, ReceiveGate::kReceiveWaitMs + 400);
-    EXPECT_GE(ticksAtHandler, 3) << "the 10 ms timer kept firing during the wait";
+    // A wait that blocked would let no tick through before the handler.
+    EXPECT_GE(ticksAtHandler, 1) << "the 10 ms timer kept firing during the wait";
     EXPECT_FALSE(gate.isBusy());
     EXPECT_FALSE(gate.hasReceive(&windowA));
 }

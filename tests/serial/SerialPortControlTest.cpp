@@ -215,6 +215,7 @@ TEST_F(SerialPortControlTest, AVanishedDeviceClosesThePortAndFreesItsNumber)
     ASSERT_TRUE(port.setPortOpen(true));
     ASSERT_TRUE(port.output({0x05, 0x7F, 0x43}));
     EXPECT_EQ(replugged.readExactly(3, 500), ByteVector({0x05, 0x7F, 0x43}));
+    port.setPortOpen(false);
 }
 
 TEST_F(SerialPortControlTest, AMissingDeviceFailsTheOpenAndHoldsNothing)
