@@ -24,7 +24,7 @@ struct Session {
 
 }  // namespace
 
-TEST(CommandInterpreter, AnswersEveryLineWithOkOrError)
+TEST(SimCommandInterpreter, AnswersEveryLineWithOkOrError)
 {
     struct Case {
         const char *command;
@@ -77,7 +77,7 @@ TEST(CommandInterpreter, AnswersEveryLineWithOkOrError)
     }
 }
 
-TEST(CommandInterpreter, ChangesTheBus)
+TEST(SimCommandInterpreter, ChangesTheBus)
 {
     Session s;
     auto run = [&](const char *command) { return s.interpreter.execute(command); };

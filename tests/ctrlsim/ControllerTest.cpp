@@ -38,7 +38,7 @@ bool loadBit(const Controller &c)
 
 }  // namespace
 
-TEST(Controller, ProductInformationFollowsTheBlockLayout)
+TEST(SimController, ProductInformationFollowsTheBlockLayout)
 {
     Bus bus(1, 10 * hour);
     ASSERT_EQ(bus.addController(5), "");
@@ -69,7 +69,7 @@ TEST(Controller, ProductInformationFollowsTheBlockLayout)
     EXPECT_EQ(bus.controller(5), nullptr);
 }
 
-TEST(Controller, LiveValuesFollowTheSunAndStayPlausible)
+TEST(SimController, LiveValuesFollowTheSunAndStayPlausible)
 {
     for (std::uint64_t seed : {1, 2, 3, 4}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -123,7 +123,7 @@ TEST(Controller, LiveValuesFollowTheSunAndStayPlausible)
     }
 }
 
-TEST(Controller, MidnightMovesTodayIntoTheHistory)
+TEST(SimController, MidnightMovesTodayIntoTheHistory)
 {
     Controller c(5, 1, 12 * hour);
     const auto before = readRegs(c, 0xF001, 10);
@@ -147,7 +147,7 @@ TEST(Controller, MidnightMovesTodayIntoTheHistory)
     EXPECT_EQ(live(c, 0x0115), operatingDays + 1);
 }
 
-TEST(Controller, HistoryReadsCoverDaysZeroTo1825)
+TEST(SimController, HistoryReadsCoverDaysZeroTo1825)
 {
     Controller c(9, 1, 15 * hour);
     EXPECT_EQ(readRegs(c, 0xF000, 10), readRegs(c, 0x010B, 10));
@@ -166,7 +166,7 @@ TEST(Controller, HistoryReadsCoverDaysZeroTo1825)
     }
 }
 
-TEST(Controller, TheSameSeedGivesTheSameBus)
+TEST(SimController, TheSameSeedGivesTheSameBus)
 {
     auto snapshot = [](std::uint64_t seed) {
         Bus bus(seed, 8 * hour);
@@ -188,7 +188,7 @@ TEST(Controller, TheSameSeedGivesTheSameBus)
     EXPECT_NE(snapshot(42), snapshot(43));
 }
 
-TEST(Controller, LoadFollowsTheWorkingMode)
+TEST(SimController, LoadFollowsTheWorkingMode)
 {
     struct Case {
         int mode;
@@ -213,7 +213,7 @@ TEST(Controller, LoadFollowsTheWorkingMode)
     }
 }
 
-TEST(Controller, LoadSwitchActsAtOnceInManualMode)
+TEST(SimController, LoadSwitchActsAtOnceInManualMode)
 {
     Controller c(7, 1, 12 * hour);
     ASSERT_TRUE(loadBit(c));
@@ -226,7 +226,7 @@ TEST(Controller, LoadSwitchActsAtOnceInManualMode)
     EXPECT_EQ(live(c, 0x010A), 1);
 }
 
-TEST(Controller, OverDischargeCutsTheLoadAndSetsTheFaultBits)
+TEST(SimController, OverDischargeCutsTheLoadAndSetsTheFaultBits)
 {
     Controller c(3, 1, 18 * hour);
     ASSERT_TRUE(c.setRegister(0xE002, 1));  // a 1 Ah battery cannot carry the load
@@ -240,7 +240,7 @@ TEST(Controller, OverDischargeCutsTheLoadAndSetsTheFaultBits)
     EXPECT_GT(live(c, 0x0116), countBefore);
 }
 
-TEST(Controller, HeldRegistersOverrideTheSimulationUntilReleased)
+TEST(SimController, HeldRegistersOverrideTheSimulationUntilReleased)
 {
     Controller c(2, 1, 9 * hour);
     ASSERT_TRUE(c.setRegister(0x0100, 55));
@@ -263,7 +263,7 @@ TEST(Controller, HeldRegistersOverrideTheSimulationUntilReleased)
     EXPECT_FALSE(c.setRegister(0x0200, 1));
 }
 
-TEST(SignMagnitude, TemperatureBytes)
+TEST(SimSignMagnitude, TemperatureBytes)
 {
     struct Case {
         double celsius;

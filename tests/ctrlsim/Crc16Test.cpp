@@ -10,7 +10,7 @@ using namespace lumaro::ctrlsim;
 using lumaro::ctrlsim::test::fromHex;
 using lumaro::ctrlsim::test::withCrc;
 
-TEST(Crc16, MatchesTheCheckValueAndKnownFrames)
+TEST(SimCrc16, MatchesTheCheckValueAndKnownFrames)
 {
     const std::string digits = "123456789";
     EXPECT_EQ(crc16(Bytes(digits.begin(), digits.end())), 0x4B37);
@@ -32,7 +32,7 @@ TEST(Crc16, MatchesTheCheckValueAndKnownFrames)
     }
 }
 
-TEST(Crc16, RejectsAnyChangedByteAndSwappedCrcBytes)
+TEST(SimCrc16, RejectsAnyChangedByteAndSwappedCrcBytes)
 {
     const Bytes good = fromHex("01 03 00 0A 00 11 A5 C4");
     for (std::size_t i = 0; i < good.size(); ++i) {

@@ -26,7 +26,7 @@ Bytes concat(std::initializer_list<Bytes> parts)
 
 }  // namespace
 
-TEST(FrameAssembler, CutsFramesByLengthOrSilence)
+TEST(SimFrameAssembler, CutsFramesByLengthOrSilence)
 {
     struct Case {
         const char *name;
@@ -74,7 +74,7 @@ TEST(FrameAssembler, CutsFramesByLengthOrSilence)
     }
 }
 
-TEST(FrameAssembler, DeadlineIsTheSilenceAfterTheLastByte)
+TEST(SimFrameAssembler, DeadlineIsTheSilenceAfterTheLastByte)
 {
     FrameAssembler assembler(5ms);
     const auto t = FrameAssembler::Clock::time_point{} + 1s;
@@ -85,7 +85,7 @@ TEST(FrameAssembler, DeadlineIsTheSilenceAfterTheLastByte)
     EXPECT_EQ(assembler.takeFrames(t + 4ms), std::vector<Bytes>{readLive});
 }
 
-TEST(FrameAssembler, SilenceFollowsTheBaudRate)
+TEST(SimFrameAssembler, SilenceFollowsTheBaudRate)
 {
     EXPECT_EQ(FrameAssembler::silenceFor(9600), 5ms);  // 4 ms, raised to the floor
     EXPECT_EQ(FrameAssembler::silenceFor(1200), std::chrono::microseconds(32083));

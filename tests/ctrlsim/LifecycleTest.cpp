@@ -39,7 +39,7 @@ Bytes ask(const QString &link, const char *request, std::size_t replyLength)
 
 }  // namespace
 
-TEST(Lifecycle, ThreeBusesStopWithoutLeavingProcessOrLink)
+TEST(SimLifecycle, ThreeBusesStopWithoutLeavingProcessOrLink)
 {
     QTemporaryDir dir;
     std::vector<std::unique_ptr<SimulatorProcess>> buses;
@@ -76,7 +76,7 @@ TEST(Lifecycle, ThreeBusesStopWithoutLeavingProcessOrLink)
     EXPECT_EQ(processesMentioning(dir.path()), 0);
 }
 
-TEST(Lifecycle, StaleLinkIsReplacedAndOtherFilesAreLeftAlone)
+TEST(SimLifecycle, StaleLinkIsReplacedAndOtherFilesAreLeftAlone)
 {
     QTemporaryDir dir;
     const QString stale = dir.filePath("com1");
@@ -104,7 +104,7 @@ TEST(Lifecycle, StaleLinkIsReplacedAndOtherFilesAreLeftAlone)
     EXPECT_EQ(file.readAll(), "keep");
 }
 
-TEST(Lifecycle, BadArgumentsEndWithStatusTwoAndNoLink)
+TEST(SimLifecycle, BadArgumentsEndWithStatusTwoAndNoLink)
 {
     QTemporaryDir dir;
     SimulatorProcess sim(SimulatorProcess::busArguments(dir.filePath("com1"), {0}));
@@ -114,7 +114,7 @@ TEST(Lifecycle, BadArgumentsEndWithStatusTwoAndNoLink)
     EXPECT_FALSE(QFileInfo(dir.filePath("com1")).isSymLink());
 }
 
-TEST(Lifecycle, TheLineSurvivesEveryCloseAndReopen)
+TEST(SimLifecycle, TheLineSurvivesEveryCloseAndReopen)
 {
     QTemporaryDir dir;
     SimulatorProcess sim(SimulatorProcess::busArguments(dir.filePath("com1"), {1}, {"--speed", "0"}));
@@ -136,7 +136,7 @@ TEST(Lifecycle, TheLineSurvivesEveryCloseAndReopen)
     EXPECT_EQ(sim.command("frames").section(' ', 0, 1), "ok 5");
 }
 
-TEST(Lifecycle, CommandsAreAnsweredOneLineEach)
+TEST(SimLifecycle, CommandsAreAnsweredOneLineEach)
 {
     QTemporaryDir dir;
     SimulatorProcess sim(SimulatorProcess::busArguments(dir.filePath("com1"), {1, 2}));

@@ -73,7 +73,7 @@ std::vector<std::uint16_t> numbers(const QString &answer)
 
 }  // namespace
 
-TEST(ModbusPeer, ReadsTwoDevicesAndWritesTheParameterBlock)
+TEST(SimModbusPeer, ReadsTwoDevicesAndWritesTheParameterBlock)
 {
     QTemporaryDir dir;
     SimulatorProcess sim(SimulatorProcess::busArguments(dir.filePath("com4"), {3, 7}, {"--speed", "0", "--seed", "21"}));

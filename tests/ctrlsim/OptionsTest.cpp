@@ -19,7 +19,7 @@ std::vector<std::string> words(const std::string &line)
 
 }  // namespace
 
-TEST(Options, ReadsTheCommandLine)
+TEST(SimOptions, ReadsTheCommandLine)
 {
     const auto parsed = parseOptions(words(
         "--link /tmp/x/com1 --baud 19200 --device 1,2 --device 7 --seed 99 --fault 2:slow:150 "
@@ -47,7 +47,7 @@ TEST(Options, ReadsTheCommandLine)
     EXPECT_EQ(defaults.options->speed, 1);
 }
 
-TEST(Options, RefusesWhatCannotBeServed)
+TEST(SimOptions, RefusesWhatCannotBeServed)
 {
     const char *lines[] = {
         "--device 1",
@@ -74,7 +74,7 @@ TEST(Options, RefusesWhatCannotBeServed)
     }
 }
 
-TEST(Fault, SpecificationsWithTheirParameters)
+TEST(SimFault, SpecificationsWithTheirParameters)
 {
     struct Case {
         const char *text;

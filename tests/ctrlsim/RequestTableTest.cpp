@@ -41,7 +41,7 @@ struct Case {
 
 }  // namespace
 
-TEST(RequestTable, ControllerSpecificFunctionsAndAddressChange)
+TEST(SimRequestTable, ControllerSpecificFunctionsAndAddressChange)
 {
     const Case cases[] = {
         {"factory reset is echoed", "01 78 0000 0001", "01 78 0000 0001",
@@ -126,7 +126,7 @@ TEST(RequestTable, ControllerSpecificFunctionsAndAddressChange)
     }
 }
 
-TEST(RequestTable, KnownFramesOnTheWire)
+TEST(SimRequestTable, KnownFramesOnTheWire)
 {
     Bus bus(1, 0);
     bus.addController(1);
@@ -148,7 +148,7 @@ TEST(RequestTable, KnownFramesOnTheWire)
     EXPECT_TRUE(bus.handleFrame(fromHex("05 03 00 0A 00 11 A5 C4")).empty()) << "bad CRC: no answer";
 }
 
-TEST(RequestTable, ReplyLengthsOfEveryBlock)
+TEST(SimRequestTable, ReplyLengthsOfEveryBlock)
 {
     struct Case {
         const char *request;
@@ -170,7 +170,7 @@ TEST(RequestTable, ReplyLengthsOfEveryBlock)
     }
 }
 
-TEST(RequestTable, ParameterBlockWriteIsAcknowledgedAndStored)
+TEST(SimRequestTable, ParameterBlockWriteIsAcknowledgedAndStored)
 {
     Bus bus(3, 12 * 3600.0);
     bus.addController(4);
