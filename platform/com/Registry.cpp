@@ -188,7 +188,7 @@ HResult Registry::update(const std::function<bool(RegistryContents &)> &change, 
     const RegistryContents before = contents;
     if (!change(contents))
         return hr::Fail;
-    if (contents == before && info.exists())
+    if (contents == before)
         return hr::Ok;
     QSaveFile out(m_file);
     if (!out.open(QIODevice::WriteOnly))
