@@ -110,6 +110,13 @@ TEST(Regsvr32, FailuresLeaveTheRegistryUnchanged)
     EXPECT_EQ(temp.contents(), before);
 }
 
+TEST(Regsvr32, UnregisteringWhatIsNotRegisteredWritesNothing)
+{
+    TempRegistry temp;
+    EXPECT_EQ(regsvr32({"/u", "/s", comLibFile("ComTestCounter.dll")}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(temp.file()));
+}
+
 TEST(Regsvr32, BadArguments)
 {
     TempRegistry temp;
