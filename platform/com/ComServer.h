@@ -80,8 +80,9 @@ using DllCanUnloadNowFunction = HResult (*)();
 }  // namespace lumaro::com
 
 // The classes of the library (LUMARO_COM_CLASSES) and the four exports over them
-// (LUMARO_COM_EXPORTS), or both at once (LUMARO_COM_SERVER). A library that must do
-// more in an export writes it by hand over lumaroComServer and server::.
+// (LUMARO_COM_EXPORTS, itself the registration pair and the class-object pair), or
+// both at once (LUMARO_COM_SERVER). A library that must do more in an export writes
+// that pair by hand over lumaroComServer and server::.
 #define LUMARO_COM_CLASSES(LIBRARY, ...)                                                          \
     namespace {                                                                                   \
     const ::lumaro::com::ClassBinding lumaroComClasses[] = {__VA_ARGS__};                         \
@@ -89,7 +90,7 @@ using DllCanUnloadNowFunction = HResult (*)();
                                                           std::size(lumaroComClasses)};           \
     }
 
-#define LUMARO_COM_EXPORTS()                                                                      \
+#define LUMARO_COM_REGISTRATION_EXPORTS()                                                         \
     LUMARO_COM_EXPORT ::lumaro::com::HResult DllRegisterServer()                                  \
     {                                                                                             \
         return ::lumaro::com::server::registerServer(lumaroComServer, &lumaroComServer);          \
@@ -97,7 +98,9 @@ using DllCanUnloadNowFunction = HResult (*)();
     LUMARO_COM_EXPORT ::lumaro::com::HResult DllUnregisterServer()                                \
     {                                                                                             \
         return ::lumaro::com::server::unregisterServer(lumaroComServer);                          \
-    }                                                                                             \
+    }
+
+#define LUMARO_COM_CLASS_OBJECT_EXPORTS()                                                         \
     LUMARO_COM_EXPORT ::lumaro::com::HResult DllGetClassObject(const QUuid *clsid,                \
                                                                const QUuid *iid, void **out)      \
     {                                                                                             \
@@ -107,6 +110,10 @@ using DllCanUnloadNowFunction = HResult (*)();
     {                                                                                             \
         return ::lumaro::com::server::canUnloadNow();                                             \
     }
+
+#define LUMARO_COM_EXPORTS()                                                                      \
+    LUMARO_COM_REGISTRATION_EXPORTS()                                                             \
+    LUMARO_COM_CLASS_OBJECT_EXPORTS()
 
 #define LUMARO_COM_SERVER(LIBRARY, ...)                                                           \
     LUMARO_COM_CLASSES(LIBRARY, __VA_ARGS__)                                                      \

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <dlfcn.h>
 
-// The four exports of a test library, with one addition: a registration appends the
+// The exports of a test library, with one addition: a registration appends the
 // library's file name to the file that COM_TEST_TRACE names, so a test can see the
 // order in which a tool registered libraries.
 #define TRACED_COM_EXPORTS()                                                                      \
@@ -28,12 +28,4 @@
     {                                                                                             \
         return ::lumaro::com::server::unregisterServer(lumaroComServer);                          \
     }                                                                                             \
-    LUMARO_COM_EXPORT ::lumaro::com::HResult DllGetClassObject(const QUuid *clsid,                \
-                                                               const QUuid *iid, void **out)      \
-    {                                                                                             \
-        return ::lumaro::com::server::getClassObject(lumaroComServer, clsid, iid, out);           \
-    }                                                                                             \
-    LUMARO_COM_EXPORT ::lumaro::com::HResult DllCanUnloadNow()                                    \
-    {                                                                                             \
-        return ::lumaro::com::server::canUnloadNow();                                             \
-    }
+    LUMARO_COM_CLASS_OBJECT_EXPORTS()
