@@ -273,7 +273,7 @@ void Dispatch::raise(int slot, void **argv)
             m_propertyChangeHandler(*static_cast<const QString *>(argv[1]));
         return;
     }
-    if (slot < 0 || slot > m_events.size() || !m_eventHandler)
+    if (slot < 0 || slot >= m_events.size() || !m_eventHandler)
         return;
     const auto &[event, signal] = m_events.at(slot);
     const int count = signal.parameterCount();
