@@ -13,6 +13,20 @@ TEST(AnsiText, GbkBothWays)
     EXPECT_FALSE(fitsAnsi(QString::fromUtf8("\U0001F600")));
 }
 
+TEST(AnsiText, GbkThatHappensToBeValidUtf8)
+{
+    // 全 is C8 AB in GBK, which is also a valid two-byte UTF-8 sequence.
+    for (const char *text : {"全", "全站", "站点全部正常", "A全"}) {
+        const QString s = QString::fromUtf8(text);
+        EXPECT_TRUE(fitsAnsi(s)) << text;
+        EXPECT_EQ(decodeAnsi(encodeAnsi(s)), s) << text;
+        EXPECT_EQ(decodeAnsi(s.toUtf8()), s) << text;
+    }
+    EXPECT_EQ(decodeAnsi("plain ascii"), "plain ascii");
+    // UTF-8 with a byte-order mark is always read as UTF-8.
+    EXPECT_EQ(decodeAnsi("\xEF\xBB\xBF" + QString::fromUtf8("Müller").toUtf8()), QString::fromUtf8("Müller"));
+}
+
 TEST(AnsiText, TruncateCountsBytes)
 {
     EXPECT_EQ(truncateAnsi(QString::fromUtf8("a中b"), 3), QString::fromUtf8("a中"));
