@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lumaro and starts it in a demo program folder.
-# Without a display it runs under Xvfb and says so.
+# Installs what is missing, builds Lumaro and the controller simulator, prepares a demo
+# program folder (two buses, five stations), starts one simulated bus per port and
+# then Lumaro. Closing Lumaro stops the simulators. Without a display it runs under
+# Xvfb and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target Lumaro
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_EXCLUDE=
+cmake --build build -j "$(nproc)" --target Lumaro ctrlsim lumaro-demo-setup
 
 demo="$PWD/build/demo"
-mkdir -p "$demo"
+build/bin/lumaro-demo-setup "$demo"
 export LUMARO_HOME="$demo"
 
+sims=()
+stop_sims() {
+  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap stop_sims EXIT
+trap "exit 130" INT TERM
+
+start_bus() {  # start_bus COM-NUMBER DEVICE-IDS
+  local log="$demo/ctrlsim-com$1.log"
+  build/bin/ctrlsim --link "$demo/dosdevices/com$1" --device "$2" --seed "$1" < /dev/null > "$log" 2>&1 &
+  sims+=("$!")
+  # The simulator prints "ready PATH" once the bus listens.
+  for _ in $(seq 100); do grep -q '^ready ' "$log" && break; sleep 0.1; done
+  grep -q '^ready ' "$log" || { echo "the simulated bus COM$1 did not start:"; cat "$log"; exit 1; }
+  echo "simulated bus COM$1 (devices $2) on $demo/dosdevices/com$1"
+}
+start_bus 1 1,2,3
+start_bus 2 1,2
+
+echo "Lumaro starts in $demo; log in as administrator (the built-in password is filled in)."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running Lumaro under Xvfb (xvfb-run)."
-  exec xvfb-run -a -s "-screen 0 1280x800x24" build/bin/Lumaro
+  xvfb-run -a -s "-screen 0 1280x800x24" build/bin/Lumaro
+else
+  build/bin/Lumaro
 fi
-exec build/bin/Lumaro

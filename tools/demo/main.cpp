@@ -1,0 +1,58 @@
+// Prepares a demo program folder: a port list with two buses and a few stations on
+// each, for the controller simulators that scripts/run.sh starts beside the program.
+#include "app/core/CoreState.h"
+#include "app/core/PortList.h"
+#include "app/core/Settings.h"
+#include "app/core/StationTable.h"
+#include "app/core/Startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+using namespace lumaro::core;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lumaro-demo-setup FOLDER\n");
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(folder + QStringLiteral("/dosdevices"));
+    qputenv("LUMARO_HOME", folder.toLocal8Bit());
+    IniPath = SettingsFilePath();
+    CheckDatabase();
+
+    if (!loadPorts().isEmpty()) {
+        std::printf("demo folder %s already prepared\n", qPrintable(folder));
+        return 0;
+    }
+    if (!savePorts({QStringLiteral("COM1,9600"), QStringLiteral("COM2,9600")})
+        || !PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), QStringLiteral("10"))) {
+        std::fprintf(stderr, "cannot write the settings file in %s\n", qPrintable(folder));
+        return 1;
+    }
+    const struct {
+        const char *name, *port, *id;
+    } stations[] = {
+        {"东山一号站", "COM1,9600", "1"}, {"东山二号站", "COM1,9600", "2"}, {"东山三号站", "COM1,9600", "3"},
+        {"西岭一号站", "COM2,9600", "1"}, {"西岭二号站", "COM2,9600", "2"},
+    };
+    for (const auto &s : stations) {
+        StationRecord record;
+        record.StationName = QString::fromUtf8(s.name);
+        record.Port = QString::fromLatin1(s.port);
+        record.DeviceID = QString::fromLatin1(s.id);
+        record.ArraysType = QStringLiteral("c-Si");
+        record.BatteryType = QStringLiteral("Gel");
+        record.LoadType = QStringLiteral("DC");
+        if (!InsertStation(record)) {
+            std::fprintf(stderr, "cannot write the station database in %s\n", qPrintable(folder));
+            return 1;
+        }
+    }
+    std::printf("demo folder %s prepared: two buses, five stations\n", qPrintable(folder));
+    return 0;
+}
