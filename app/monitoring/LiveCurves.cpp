@@ -1,0 +1,46 @@
+#include "app/monitoring/LiveCurves.h"
+
+#include "app/monitoring/AxisMaximum.h"
+
+#include <algorithm>
+
+namespace lumaro::monitoring {
+
+void LiveCurves::Reset()
+{
+    m_points = 0;
+    for (Curve &curve : m_charts) {
+        curve.axisMax = 0;
+        for (auto &series : curve.series)
+            series.clear();
+    }
+}
+
+void LiveCurves::InitCurves()
+{
+    m_points = kPoints;
+    for (Curve &curve : m_charts)
+        for (auto &series : curve.series)
+            series.assign(m_points, 0.0);
+}
+
+bool LiveCurves::Update(Chart chart, const Values &values)
+{
+    Curve &curve = m_charts[chart];
+    for (double value : values) {
+        const auto top = AxisMaximum(value);
+        if (!top)
+            return false;
+        curve.axisMax = std::max(curve.axisMax, static_cast<double>(*top));
+    }
+    for (int s = 0; s < kSeries; ++s) {
+        auto &series = curve.series[s];
+        if (series.empty())
+            continue;
+        std::rotate(series.begin(), series.begin() + 1, series.end());
+        series.back() = values[s];
+    }
+    return true;
+}
+
+}  // namespace lumaro::monitoring
