@@ -4,6 +4,7 @@
 #include "app/core/PortList.h"
 #include "app/core/Settings.h"
 #include "tests/support/EventLoop.h"
+#include "tests/serial/PseudoTerminal.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempHome.h"
 
@@ -184,4 +185,30 @@ TEST_F(PortConfigurationTest, RendersItsChineseTexts)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("通讯端口配置"));
+}
+
+TEST_F(PortConfigurationTest, ProbeFindsExactlyTheLinkedPorts)
+{
+    // Every other number points nowhere, so no serial device of the machine running the
+    // test can answer for it.
+    for (int n = 1; n <= 100; ++n)
+        ASSERT_TRUE(lumaro::test::linkComPort(n, home.file("no-device")));
+    lumaro::test::PseudoTerminal bus7;
+    lumaro::test::PseudoTerminal bus42;
+    ASSERT_TRUE(lumaro::test::linkComPort(7, bus7.slavePath()));
+    ASSERT_TRUE(lumaro::test::linkComPort(42, bus42.slavePath()));
+    ASSERT_TRUE(savePorts({"COM7,9600"}));
+
+    FrmPortConfiguration dialog(ProbeSerialPort);
+    ASSERT_EQ(dialog.Combo1->count(), 2);
+    EXPECT_EQ(dialog.Combo1->itemText(0), "COM7");
+    EXPECT_EQ(dialog.Combo1->itemText(1), "COM42");
+    EXPECT_EQ(poller.calls.front(), "off");
+
+    dialog.Combo1->setCurrentIndex(1);
+    dialog.Combo2->setEditText("19200");
+    dialog.Command1Click();
+    dialog.Command3Click();
+    EXPECT_EQ(GetIniInt("COMS", "ListCount"), 2);
+    EXPECT_EQ(loadPorts(), (QStringList{"COM7,9600", "COM42,19200"}));
 }
