@@ -90,6 +90,9 @@ TEST(SimCommandInterpreter, ChangesTheBus)
     EXPECT_EQ(run("set 1 010A 0"), "ok");
     const auto status = std::stoi(run("get 1 0120").substr(3));
     EXPECT_EQ(status & 0x8000, 0);
+    // A new load mode acts at once, without waiting for the clock.
+    EXPECT_EQ(run("set 1 E01D 17"), "ok");
+    EXPECT_EQ(std::stoi(run("get 1 0120").substr(3)) & 0x8000, 0x8000);
 
     EXPECT_EQ(run("fault 2:split:70"), "ok");
     EXPECT_EQ(run("fault bus:noise"), "ok");

@@ -35,7 +35,7 @@ TEST(SimOptions, ReadsTheCommandLine)
     EXPECT_EQ(o.faults[0].fault, (Fault{FaultKind::Slow, 150}));
     EXPECT_EQ(o.faults[1].address, std::nullopt);
     EXPECT_EQ(o.faults[1].fault, (Fault{FaultKind::Noise, 200}));
-    EXPECT_EQ(o.faults[2].fault, (Fault{FaultKind::Silent, -1}));
+    EXPECT_EQ(o.faults[2].fault, (Fault{FaultKind::Silent, std::nullopt}));
     EXPECT_EQ(o.startSeconds, 6.5 * 3600);
     EXPECT_EQ(o.speed, 60);
 
@@ -83,15 +83,15 @@ TEST(SimFault, SpecificationsWithTheirParameters)
         const char *formatted;
     };
     const Case cases[] = {
-        {"1:silent", 1, {FaultKind::Silent, -1}, "silent"},
-        {"2:badcrc", 2, {FaultKind::BadCrc, -1}, "badcrc"},
-        {"3:garbage", 3, {FaultKind::Garbage, -1}, "garbage"},
-        {"4:truncated", 4, {FaultKind::Truncated, -1}, "truncated"},
+        {"1:silent", 1, {FaultKind::Silent, std::nullopt}, "silent"},
+        {"2:badcrc", 2, {FaultKind::BadCrc, std::nullopt}, "badcrc"},
+        {"3:garbage", 3, {FaultKind::Garbage, std::nullopt}, "garbage"},
+        {"4:truncated", 4, {FaultKind::Truncated, std::nullopt}, "truncated"},
         {"4:truncated:5", 4, {FaultKind::Truncated, 5}, "truncated:5"},
         {"5:split", 5, {FaultKind::Split, 40}, "split:40"},
         {"5:split:120", 5, {FaultKind::Split, 120}, "split:120"},
         {"6:slow", 6, {FaultKind::Slow, 300}, "slow:300"},
-        {"7:wrongaddr", 7, {FaultKind::WrongAddress, -1}, "wrongaddr"},
+        {"7:wrongaddr", 7, {FaultKind::WrongAddress, std::nullopt}, "wrongaddr"},
         {"7:wrongaddr:0", 7, {FaultKind::WrongAddress, 0}, "wrongaddr:0"},
         {"247:exception", 247, {FaultKind::Exception, 4}, "exception:4"},
         {"8:exception:2", 8, {FaultKind::Exception, 2}, "exception:2"},

@@ -106,7 +106,7 @@ std::vector<Transmission> Bus::handleFrame(const Bytes &frame)
     if (fault && fault->kind == FaultKind::Silent)
         return {};
     if (fault && fault->kind == FaultKind::Exception) {
-        Bytes reply = exceptionReply(request[0], request[1], static_cast<std::uint8_t>(fault->parameter));
+        Bytes reply = exceptionReply(request[0], request[1], static_cast<std::uint8_t>(fault->parameter.value_or(DeviceFailure)));
         appendCrc(reply);
         return {{0, reply}};
     }

@@ -157,6 +157,7 @@ bool Controller::setRegister(std::uint16_t reg, std::uint16_t value)
     }
     if (ControlParameters::contains(reg)) {
         m_params.set(reg, value);
+        m_model.settle(m_params, m_loadSwitch);
         return true;
     }
     if (reg == rs485RoleRegister) {

@@ -11,19 +11,19 @@ struct KindInfo {
     std::string_view name;
     bool forBus;
     bool takesParameter;
-    int defaultParameter;
+    std::optional<int> defaultParameter;
     int minimum;
     int maximum;
 };
 
 constexpr KindInfo kinds[] = {
-    {FaultKind::Silent, "silent", false, false, -1, 0, 0},
-    {FaultKind::BadCrc, "badcrc", false, false, -1, 0, 0},
-    {FaultKind::Garbage, "garbage", false, false, -1, 0, 0},
-    {FaultKind::Truncated, "truncated", false, true, -1, 1, 255},
+    {FaultKind::Silent, "silent", false, false, std::nullopt, 0, 0},
+    {FaultKind::BadCrc, "badcrc", false, false, std::nullopt, 0, 0},
+    {FaultKind::Garbage, "garbage", false, false, std::nullopt, 0, 0},
+    {FaultKind::Truncated, "truncated", false, true, std::nullopt, 1, 255},
     {FaultKind::Split, "split", false, true, 40, 0, 10000},
     {FaultKind::Slow, "slow", false, true, 300, 0, 60000},
-    {FaultKind::WrongAddress, "wrongaddr", false, true, -1, 0, 255},
+    {FaultKind::WrongAddress, "wrongaddr", false, true, std::nullopt, 0, 255},
     {FaultKind::Exception, "exception", false, true, 4, 1, 255},
     {FaultKind::Noise, "noise", true, true, 200, 10, 60000},
 };
@@ -103,8 +103,8 @@ std::string formatFault(const Fault &fault)
         if (k.kind != fault.kind)
             continue;
         std::string text(k.name);
-        if (fault.parameter >= 0)
-            text += ":" + std::to_string(fault.parameter);
+        if (fault.parameter)
+            text += ":" + std::to_string(*fault.parameter);
         return text;
     }
     return "?";

@@ -20,9 +20,9 @@ enum class FaultKind {
 
 struct Fault {
     FaultKind kind = FaultKind::Silent;
-    // The kind's parameter; -1 where the kind takes none or its default depends on the
-    // reply (truncated: half the reply, wrongaddr: the device's address + 1).
-    int parameter = -1;
+    // The kind's parameter; none where the kind takes none or its default depends on
+    // the reply (truncated: half the reply, wrongaddr: the device's address + 1).
+    std::optional<int> parameter;
 
     bool operator==(const Fault &) const = default;
 };

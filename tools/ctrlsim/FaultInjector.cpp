@@ -34,7 +34,7 @@ std::vector<Transmission> shapeReply(const Bytes &reply, const std::optional<Fau
         return {{0, noise}};
     }
     case FaultKind::Truncated: {
-        std::size_t keep = fault->parameter > 0 ? static_cast<std::size_t>(fault->parameter) : frame.size() / 2;
+        std::size_t keep = fault->parameter ? static_cast<std::size_t>(*fault->parameter) : frame.size() / 2;
         if (keep >= frame.size())
             keep = frame.size() - 1;
         frame.resize(keep);
@@ -43,14 +43,14 @@ std::vector<Transmission> shapeReply(const Bytes &reply, const std::optional<Fau
     case FaultKind::Split: {
         const auto half = static_cast<std::ptrdiff_t>(frame.size() / 2);
         return {{0, Bytes(frame.begin(), frame.begin() + half)},
-                {fault->parameter, Bytes(frame.begin() + half, frame.end())}};
+                {fault->parameter.value_or(0), Bytes(frame.begin() + half, frame.end())}};
     }
     case FaultKind::Slow:
-        return {{fault->parameter, frame}};
+        return {{fault->parameter.value_or(0), frame}};
     case FaultKind::WrongAddress: {
         Bytes changed = reply;
-        changed[0] = fault->parameter >= 0 ? static_cast<std::uint8_t>(fault->parameter)
-                                           : static_cast<std::uint8_t>(reply[0] % 247 + 1);
+        changed[0] = fault->parameter ? static_cast<std::uint8_t>(*fault->parameter)
+                                      : static_cast<std::uint8_t>(reply[0] % 247 + 1);
         return {{0, framed(changed)}};
     }
     case FaultKind::Silent:
