@@ -8,7 +8,40 @@ WinTimer::WinTimer(QObject *parent, int intervalMs)
     : QObject(parent), m_interval(intervalMs)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &WinTimer::tick);
+    connect(&m_timer, &QTimer::timeout, this, &WinTimer::onTimeout);
+}
+
+namespace {
+WinTimer::TickDeferral &tickDeferral()
+{
+    static WinTimer::TickDeferral deferral;
+    return deferral;
+}
+}  // namespace
+
+void WinTimer::setTickDeferral(TickDeferral deferral)
+{
+    tickDeferral() = std::move(deferral);
+}
+
+void WinTimer::onTimeout()
+{
+    if (!tickDeferral()) {
+        emit tick();
+        return;
+    }
+    // Ticks that fall due while one is held back merge into it, as timer messages do.
+    if (m_tickPending)
+        return;
+    m_tickPending = true;
+    tickDeferral()(this, [this] { deliver(); });
+}
+
+void WinTimer::deliver()
+{
+    m_tickPending = false;
+    if (m_enabled && m_interval > 0)
+        emit tick();
 }
 
 double WinTimer::timeScale()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 namespace lumaro::platform {
 
@@ -28,15 +29,25 @@ public:
     // Scales a duration the way window timers are scaled.
     static int scaled(int ms);
 
+    // While a serial reply is being received, the program behaves as if its one
+    // thread were asleep: a tick that falls due then is delivered afterwards, once,
+    // and not at all when the timer was switched off meanwhile. The serial layer
+    // installs the function that runs a tick now or later.
+    using TickDeferral = std::function<void(QObject *owner, std::function<void()> tick)>;
+    static void setTickDeferral(TickDeferral deferral);
+
 signals:
     void tick();
 
 private:
     void apply();
+    void onTimeout();
+    void deliver();
 
     QTimer m_timer;
     int m_interval = 0;
     bool m_enabled = false;
+    bool m_tickPending = false;
 };
 
 }  // namespace lumaro::platform

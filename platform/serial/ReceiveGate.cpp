@@ -1,5 +1,7 @@
 #include "platform/serial/ReceiveGate.h"
 
+#include "platform/base/WinTimer.h"
+
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -20,6 +22,14 @@ void ReceiveGate::Work::runGuarded() const
     } catch (...) {
         // The gate must open again whatever a handler or a send does.
     }
+}
+
+ReceiveGate::ReceiveGate()
+{
+    // Window timers wait for a pending receive like everything else.
+    WinTimer::setTickDeferral([this](QObject *owner, std::function<void()> tick) {
+        whenIdle(owner, std::move(tick));
+    });
 }
 
 ReceiveGate &ReceiveGate::instance()

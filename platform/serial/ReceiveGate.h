@@ -59,7 +59,7 @@ private:
         std::function<void()> run;
     };
 
-    ReceiveGate() = default;
+    ReceiveGate();
     void startWait(Work receive);
     void finishWait(const Work &receive);
     void drain();

@@ -1,5 +1,6 @@
 #include "platform/serial/ReceiveGate.h"
 
+#include "platform/base/WinTimer.h"
 #include "tests/support/EventLoop.h"
 
 #include <QElapsedTimer>
@@ -133,6 +134,34 @@ TEST_F(ReceiveGateTest, AFailingHandlerStillOpensTheGate)
     ASSERT_TRUE(test::waitUntil([&] { return !log.isEmpty(); }, 1000));
     EXPECT_EQ(log, QStringList{"B sends"});
     EXPECT_FALSE(gate.isBusy());
+}
+
+TEST_F(ReceiveGateTest, WindowTimerTicksWaitForAPendingReceiveAndMerge)
+{
+    WinTimer timer(nullptr, 10);
+    WinTimer stopped(nullptr, 10);
+    int ticks = 0;
+    int stoppedTicks = 0;
+    QObject::connect(&timer, &WinTimer::tick, [&] { ++ticks; });
+    QObject::connect(&stopped, &WinTimer::tick, [&] { ++stoppedTicks; });
+    bool handled = false;
+    gate.beginReceive(&windowA, [&] {
+        handled = true;
+        log << QStringLiteral("handler, ticks so far %1").arg(ticks);
+    });
+    timer.setEnabled(true);
+    stopped.setEnabled(true);
+    test::spin(50);
+    // A timer switched off during the wait loses the tick that fell due meanwhile.
+    stopped.setEnabled(false);
+    ASSERT_TRUE(test::waitUntil([&] { return handled; }, 2000));
+    EXPECT_EQ(log, QStringList{"handler, ticks so far 0"});
+    EXPECT_TRUE(test::waitUntil([&] { return ticks >= 1; }, 500));
+    // The ticks that fell due during the wait arrive as one.
+    const int afterWait = ticks;
+    EXPECT_LE(afterWait, 2);
+    EXPECT_TRUE(test::waitUntil([&] { return ticks > afterWait; }, 500)) << "ticks go on after the wait";
+    EXPECT_EQ(stoppedTicks, 0);
 }
 
 }  // namespace
