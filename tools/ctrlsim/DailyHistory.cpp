@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lumaro::ctrlsim {
 
@@ -19,7 +20,7 @@ std::uint16_t word(double value)
 DailyRecord pastDay(const ControllerProfile &p, Random &random, int daysBack)
 {
     const double scale = p.systemVoltage / 12.0;
-    const double season = 0.75 + 0.25 * std::cos(2 * M_PI * daysBack / 365.0);
+    const double season = 0.75 + 0.25 * std::cos(2 * std::numbers::pi * daysBack / 365.0);
     const double sun = season * (1 - p.cloudiness * (0.3 + 0.7 * random.uniform()));
     const double generatedWh = p.panelPeakWatts * 5.0 * sun;
     const double consumedWh = p.loadWatts * (10 + 4 * random.uniform());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lumaro::ctrlsim {
 
@@ -39,7 +40,7 @@ double sunCurve(double tod)
 {
     if (tod <= sunrise || tod >= sunset)
         return 0;
-    return std::pow(std::sin(M_PI * (tod - sunrise) / (sunset - sunrise)), 1.3);
+    return std::pow(std::sin(std::numbers::pi * (tod - sunrise) / (sunset - sunrise)), 1.3);
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ void PowerModel::step(double t, double dt, const ControlParameters &params, bool
     }
 
     const double ambient = m_profile.meanTemperature
-        + m_profile.temperatureSwing * std::sin(2 * M_PI * (tod - 9 * 3600) / day);
+        + m_profile.temperatureSwing * std::sin(2 * std::numbers::pi * (tod - 9 * 3600) / day);
     m_controllerTemperature = ambient + 3 + 15 * m_panelPower / m_profile.panelPeakWatts;
     m_batteryTemperature = ambient + 1 + 2 * (limit > 0 ? m_chargeCurrent / limit : 0);
 
