@@ -63,6 +63,10 @@ std::optional<int> PollSchedule::loadModeTick()
 
 std::optional<int> PollSchedule::passTick(TimerSwitch &self, TimerSwitch *next)
 {
+    // A discovery that has been switched on stops the pass at its first tick; until
+    // then the pass asks nobody, so its request cannot cross the discovery's.
+    if (m_timers.discovery.isOn())
+        return std::nullopt;
     // Every pass tick restarts the idle count, so the next cycle waits for the pass.
     m_tickCounter = 0;
     const int rows = m_rows.count();

@@ -36,9 +36,9 @@ struct StationRows {
 // 2(s + 1) ticks for s answering stations.
 //
 // Passes never overlap, so each reply belongs to the one request that is out: a
-// discovery tick stops a running pass, and the idle counter starts no pass while
-// discovery or another pass runs (with PollInterval 0 the count runs out at every
-// tick).
+// discovery stops a running pass (which asks nobody from the moment discovery is
+// switched on), and the idle counter starts no pass while discovery or another pass
+// runs (with PollInterval 0 the count runs out at every tick).
 class PollSchedule {
 public:
     PollSchedule(PollTimers timers, StationRows rows);
