@@ -1,0 +1,306 @@
+#include "app/core/FrmMDI.h"
+#include "app/core/Windows.h"
+#include "app/device/DeviceDialogs.h"
+#include "app/history/FrmHlstoryMonitoring.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "app/monitoring/FrmGlobalMonitoring.h"
+#include "app/monitoring/FrmMonitoring1.h"
+#include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "app/monitoring/SerialChannel.h"
+#include "platform/grid/FlexGrid.h"
+#include "tests/poller/PollerScene.h"
+#include "tests/support/EventLoop.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <array>
+#include <vector>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using monitoring::FrmGlobalMonitoring;
+using test::PollerScene;
+using test::waitUntil;
+
+namespace {
+
+constexpr int kAnswering = 3;
+constexpr int kCycleTicks = (PollerScene::kPollInterval + 1) + 2 * (kAnswering + 1);
+
+QStringList itemsOf(const QComboBox *picker)
+{
+    QStringList items;
+    for (int i = 0; i < picker->count(); ++i)
+        items << picker->itemText(i);
+    return items;
+}
+
+// Records when each cycle starts, in milliseconds since it was made.
+class CycleRecorder : public QObject {
+public:
+    explicit CycleRecorder(FrmGlobalMonitoring *poller)
+    {
+        m_clock.start();
+        connect(poller, &FrmGlobalMonitoring::cycleStarted, this, [this] { starts.push_back(m_clock.elapsed()); });
+    }
+    std::vector<qint64> starts;
+
+    bool waitForMore(std::size_t more, int timeoutMs)
+    {
+        const std::size_t target = starts.size() + more;
+        return waitUntil([&] { return starts.size() >= target; }, timeoutMs);
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+// Checks every few milliseconds, for as long as it lives, that no overview row and
+// no logger slot ever holds another station's values, and keeps the first breach.
+class WrongRowWatch : public QObject {
+public:
+    explicit WrongRowWatch(const PollerScene &scene) : m_scene(scene)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
+        m_timer.start(5);
+    }
+    QString breach;
+
+    void check()
+    {
+        for (int row = 1; row <= PollerScene::kStationCount && breach.isEmpty(); ++row) {
+            const int shown = m_scene.stationShownIn(row);
+            if (shown != 0 && shown != row)
+                breach = QStringLiteral("row %1 shows station %2").arg(row).arg(shown);
+            if (m_scene.loggerSlotMarker(row) < 0)
+                breach = QStringLiteral("the logger's slot of row %1 holds another block").arg(row);
+        }
+    }
+
+private:
+    const PollerScene &m_scene;
+    QTimer m_timer;
+};
+
+}  // namespace
+
+// The real program finds the answering controllers on two buses, marks them, fills
+// the pickers and then keeps the overview and the logger's slots current, cycle by
+// cycle, in (P + 1) + 2(s + 1) ticks.
+TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRows)
+{
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    FrmGlobalMonitoring *poller = scene.poller();
+    WrongRowWatch watch(scene);
+
+    ASSERT_TRUE(waitUntil([&] { return poller->Timer4->isEnabled(); }, 10000));
+    QElapsedTimer discovery;
+    discovery.start();
+    ASSERT_TRUE(scene.waitForDiscovery());
+    // Four rows, one silent: (4 + 1) + (1 + 1) + (1 + 1) ticks.
+    EXPECT_NEAR(double(discovery.elapsed()) / scene.tickMs(), 9.0, 1.0);
+
+    for (int row = 1; row <= PollerScene::kStationCount; ++row)
+        EXPECT_EQ(scene.cell(row, "wwwwww"), row == PollerScene::kSilentRow ? "" : "1") << row;
+    core::FrmMDI *main = scene.rig().mainWindow();
+    auto picture = [&](const char *key) { return main->nodeByKey(QLatin1String(key))->data(0, Qt::UserRole + 1).toInt(); };
+    EXPECT_EQ(picture("COM1,9600,1"), 2);
+    EXPECT_EQ(picture("COM1,9600,2"), 2);
+    EXPECT_EQ(picture("COM2,9600,1"), 2);
+    EXPECT_EQ(picture("COM2,9600,3"), 3);
+    const QStringList answering{QString::fromUtf8("东山站"), QString::fromUtf8("西山站"), QString::fromUtf8("南湖站")};
+    using core::Windows;
+    const QComboBox *pickers[] = {
+        Windows::get<monitoring::FrmRealTimeMonitoring>()->Combo1, Windows::get<monitoring::FrmMonitoring1>()->Combo1,
+        Windows::get<history::FrmHlstoryMonitoring>()->Combo1,     Windows::get<device::FrmControlParameter>()->Combo1,
+        Windows::get<device::FrmGeneralGLoadConfiguration>()->Combo1, Windows::get<device::FrmFactoryOperation>()->Combo1};
+    for (const QComboBox *picker : pickers)
+        EXPECT_EQ(itemsOf(picker), answering);
+
+    CycleRecorder cycles(poller);
+    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 1) && scene.rowShows(2, 1) && scene.rowShows(3, 1); }, 20000))
+        << scene.cell(1, "Total work days").toStdString() << " " << scene.cell(2, "Total work days").toStdString()
+        << " " << scene.cell(3, "Total work days").toStdString();
+    EXPECT_TRUE(scene.rowIsEmpty(PollerScene::kSilentRow));
+    for (int row = 1; row < PollerScene::kSilentRow; ++row) {
+        EXPECT_EQ(scene.loggerSlotMarker(row), 1) << row;
+        // The overview keeps the same copy in its own row.
+        EXPECT_EQ(poller->VsFList1->cellData(row, 0).value<core::Bytes>(),
+                  scene.logger()->VSFlexGrid1->cellData(row, 0).value<core::Bytes>());
+    }
+    EXPECT_EQ(scene.loggerSlotMarker(PollerScene::kSilentRow), 0);
+
+    // Changed values reach the rows in the next cycle.
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        ASSERT_TRUE(scene.holdMarker(row, 2));
+    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2) && scene.rowShows(3, 2); }, 20000));
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        EXPECT_EQ(scene.loggerSlotMarker(row), 2) << row;
+
+    ASSERT_TRUE(cycles.waitForMore(3, 30000));
+    for (std::size_t i = 1; i < cycles.starts.size(); ++i)
+        EXPECT_NEAR(double(cycles.starts[i] - cycles.starts[i - 1]) / scene.tickMs(), kCycleTicks, 1.0)
+            << "cycle " << i;
+    watch.check();
+    EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
+}
+
+// While the live page monitors a station, the poller hands that station's live
+// blocks and load-mode replies to it.
+TEST(PollerEndToEnd, TheMonitoredStationsRepliesReachTheLivePage)
+{
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    ASSERT_TRUE(scene.waitForDiscovery());
+    auto *live = core::Windows::get<monitoring::FrmRealTimeMonitoring>();
+    live->Combo1->setEditText(QString::fromUtf8("南湖站"));
+    live->Command2Click();
+    ASSERT_TRUE(live->isMonitoring());
+
+    // The page reads by itself only once after a choice; what follows comes from the poller.
+    ASSERT_TRUE(scene.bus(2)->command("set 1 0100 77") == "ok");
+    EXPECT_TRUE(waitUntil([&] { return live->Text11->text() == "77"; }, 20000)) << live->Text11->text().toStdString();
+    ASSERT_TRUE(scene.bus(2)->command("set 1 E01D 0") == "ok");
+    EXPECT_TRUE(waitUntil([&] { return !live->Picture9->isEnabled(); }, 20000));
+    ASSERT_TRUE(scene.bus(2)->command("set 1 E01D 15") == "ok");
+    EXPECT_TRUE(waitUntil([&] { return live->Picture9->isEnabled(); }, 20000));
+
+    // Another station's blocks do not reach it: 东山站 on the other bus has the same device ID.
+    ASSERT_TRUE(scene.bus(1)->command("set 1 0100 33") == "ok");
+    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 1); }, 20000));
+    CycleRecorder cycles(scene.poller());
+    ASSERT_TRUE(cycles.waitForMore(2, 30000));
+    EXPECT_EQ(live->Text11->text(), "77");
+}
+
+namespace {
+
+enum class Outcome { Updated, NotUpdated, Either };
+
+struct FaultCommand {
+    int com;
+    const char *text;
+};
+
+// Rows 1 and 2 are 东山站 (ID 1) and 西山站 (ID 2) on COM1, row 3 南湖站 (ID 1) on COM2
+// beside the silent 北坡站 (ID 3).
+struct FaultCase {
+    const char *name;
+    std::vector<FaultCommand> commands;
+    std::array<Outcome, 3> rows;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PollerFaults : public testing::TestWithParam<FaultCase> {};
+
+}  // namespace
+
+// Faults of controllers (or of a bus) after discovery: a row never takes a value its
+// station did not send, no value lands in another row, and the stations that answer
+// go on being polled on both buses.
+TEST_P(PollerFaults, NoRowTakesAValueItsStationDidNotSend)
+{
+    const FaultCase &c = GetParam();
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    WrongRowWatch watch(scene);
+    ASSERT_TRUE(scene.waitForDiscovery());
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        ASSERT_EQ(scene.cell(row, "wwwwww"), "1");
+
+    for (const FaultCommand &command : c.commands)
+        ASSERT_EQ(scene.bus(command.com)->command(QString::fromLatin1(command.text)), "ok");
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        ASSERT_TRUE(scene.holdMarker(row, 2));
+    auto updated = [&] {
+        for (int row = 1; row < PollerScene::kSilentRow; ++row)
+            if (c.rows[row - 1] == Outcome::Updated && !(scene.rowShows(row, 2) && scene.loggerSlotMarker(row) == 2))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(updated, 40000));
+
+    // Two more cycles, so every station has been asked again since.
+    CycleRecorder cycles(scene.poller());
+    ASSERT_TRUE(cycles.waitForMore(2, 30000));
+    for (int row = 1; row < PollerScene::kSilentRow; ++row) {
+        if (c.rows[row - 1] == Outcome::NotUpdated) {
+            EXPECT_FALSE(scene.rowShows(row, 2)) << row;
+            EXPECT_NE(scene.loggerSlotMarker(row), 2) << row;
+        }
+        // A station that answered discovery stays answering whatever it replies later.
+        EXPECT_EQ(scene.cell(row, "wwwwww"), "1") << row;
+    }
+    EXPECT_TRUE(scene.rowIsEmpty(PollerScene::kSilentRow));
+    EXPECT_EQ(scene.loggerSlotMarker(PollerScene::kSilentRow), 0);
+    watch.check();
+    EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
+}
+
+constexpr Outcome kUpdated = Outcome::Updated;
+constexpr Outcome kNotUpdated = Outcome::NotUpdated;
+constexpr Outcome kEither = Outcome::Either;
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFaultKind, PollerFaults,
+    testing::Values(FaultCase{"silent", {{1, "fault 2:silent"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    FaultCase{"badcrc", {{1, "fault 2:badcrc"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    FaultCase{"garbage", {{1, "fault 2:garbage"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    FaultCase{"truncated", {{1, "fault 2:truncated"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    FaultCase{"exception", {{1, "fault 2:exception"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    // From address 3, which no station of the bus has.
+                    FaultCase{"wrongaddr", {{1, "fault 2:wrongaddr"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    // From the address of 东山站 on the same bus.
+                    FaultCase{"wrongaddr_of_neighbour", {{1, "fault 2:wrongaddr:1"}}, {kUpdated, kNotUpdated, kUpdated}},
+                    // From the address of the silent 北坡站 on the same bus.
+                    FaultCase{"wrongaddr_of_silent_station", {{2, "fault 1:wrongaddr:3"}}, {kUpdated, kUpdated, kNotUpdated}},
+                    FaultCase{"split_within_the_wait", {{1, "fault 2:split:20"}}, {kUpdated, kUpdated, kUpdated}},
+                    // The first part fails its check; the rest finds the port closed.
+                    FaultCase{"split_beyond_the_wait", {{1, "fault 2:split:250"}}, {kUpdated, kEither, kUpdated}},
+                    FaultCase{"slow_within_the_wait", {{1, "fault 2:slow:30"}}, {kUpdated, kUpdated, kUpdated}},
+                    // The reply comes after the next request has gone to the other bus.
+                    FaultCase{"slow_beyond_the_tick", {{1, "fault 2:slow:400"}}, {kUpdated, kEither, kUpdated}},
+                    // 东山站's late reply arrives whole while the port waits for silent 西山站.
+                    FaultCase{"late_reply_in_a_silent_neighbours_turn", {{1, "fault 1:slow:300"}, {1, "fault 2:silent"}},
+                              {kEither, kNotUpdated, kUpdated}},
+                    FaultCase{"noise_between_frames", {{1, "fault bus:noise:1000"}}, {kUpdated, kUpdated, kUpdated}}),
+    [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+// A bus whose pseudo-terminal vanishes while the poller has its port open (an adapter
+// pulled out): the other bus goes on, the vanished bus's rows keep their values, and
+// the bus that comes back is polled again.
+TEST(PollerEndToEnd, ABusThatVanishesMidCycleIsUsedAgainWhenItComesBack)
+{
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    WrongRowWatch watch(scene);
+    ASSERT_TRUE(scene.waitForDiscovery());
+    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 1) && scene.rowShows(2, 1) && scene.rowShows(3, 1); }, 20000));
+
+    const platform::SerialPortControl &port = scene.poller()->MSComm1->port();
+    ASSERT_TRUE(waitUntil([&] { return port.portOpen() && port.commPort() == 2; }, 20000));
+    ASSERT_TRUE(scene.bus(2)->stop());
+
+    ASSERT_TRUE(scene.holdMarker(1, 2));
+    ASSERT_TRUE(scene.holdMarker(2, 2));
+    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2); }, 20000));
+    CycleRecorder cycles(scene.poller());
+    ASSERT_TRUE(cycles.waitForMore(1, 30000));
+    EXPECT_TRUE(scene.rowShows(3, 1));
+    EXPECT_EQ(scene.cell(3, "wwwwww"), "1");
+
+    ASSERT_TRUE(scene.restartBus(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return scene.rowShows(3, 2); }, 20000));
+    EXPECT_EQ(scene.loggerSlotMarker(3), 2);
+    watch.check();
+    EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
+}
