@@ -249,6 +249,8 @@ TEST_F(LivePageTest, SilentControllerDoesNotKeepTheBusFromThePoller)
 {
     monitoring::SerialChannel poller;
     const core::Bytes pollRequest = Request("2", kReadLiveData);
+    // The lock-out that runs when the page opens would give the port up as well.
+    waitForSwitchLockout();
     chooseStation(station1);
     ASSERT_TRUE(page->MSComm1->port().portOpen());
     // While the page waits for its answer the bus is its own.
