@@ -9,7 +9,9 @@
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/FrmRealTimeMonitoring.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace lumaro::core {
 namespace {
@@ -52,6 +54,10 @@ void ShowProgramMainWindow()
     main = new FrmMDI;
     main->setAttribute(Qt::WA_DeleteOnClose, false);
     RegisterProgramWindows(main);
+    // Without a window manager (a bare X server) maximizing does nothing: take the
+    // screen's whole area first.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
     main->showMaximized();
     main->Load();
 }
