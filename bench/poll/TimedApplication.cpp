@@ -1,0 +1,83 @@
+#include "bench/poll/TimedApplication.h"
+
+#include <QEvent>
+#include <QMetaObject>
+
+#include <ctime>
+#include <utility>
+
+namespace lumaro::bench {
+namespace {
+
+const char *eventName(QEvent::Type type)
+{
+    static constexpr std::pair<QEvent::Type, const char *> kNames[] = {
+        {QEvent::Timer, "timer event"},           {QEvent::SockAct, "socket notification"},
+        {QEvent::MetaCall, "queued call"},        {QEvent::UpdateRequest, "repaint"},
+        {QEvent::DeferredDelete, "deferred delete"}};
+    for (const auto &[t, name] : kNames)
+        if (t == type)
+            return name;
+    return "event";
+}
+
+// Counts the handler depth up and down, also when a handler throws.
+struct DepthGuard {
+    explicit DepthGuard(int &depth) : depth(depth) { ++depth; }
+    ~DepthGuard() { --depth; }
+    int &depth;
+};
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+TimedApplication::TimedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    m_clock.start();
+}
+
+bool TimedApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (m_depth > 0)
+        return QApplication::notify(receiver, event);
+    const qint64 start = m_clock.nsecsElapsed();
+    const qint64 cpuStart = threadCpuNs();
+    const QEvent::Type type = event->type();
+    // The receiver may be gone when the handler returns; its class name is static.
+    const char *receiverClass = receiver ? receiver->metaObject()->className() : "?";
+    bool handled = false;
+    {
+        DepthGuard guard(m_depth);
+        handled = QApplication::notify(receiver, event);
+    }
+    const qint64 took = m_clock.nsecsElapsed() - start;
+    ++m_events;
+    if (took > 10'000'000)
+        ++m_slowEvents;
+    if (took > m_longestNs) {
+        m_longestNs = took;
+        m_longestCpuNs = threadCpuNs() - cpuStart;
+        m_longestWhat = QStringLiteral("%1 (%2) to a %3")
+                            .arg(QLatin1String(eventName(type)))
+                            .arg(int(type))
+                            .arg(QLatin1String(receiverClass));
+    }
+    return handled;
+}
+
+void TimedApplication::resetStall()
+{
+    m_longestNs = 0;
+    m_longestCpuNs = 0;
+    m_longestWhat.clear();
+    m_events = 0;
+    m_slowEvents = 0;
+}
+
+}  // namespace lumaro::bench

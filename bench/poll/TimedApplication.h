@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QString>
+
+namespace lumaro::bench {
+
+// The program's application object, timing every event it hands out from the event
+// loop itself (not the ones sent from inside a handler): the longest of them is the
+// longest time the user interface could not react. Timers, serial port notifications
+// and posted calls all come through here, so nothing that blocks the loop escapes.
+class TimedApplication : public QApplication {
+public:
+    TimedApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Starts a new measurement.
+    void resetStall();
+    // The longest event handling since the last reset, in ms, how much of it the
+    // thread spent computing (the rest it waited: for the disk, a lock, the CPU), and
+    // what it was.
+    double longestStallMs() const { return m_longestNs / 1e6; }
+    double longestStallCpuMs() const { return m_longestCpuNs / 1e6; }
+    const QString &longestStallWhat() const { return m_longestWhat; }
+    // Events handled since the last reset, and how many of them took longer than 10 ms.
+    long events() const { return m_events; }
+    long eventsOver10Ms() const { return m_slowEvents; }
+
+private:
+    QElapsedTimer m_clock;
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
+    QString m_longestWhat;
+    long m_events = 0;
+    long m_slowEvents = 0;
+};
+
+}  // namespace lumaro::bench
