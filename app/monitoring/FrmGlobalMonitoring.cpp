@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace lumaro::monitoring {
 namespace {
@@ -146,13 +147,13 @@ void FrmGlobalMonitoring::request(std::optional<int> row, PollRequestKind kind)
     if (!row)
         return;
     PollRequest asked{kind, *row, VsFList1->textMatrix(*row, kNameColumn), 0};
-    const QString port = core::GetPortByStation(asked.stationName);
     // No frame for a device ID that may not be addressed: the row is simply not asked
     // in this tick, and the pass goes on with the next one.
     const auto frame = core::RequestFrame(core::GetDeviceIdByStation(asked.stationName), RequestTail(kind));
     if (!frame)
         return;
     asked.deviceId = frame->front();
+    const QString port = core::GetPortByStation(asked.stationName);
     // The request counts as out only once it is really sent: while another reply is
     // being received the send waits, and that reply must still find its own request.
     platform::ReceiveGate::instance().whenIdle(this, [this, asked, port, frame = *frame] {
@@ -168,9 +169,14 @@ void FrmGlobalMonitoring::HandleReply(const core::Bytes &reply)
     if (!asked || VsFList1->textMatrix(asked->row, kNameColumn) != asked->stationName)
         return;
     using Decoder = void (FrmGlobalMonitoring::*)(int, const core::Bytes &);
-    static constexpr Decoder kDecoders[] = {&FrmGlobalMonitoring::MarkAnswered, &FrmGlobalMonitoring::DecodeOverviewRow,
-                                            &FrmGlobalMonitoring::DecodeLoadModeFlag};
-    (this->*kDecoders[static_cast<int>(asked->kind)])(asked->row, reply);
+    static constexpr std::pair<PollRequestKind, Decoder> kDecoders[] = {
+        {PollRequestKind::ProductInfo, &FrmGlobalMonitoring::MarkAnswered},
+        {PollRequestKind::LiveData, &FrmGlobalMonitoring::DecodeOverviewRow},
+        {PollRequestKind::LoadWorkingMode, &FrmGlobalMonitoring::DecodeLoadModeFlag},
+    };
+    for (const auto &[kind, decoder] : kDecoders)
+        if (kind == asked->kind)
+            (this->*decoder)(asked->row, reply);
 }
 
 void FrmGlobalMonitoring::MarkAnswered(int row, const core::Bytes &reply)

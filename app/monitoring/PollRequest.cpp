@@ -9,19 +9,23 @@ namespace lumaro::monitoring {
 namespace {
 
 struct RequestShape {
+    PollRequestKind kind;
     const char *tail;
     std::size_t replyLength;
 };
 
 constexpr std::array<RequestShape, 3> kShapes{{
-    {core::request::kReadProductInfo, kProductInfoLength},
-    {core::request::kReadLiveData, kLiveDataLength},
-    {core::request::kReadLoadWorkingMode, kOneRegisterLength},
+    {PollRequestKind::ProductInfo, core::request::kReadProductInfo, kProductInfoLength},
+    {PollRequestKind::LiveData, core::request::kReadLiveData, kLiveDataLength},
+    {PollRequestKind::LoadWorkingMode, core::request::kReadLoadWorkingMode, kOneRegisterLength},
 }};
 
 const RequestShape &shape(PollRequestKind kind)
 {
-    return kShapes[static_cast<std::size_t>(kind)];
+    for (const RequestShape &s : kShapes)
+        if (s.kind == kind)
+            return s;
+    return kShapes.front();
 }
 
 }  // namespace
