@@ -151,31 +151,36 @@ TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRow
 }
 
 // While the live page monitors a station, the poller hands that station's live
-// blocks and load-mode replies to it.
+// blocks and load-mode replies to it, and nothing of the other stations.
 TEST(PollerEndToEnd, TheMonitoredStationsRepliesReachTheLivePage)
 {
     PollerScene scene;
     ASSERT_TRUE(scene.open());
     ASSERT_TRUE(scene.waitForDiscovery());
+    ASSERT_EQ(scene.bus(2)->command("set 1 0100 11"), "ok");
     auto *live = core::Windows::get<monitoring::FrmRealTimeMonitoring>();
     live->Combo1->setEditText(QString::fromUtf8("南湖站"));
     live->Command2Click();
     ASSERT_TRUE(live->isMonitoring());
+    // The page reads the station once by itself after the choice; from then on only
+    // the poller brings it news.
+    ASSERT_TRUE(waitUntil([&] { return live->Text11->text() == "11"; }, 20000)) << live->Text11->text().toStdString();
 
-    // The page reads by itself only once after a choice; what follows comes from the poller.
-    ASSERT_TRUE(scene.bus(2)->command("set 1 0100 77") == "ok");
+    ASSERT_EQ(scene.bus(2)->command("set 1 0100 77"), "ok");
     EXPECT_TRUE(waitUntil([&] { return live->Text11->text() == "77"; }, 20000)) << live->Text11->text().toStdString();
-    ASSERT_TRUE(scene.bus(2)->command("set 1 E01D 0") == "ok");
-    EXPECT_TRUE(waitUntil([&] { return !live->Picture9->isEnabled(); }, 20000));
-    ASSERT_TRUE(scene.bus(2)->command("set 1 E01D 15") == "ok");
+    // The choice locked the load switch; the load mode read by the poller (manual)
+    // unlocks it, and another mode locks it again.
     EXPECT_TRUE(waitUntil([&] { return live->Picture9->isEnabled(); }, 20000));
+    ASSERT_EQ(scene.bus(2)->command("set 1 E01D 0"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return !live->Picture9->isEnabled(); }, 20000));
 
-    // Another station's blocks do not reach it: 东山站 on the other bus has the same device ID.
-    ASSERT_TRUE(scene.bus(1)->command("set 1 0100 33") == "ok");
-    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 1); }, 20000));
+    // 东山站 on the other bus has the same device ID; its blocks stay away from the page.
+    ASSERT_EQ(scene.bus(1)->command("set 1 0100 33"), "ok");
+    ASSERT_EQ(scene.bus(1)->command("set 1 E01D 15"), "ok");
     CycleRecorder cycles(scene.poller());
     ASSERT_TRUE(cycles.waitForMore(2, 30000));
     EXPECT_EQ(live->Text11->text(), "77");
+    EXPECT_FALSE(live->Picture9->isEnabled());
 }
 
 namespace {
