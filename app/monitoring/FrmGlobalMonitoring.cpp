@@ -39,7 +39,10 @@ constexpr OverviewColumn kColumns[] = {
 
 const QString kAnsweredKey = QStringLiteral("wwwwww");
 constexpr int kNameColumn = 0;
-// Discovery keeps the product information reply beside the station's device ID.
+// The data slots that keep the last replies: the live block in column 0 (of the
+// overview and of the data logger's grid, which reads it), the product information
+// beside the station's device ID.
+constexpr int kLiveBlockSlotColumn = 0;
 constexpr int kProductInfoSlotColumn = 2;
 
 // The grid sits 120 twips (8 pixels) in from the window's edges.
@@ -189,10 +192,10 @@ void FrmGlobalMonitoring::MarkAnswered(int row, const core::Bytes &reply)
 void FrmGlobalMonitoring::DecodeOverviewRow(int row, const core::Bytes &reply)
 {
     const QVariant copy = QVariant::fromValue(reply);
-    VsFList1->setCellData(row, kNameColumn, copy);
+    VsFList1->setCellData(row, kLiveBlockSlotColumn, copy);
     // The data logger writes its records from this slot; row r of its grid is row r here.
     if (auto *logger = core::Windows::get<history::FrmMaintenanceRecord>())
-        logger->VSFlexGrid1->setCellData(row, kNameColumn, copy);
+        logger->VSFlexGrid1->setCellData(row, kLiveBlockSlotColumn, copy);
     const QString name = VsFList1->textMatrix(row, kNameColumn);
     try {
         if (FrmRealTimeMonitoring *live = livePageMonitoring(name))
