@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <atomic>
 
 namespace lumaro::core {
 
@@ -16,32 +15,33 @@ QString StationDatabasePath()
 
 StationConnection::StationConnection(bool createIfMissing)
 {
-    static std::atomic<int> counter{0};
-    m_name = QStringLiteral("lumaro-station-%1").arg(counter++);
     const QString path = StationDatabasePath();
-    if (!createIfMissing && !QFileInfo::exists(path)) {
-        m_error = QStringLiteral("file not found: %1").arg(path);
+    // One connection per database file for the whole run: opening SQLite anew for
+    // every look-up (the poller makes two per request) costs the user-interface
+    // thread far more than the query. Each operation still sees the file as it is now.
+    m_name = QStringLiteral("lumaro-station:") + path;
+    if (!QFileInfo::exists(path)) {
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::database(m_name, false).close();  // the file went away
+        if (!createIfMissing) {
+            m_error = QStringLiteral("file not found: %1").arg(path);
+            return;
+        }
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (db.isOpen()) {
+        m_open = true;
         return;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
-    if (!createIfMissing)
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     m_open = db.open();
     if (!m_open)
         m_error = db.lastError().text();
 }
 
-StationConnection::~StationConnection()
-{
-    if (!QSqlDatabase::contains(m_name))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
-}
+StationConnection::~StationConnection() = default;
 
 QSqlDatabase StationConnection::database() const
 {

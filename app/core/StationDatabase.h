@@ -8,8 +8,8 @@ namespace lumaro::core {
 // The station database "MSCONS.DLL" in the program folder.
 QString StationDatabasePath();
 
-// One connection for one operation: opened on construction, closed and released on
-// destruction, so no connection outlives the operation that needed it.
+// The connection an operation runs its statements on. Every operation takes one; the
+// underlying connection to a database file is opened once and kept for the run.
 class StationConnection {
 public:
     // createIfMissing: when false, a missing file is not created and the connection fails.
