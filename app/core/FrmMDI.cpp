@@ -24,7 +24,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -51,15 +50,21 @@ constexpr int kRowRole = Qt::UserRole + 2;  // overview row of a station node
 const QString kRootKey = QStringLiteral("n1");
 const QString kAnsweredKey = QStringLiteral("wwwwww");
 
+// The toolbar's buttons in order (button n shows picture n), each doing what a menu
+// command does.
 struct ToolbarButton {
     const char *key;
     const char16_t *tooltip;
+    QAction *FrmMDI::*command;
 };
 constexpr ToolbarButton kToolbarButtons[] = {
-    {"User Switch", u"用户切换"},         {"Port Configuration", u"端口配置"},
-    {"Real Time Monitoring", u"实时监测"}, {"Daily Monitoring", u"日常监控"},
-    {"Global Monitoring", u"全局监控"},    {"History Monitoring", u"历史监控"},
-    {"Data Save Seting", u"数据保存设置"},
+    {"User Switch", u"用户切换", &FrmMDI::UserSwitch},
+    {"Port Configuration", u"端口配置", &FrmMDI::PortConfiguration},
+    {"Real Time Monitoring", u"实时监测", &FrmMDI::RealTimeMonitoring},
+    {"Daily Monitoring", u"日常监控", &FrmMDI::Monitoring1},
+    {"Global Monitoring", u"全局监控", &FrmMDI::GlobalMonitoring},
+    {"History Monitoring", u"历史监控", &FrmMDI::HlstoryMonitoring},
+    {"Data Save Seting", u"数据保存设置", &FrmMDI::MaintenanceRecord},
 };
 
 // The pane widths and heights are given in twips, as the window was laid out.
@@ -115,6 +120,14 @@ void FrmMDI::buildMenus()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    // Commands that only the administrator may run check the right themselves, so no
+    // road around the greyed menu reaches them.
+    auto adminAction = [this, action](QMenu *menu, const QString &caption, std::function<void()> command) {
+        return action(menu, caption, [command = std::move(command)] {
+            if (CurrentUser == kAdministrator)
+                command();
+        });
+    };
     auto never = [](QMenu *menu, const QString &caption) {
         // Items the menu was designed with that are never shown and offer no command.
         menu->addAction(caption)->setVisible(false);
@@ -150,31 +163,23 @@ void FrmMDI::buildMenus()
     RealTimeClock = DrviceParameter->addAction(QStringLiteral("实时时钟"));
     RealTimeClock->setEnabled(false);
     never(DrviceParameter, QStringLiteral("设备参数"));
-    DeviceIDSetting = action(DrviceParameter, QStringLiteral("设备ID设置"), [this] {
-        if (CurrentUser != kAdministrator)
-            return;
+    DeviceIDSetting = adminAction(DrviceParameter, QStringLiteral("设备ID设置"), [this] {
         device::FrmDeviceIDSetting dialog(this);
         dialog.exec();
     });
-    ControlParameter = action(Parameter, QStringLiteral("控制参数"), [this] {
-        if (CurrentUser != kAdministrator)
-            return;
+    ControlParameter = adminAction(Parameter, QStringLiteral("控制参数"), [] {
         auto *dialog = Windows::get<device::FrmControlParameter>();
         dialog->ClearAll();
         dialog->exec();
     });
     LoadConfiguration = Parameter->addMenu(QStringLiteral("负载配置"));
-    GeneralGLoadConfiguration = action(LoadConfiguration, QStringLiteral("负载输出模式"), [this] {
-        if (CurrentUser != kAdministrator)
-            return;
+    GeneralGLoadConfiguration = adminAction(LoadConfiguration, QStringLiteral("负载输出模式"), [] {
         auto *dialog = Windows::get<device::FrmGeneralGLoadConfiguration>();
         dialog->ClearAll();
         dialog->exec();
     });
     never(Parameter, QStringLiteral("系统配置"));
-    FactoryOperation = action(Parameter, QStringLiteral("系统设置"), [this] {
-        if (CurrentUser != kAdministrator)
-            return;
+    FactoryOperation = adminAction(Parameter, QStringLiteral("系统设置"), [] {
         Windows::get<device::FrmFactoryOperation>()->exec();
     });
     never(Parameter, QStringLiteral("设备信息"));
@@ -191,9 +196,7 @@ void FrmMDI::buildMenus()
     Maintenance = menuBar()->addMenu(QStringLiteral("数据保存"));
     never(Maintenance, QStringLiteral("导出数据"));
     never(Maintenance, QStringLiteral("导入数据"));
-    MaintenanceRecord = action(Maintenance, QStringLiteral("数据保存设置"), [this] {
-        if (CurrentUser != kAdministrator)
-            return;
+    MaintenanceRecord = adminAction(Maintenance, QStringLiteral("数据保存设置"), [] {
         Windows::get<FrmMaintenanceRecord>()->exec();
     });
 
@@ -227,17 +230,10 @@ void FrmMDI::buildToolbar()
 
 void FrmMDI::Toolbar1ButtonClick(const QString &key)
 {
-    const std::pair<const char *, QAction *> commands[] = {
-        {"User Switch", UserSwitch},           {"Port Configuration", PortConfiguration},
-        {"Real Time Monitoring", RealTimeMonitoring}, {"Daily Monitoring", Monitoring1},
-        {"Global Monitoring", GlobalMonitoring}, {"History Monitoring", HlstoryMonitoring},
-        {"Data Save Seting", MaintenanceRecord},
-    };
-    for (const auto &[name, command] : commands)
-        if (key == QLatin1String(name)) {
-            // A command whose rights the user lacks is greyed in the menu; it stays shut here too.
-            if (command->isEnabled() && (!command->menu() || command->menu()->isEnabled()))
-                command->trigger();
+    // A key not in the table does nothing; the commands check their rights themselves.
+    for (const auto &button : kToolbarButtons)
+        if (key == QLatin1String(button.key)) {
+            (this->*button.command)->trigger();
             return;
         }
 }
