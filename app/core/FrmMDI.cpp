@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -555,23 +556,32 @@ void FrmMDI::setStationEnabled()
         Windows::get<FrmHlstoryMonitoring>()->Combo1,         Windows::get<device::FrmControlParameter>()->Combo1,
         Windows::get<device::FrmGeneralGLoadConfiguration>()->Combo1, Windows::get<device::FrmFactoryOperation>()->Combo1,
     };
+    // Each station node remembers its overview row, so two stations of one name on two
+    // ports each get their own mark. One walk over the tree finds them all (the first
+    // node of a row wins, as before); walking it again for every row grew with the
+    // square of the station count.
+    QHash<int, QTreeWidgetItem *> nodeOfRow;
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        const QVariant row = (*it)->data(0, kRowRole);
+        if (row.isValid() && !nodeOfRow.contains(row.toInt()))
+            nodeOfRow.insert(row.toInt(), *it);
+    }
+    const QIcon answeredIcon = TreePicture(2);
+    const QIcon silentIcon = TreePicture(3);
+    QStringList answeredNames;
     for (int r = 1; r < overview->rows(); ++r) {
-        const QString name = overview->textMatrix(r, 0);
-        // Each station node remembers its overview row, so two stations of one name on
-        // two ports each get their own mark.
-        QTreeWidgetItem *node = nullptr;
-        for (QTreeWidgetItemIterator it(TreeView1); *it && !node; ++it)
-            if ((*it)->data(0, kRowRole).toInt() == r)
-                node = *it;
         const bool answered = !overview->textMatrix(r, answeredCol).isEmpty();
-        if (node) {
+        if (QTreeWidgetItem *node = nodeOfRow.value(r)) {
             node->setData(0, kPictureRole, answered ? 2 : 3);
-            node->setIcon(0, TreePicture(answered ? 2 : 3));
+            node->setIcon(0, answered ? answeredIcon : silentIcon);
         }
         if (answered)
-            for (QComboBox *picker : pickers)
-                picker->addItem(name);
+            answeredNames << overview->textMatrix(r, 0);
     }
+    // One insertion per picker instead of one per station: each insertion makes the
+    // picker's model and view recompute, which on a full bus took tens of milliseconds.
+    for (QComboBox *picker : pickers)
+        picker->addItems(answeredNames);
     AppendLogLine(QStringLiteral("刷新所有站点成功"));
 }
 
