@@ -16,8 +16,9 @@
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
 #include "app/monitoring/FrmGlobalMonitoring.h"
-#include "bench/poll/TimedApplication.h"
+#include "bench/poll/PauseProbe.h"
 #include "bench/poll/ProcessUsage.h"
+#include "bench/poll/TimedApplication.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
 #include "platform/grid/FlexGrid.h"
@@ -167,6 +168,7 @@ int main(int argc, char **argv)
     main->Load();
     auto *poller = core::Windows::get<monitoring::FrmGlobalMonitoring>();
 
+    bench::PauseProbe machine;
     QElapsedTimer wall;
     wall.start();
     app.resetStall();
@@ -195,6 +197,7 @@ int main(int argc, char **argv)
         const double cpu = bench::CpuTimeMs();
         wall.restart();
         app.resetStall();
+        machine.reset();
         if (!runUntil([&] { return cycleStarts >= c + 1; }, cycleTimeout)) {
             std::fprintf(stderr, "cycle %d did not end in time\n", c);
             return 1;
@@ -208,6 +211,8 @@ int main(int argc, char **argv)
         std::printf("  event loop: longest stall %.2f ms, %.2f ms of it computing (%s); %ld of %ld events over 10 ms\n",
                     app.longestStallMs(), app.longestStallCpuMs(), qPrintable(app.longestStallWhat()),
                     app.eventsOver10Ms(), app.events());
+        std::printf("  machine: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",
+                    machine.longestSliceMs());
     }
     std::printf("longest event-loop stall during a cycle: %.2f ms (limit 10 ms)\n", worstStall);
     std::printf("peak resident memory: %.1f MiB\n", bench::PeakResidentMiB());

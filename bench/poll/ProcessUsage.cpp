@@ -5,10 +5,10 @@
 namespace lumaro::bench {
 namespace {
 
-rusage self()
+rusage usageOf(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return usage;
 }
 
@@ -21,14 +21,16 @@ double ms(const timeval &t)
 
 double CpuTimeMs()
 {
-    const rusage usage = self();
+    // The calling thread only: the program runs on it, and the bench's own pause probe
+    // runs on another.
+    const rusage usage = usageOf(RUSAGE_THREAD);
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 double PeakResidentMiB()
 {
     // ru_maxrss is in KiB on Linux.
-    return self().ru_maxrss / 1024.0;
+    return usageOf(RUSAGE_SELF).ru_maxrss / 1024.0;
 }
 
 }  // namespace lumaro::bench

@@ -2,7 +2,7 @@
 
 namespace lumaro::bench {
 
-// CPU time of this process so far (user and system, all threads), in milliseconds.
+// CPU time of the calling thread so far (user and system), in milliseconds.
 double CpuTimeMs();
 // The largest resident set this process has had, in MiB.
 double PeakResidentMiB();
