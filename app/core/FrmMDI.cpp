@@ -363,13 +363,8 @@ void FrmMDI::PortConfigurationClick()
         return;
     FrmPortConfiguration dialog(ProbeSerialPort, this);
     dialog.exec();
-    if (!dialog.changed)
-        return;
-    RebuildStationTree();
-    PortCounter = 0;
-    Timer2->setEnabled(true);
-    Windows::get<FrmRealTimeMonitoring>()->Command9Click();
-    Windows::get<FrmMonitoring1>()->Command9Click();
+    if (dialog.changed)
+        ReloadStations();
 }
 
 void FrmMDI::ExitClick()
