@@ -41,8 +41,8 @@ TEST(FolderDialogTest, ChoosesFoldersOnlyAndGivesEmptyTextOnCancel)
                 dialog->reject();
                 return;
             }
-            dialog->setDirectory(dir.path());
-            dialog->selectFile(chosen);
+            // Opened in the folder with nothing typed or marked, the chooser gives that folder.
+            dialog->setDirectory(chosen);
             static_cast<QDialog *>(dialog)->accept();  // runs the file dialog's own accept
         });
         EXPECT_EQ(BrowseForFolder(c.title), c.result);
