@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
   libqt6sql6-sqlite libqt6sql6-odbc
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
-  xvfb xauth fonts-wqy-zenhei qt6-translations-l10n
+  xvfb xauth fonts-wqy-zenhei
 )
 
 missing=()
@@ -16,15 +16,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null 2>&1; then
-    echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Run scripts/install-deps.sh as root, or install sudo, to install them." >&2
-    exit 1
-  fi
-  sudo=sudo
-fi
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq

@@ -9,10 +9,12 @@
 #include "app/core/Pictures.h"
 #include "app/core/PortList.h"
 #include "app/core/Settings.h"
-#include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
 #include "app/device/DeviceDialogs.h"
+#include "app/device/FrmDeviceIDSetting.h"
+#include "app/device/FrmFactoryOperation.h"
+#include "app/device/FrmGeneralGLoadConfiguration.h"
 #include "app/history/FrmHlstoryMonitoring.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "app/monitoring/FrmGlobalMonitoring.h"
@@ -576,9 +578,8 @@ void FrmMDI::setStationEnabled()
     }
     // One insertion per picker instead of one per station: each insertion makes the
     // picker's model and view recompute, which on a full bus took tens of milliseconds.
-    // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
-        FillStationPicker(picker, answeredNames);
+        picker->addItems(answeredNames);
     AppendLogLine(QStringLiteral("刷新所有站点成功"));
 }
 

@@ -3,6 +3,8 @@
 #include "app/core/FrmMDI.h"
 #include "app/core/Windows.h"
 #include "app/device/DeviceDialogs.h"
+#include "app/device/FrmFactoryOperation.h"
+#include "app/device/FrmGeneralGLoadConfiguration.h"
 #include "app/history/FrmHlstoryMonitoring.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "app/monitoring/FrmGlobalMonitoring.h"

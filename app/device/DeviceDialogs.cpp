@@ -27,26 +27,4 @@ void FrmControlParameter::ClearAll()
     Combo1->setCurrentIndex(-1);
 }
 
-FrmGeneralGLoadConfiguration::FrmGeneralGLoadConfiguration(QWidget *parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("负载输出模式"));
-    Combo1 = addPicker(this);
-}
-
-void FrmGeneralGLoadConfiguration::ClearAll()
-{
-    Combo1->setCurrentIndex(-1);
-}
-
-FrmFactoryOperation::FrmFactoryOperation(QWidget *parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("系统设置"));
-    Combo1 = addPicker(this);
-}
-
-FrmDeviceIDSetting::FrmDeviceIDSetting(QWidget *parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("设备ID设置"));
-}
-
 }  // namespace lumaro::device

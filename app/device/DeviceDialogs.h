@@ -19,28 +19,4 @@ public:
     void ClearAll();
 };
 
-// Load output mode ("负载输出模式"). Closing it only hides it.
-class FrmGeneralGLoadConfiguration : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmGeneralGLoadConfiguration(QWidget *parent = nullptr);
-    QComboBox *Combo1 = nullptr;
-    void ClearAll();
-};
-
-// Factory operations ("系统设置"). Closing it only hides it.
-class FrmFactoryOperation : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmFactoryOperation(QWidget *parent = nullptr);
-    QComboBox *Combo1 = nullptr;
-};
-
-// Bus-address scan and device-ID write ("设备ID设置"); really closes.
-class FrmDeviceIDSetting : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmDeviceIDSetting(QWidget *parent = nullptr);
-};
-
 }  // namespace lumaro::device
