@@ -480,10 +480,10 @@ void FrmMDI::ReloadStations()
 
 void FrmMDI::loaderTick()
 {
-    const int n = GetIniInt(QStringLiteral("COMS"), QStringLiteral("ListCount"));
+    const QStringList ports = loadPorts();
     ++PortCounter;
-    if (PortCounter <= n) {
-        LoadPortStations(GetIniString(QStringLiteral("COMS"), QString::number(PortCounter)));
+    if (PortCounter <= ports.size()) {
+        LoadPortStations(ports[PortCounter - 1]);
         return;
     }
     Timer2->setEnabled(false);

@@ -1,8 +1,10 @@
 #include "app/core/PortList.h"
 
+#include "app/core/MainWindowLink.h"
 #include "app/core/Settings.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace lumaro::core {
 namespace {
@@ -12,19 +14,39 @@ const QString kListCount = QStringLiteral("ListCount");
 
 QStringList loadPorts()
 {
+    const int count = GetIniInt(kComs, kListCount);
+    // A damaged count (2147483647, say) must not make every reader walk billions of
+    // keys: the list ends at the last entry key the file holds within the count.
+    int last = 0;
+    for (const QString &key : GetIniKeys(kComs)) {
+        bool ok = false;
+        const int index = key.toInt(&ok);
+        if (ok && index >= 1 && index <= count && key == QString::number(index))
+            last = std::max(last, index);
+    }
+    if (last < count) {
+        // Said once for each state of the file, not by every reader.
+        static QString lastNotice;
+        const QString notice = QStringLiteral("设置文件的端口数量 ListCount=%1 与端口条目不符，只读取前 %2 个端口")
+                                   .arg(count)
+                                   .arg(last);
+        if (notice != lastNotice)
+            AppendLogLine(notice);
+        lastNotice = notice;
+    }
     QStringList entries;
-    const int n = GetIniInt(kComs, kListCount);
-    for (int i = 1; i <= n; ++i)
+    entries.reserve(last);
+    for (int i = 1; i <= last; ++i)
         entries << GetIniString(kComs, QString::number(i));
     return entries;
 }
 
 bool savePorts(const QStringList &entries)
 {
-    bool ok = PutIniString(kComs, kListCount, QString::number(entries.size()));
-    for (int i = 0; ok && i < entries.size(); ++i)
-        ok = PutIniString(kComs, QString::number(i + 1), entries[i]);
-    return ok;
+    QList<std::pair<QString, QString>> keyValues{{kListCount, QString::number(entries.size())}};
+    for (int i = 0; i < entries.size(); ++i)
+        keyValues.append({QString::number(i + 1), entries[i]});
+    return PutIniStrings(kComs, keyValues);
 }
 
 std::optional<int> matchingEntry(const QStringList &entries, const QString &portText)

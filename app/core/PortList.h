@@ -7,11 +7,13 @@
 namespace lumaro::core {
 
 // The stored port list: keys 1..ListCount of section "COMS", in order, "" for a
-// missing key. Nothing is sorted, tested or skipped.
+// missing key. Nothing is sorted, tested or skipped. A count beyond the last entry key
+// the file holds ends the list at that key, with one line in the message log.
 QStringList loadPorts();
 
-// Stores the list: "ListCount" and keys 1..n. Keys above n are left as they are;
-// readers never look past "ListCount". False when a write failed.
+// Stores the list: "ListCount" and keys 1..n, in one write. Keys above n are left as
+// they are; readers never look past "ListCount". False when the write failed (nothing
+// is then changed).
 bool savePorts(const QStringList &entries);
 
 // The index of the first entry holding the port text followed by ",", compared

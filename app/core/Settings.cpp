@@ -49,6 +49,24 @@ bool PutIniString(const QString &section, const QString &key, const QString &val
     return PutIniStringToFile(section, key, value, IniPath);
 }
 
+QStringList GetIniKeys(const QString &section)
+{
+    if (IniPath.isEmpty())
+        return {};
+    return platform::readProfileKeys(IniPath, section);
+}
+
+bool PutIniStrings(const QString &section, const QList<std::pair<QString, QString>> &keyValues)
+{
+    if (IniPath.isEmpty())
+        return false;
+    std::vector<platform::ProfileWrite> writes;
+    writes.reserve(keyValues.size());
+    for (const auto &[key, value] : keyValues)
+        writes.push_back({section, key, value});
+    return platform::writeProfileStrings(IniPath, writes);
+}
+
 QString DefaultAdminPassword()
 {
     return QStringLiteral(LUMARO_DEFAULT_ADMIN_PASSWORD);

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace lumaro::core {
 
-// The settings file "MSCON.DLL" (IniPath), read and written one key at a time; nothing
-// is cached. A missing file, section or key reads as "" or 0.
+// The settings file "MSCON.DLL" (IniPath). Every read sees the last value written (the
+// parsed file is held in memory only while the file stays unchanged on disk). A missing
+// file, section or key reads as "" or 0.
 QString GetIniString(const QString &section, const QString &key);
 int GetIniInt(const QString &section, const QString &key);
 // Returns false when the value could not be written; the file then keeps its old content.
 bool PutIniString(const QString &section, const QString &key, const QString &value);
+
+// The keys of a section of the settings file, in file order.
+QStringList GetIniKeys(const QString &section);
+// Several keys of one section in one atomic write: all of them or, on failure, none.
+bool PutIniStrings(const QString &section, const QList<std::pair<QString, QString>> &keyValues);
 
 QString GetIniStringFromFile(const QString &section, const QString &key, const QString &file);
 bool PutIniStringToFile(const QString &section, const QString &key, const QString &value,

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace lumaro::platform {
 namespace {
@@ -38,6 +39,41 @@ QString decodeGbkStrict(const QByteArray &bytes, bool *ok)
 
 }  // namespace
 
+TextEncoding guessEncoding(const QByteArray &bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        return TextEncoding::Utf8;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && looksLikeUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gbk;
+}
+
+QString decodeAs(const QByteArray &bytes, TextEncoding encoding)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid())
+        return QString::fromLatin1(bytes);
+    return gbk.decode(bytes);
+}
+
+std::optional<QByteArray> encodeExactly(const QString &text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Gbk) {
+        if (!fitsAnsi(text))
+            return std::nullopt;
+        return encodeAnsi(text);
+    }
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes = utf8.encode(text);
+    // A lone surrogate has no UTF-8 form; the encoder would write a replacement.
+    if (utf8.hasError() || QString::fromUtf8(bytes) != text)
+        return std::nullopt;
+    return bytes;
+}
+
 QString decodeAnsi(const QByteArray &bytes)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
@@ -71,14 +107,20 @@ bool fitsAnsi(const QString &text)
 
 QString truncateAnsi(const QString &text, int maxBytes)
 {
-    if (encodeAnsi(text).size() <= maxBytes)
+    // Every character takes at least one byte and at most two UTF-16 units, so the
+    // result lies within the first 2 * maxBytes units: a long value is never encoded whole.
+    if (text.size() <= maxBytes / 2)
         return text;
+    const QString head = text.left(2 * qsizetype(std::max(0, maxBytes)) + 2);
+    if (head.size() == text.size() && encodeAnsi(text).size() <= maxBytes)
+        return text;
+    QStringEncoder gbk("GBK", QStringEncoder::Flag::Stateless);
     QString out;
     int used = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QString ch = text.mid(i, len);
-        const int bytes = encodeAnsi(ch).size();
+    for (int i = 0; i < head.size(); ++i) {
+        const int len = (head.at(i).isHighSurrogate() && i + 1 < head.size()) ? 2 : 1;
+        const QString ch = head.mid(i, len);
+        const int bytes = gbk.isValid() ? int(QByteArray(gbk.encode(ch)).size()) : int(ch.toLatin1().size());
         if (used + bytes > maxBytes)
             break;
         out += ch;

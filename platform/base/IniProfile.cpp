@@ -1,96 +1,135 @@
 #include "platform/base/IniProfile.h"
 
 #include "platform/base/AnsiText.h"
+#include "platform/base/ProfileDocument.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
-#include <QStringList>
-#include <optional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace lumaro::platform {
 namespace {
 
-QStringList readLines(const QString &file, bool *exists = nullptr)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (exists)
-            *exists = false;
-        return {};
+// What tells one state of a file from another without reading it: a replaced file
+// (every write here replaces it) has a new inode, an edited one a new time or size.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileStamp &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
-    if (exists)
-        *exists = true;
-    QString text = decodeAnsi(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-std::optional<QString> sectionName(const QString &line)
-{
-    const QString t = line.trimmed();
-    if (!t.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const int close = t.indexOf(QLatin1Char(']'));
-    if (close < 0)
-        return std::nullopt;
-    return t.mid(1, close - 1).trimmed();
-}
-
-struct KeyLine {
-    QString key;
-    QString value;
 };
 
-std::optional<KeyLine> keyLine(const QString &line)
+FileStamp stampOf(const QString &file)
 {
-    const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-        return std::nullopt;
-    const int eq = t.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return std::nullopt;
-    return KeyLine{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-bool sameName(const QString &a, const QString &b)
+qint64 nanoseconds(const timespec &t)
 {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-QString unquote(const QString &value)
+qint64 nowNanoseconds()
 {
-    if (value.size() >= 2) {
-        const QChar first = value.front();
-        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
-            return value.mid(1, value.size() - 2);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+struct CachedFile {
+    FileStamp stamp;
+    qint64 readAt = 0;
+    std::shared_ptr<const ProfileDocument> document;
+
+    // File times advance in ticks of the kernel's coarse clock (up to 10 ms): a change
+    // of the same size within the tick of the last read keeps the stamp. So a file is
+    // trusted only once its time lies well before the read.
+    bool stillValid(const FileStamp &now) const
+    {
+        return stamp == now && (!now.exists || readAt - nanoseconds(now.modified) > kRacyWindow);
     }
-    return value;
-}
+    static constexpr qint64 kRacyWindow = 50'000'000;
+};
 
-std::optional<QString> findValue(const QString &file, const QString &section, const QString &key)
-{
-    bool inSection = false;
-    for (const QString &line : readLines(file)) {
-        if (auto name = sectionName(line)) {
-            inSection = sameName(*name, section);
-            continue;
+// The parsed files, read again only when their stamp changed. A handful of files are
+// ever in use (the settings file, a parameter file or two).
+class ProfileCache {
+public:
+    std::shared_ptr<const ProfileDocument> document(const QString &file)
+    {
+        std::lock_guard lock(mutex_);
+        return documentLocked(file);
+    }
+
+    bool write(const QString &file, const std::vector<ProfileWrite> &writes)
+    {
+        std::lock_guard lock(mutex_);
+        ProfileDocument next = *documentLocked(file);
+        if (!next.apply(writes))
+            return false;
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray bytes = next.bytes();
+        if (out.write(bytes) != bytes.size()) {
+            out.cancelWriting();
+            return false;
         }
-        if (!inSection)
-            continue;
-        if (auto kv = keyLine(line); kv && sameName(kv->key, key))
-            return unquote(kv->value);
+        if (!out.commit())
+            return false;
+        remember(file, {stampOf(file), nowNanoseconds(), std::make_shared<const ProfileDocument>(std::move(next))});
+        return true;
     }
-    return std::nullopt;
-}
 
-bool breaksFile(const QString &text)
+private:
+    std::shared_ptr<const ProfileDocument> documentLocked(const QString &file)
+    {
+        const FileStamp stamp = stampOf(file);
+        if (auto it = files_.constFind(file); it != files_.cend() && it->stillValid(stamp))
+            return it->document;
+        const qint64 readAt = nowNanoseconds();
+        QByteArray bytes;
+        if (stamp.exists) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+        }
+        auto document = std::make_shared<const ProfileDocument>(ProfileDocument::parse(bytes));
+        remember(file, {stamp, readAt, document});
+        return document;
+    }
+
+    void remember(const QString &file, CachedFile cached)
+    {
+        if (files_.size() >= kMaxFiles && !files_.contains(file))
+            files_.clear();
+        files_.insert(file, std::move(cached));
+    }
+
+    static constexpr qsizetype kMaxFiles = 16;
+    std::mutex mutex_;
+    QHash<QString, CachedFile> files_;
+};
+
+ProfileCache &cache()
 {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-        || text.contains(QChar(0));
+    static ProfileCache instance;
+    return instance;
 }
 
 }  // namespace
@@ -98,23 +137,23 @@ bool breaksFile(const QString &text)
 QString readProfileString(const QString &file, const QString &section, const QString &key,
                           const QString &defaultValue, int bufferSize)
 {
-    const QString value = findValue(file, section, key).value_or(defaultValue);
+    const QString value = cache().document(file)->value(section, key).value_or(defaultValue);
     return truncateAnsi(value, std::max(0, bufferSize - 1));
 }
 
 int readProfileInt(const QString &file, const QString &section, const QString &key,
                    int defaultValue)
 {
-    const auto value = findValue(file, section, key);
+    const auto value = cache().document(file)->value(section, key);
     if (!value)
         return defaultValue;
     const QString t = value->trimmed();
-    int i = 0;
+    qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         negative = t[i++] == QLatin1Char('-');
     qint64 n = 0;
-    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+    for (; i < t.size() && t[i].unicode() >= '0' && t[i].unicode() <= '9'; ++i) {
         n = n * 10 + (t[i].unicode() - '0');
         if (n > std::numeric_limits<int>::max())
             n = std::numeric_limits<int>::max();
@@ -122,60 +161,20 @@ int readProfileInt(const QString &file, const QString &section, const QString &k
     return static_cast<int>(negative ? -n : n);
 }
 
+QStringList readProfileKeys(const QString &file, const QString &section)
+{
+    return cache().document(file)->keys(section);
+}
+
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
                         const QString &value)
 {
-    const QString s = section.trimmed();
-    const QString k = key.trimmed();
-    if (s.isEmpty() || k.isEmpty() || breaksFile(s) || breaksFile(k) || breaksFile(value)
-        || s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))
-        || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';'))
-        || !fitsAnsi(s) || !fitsAnsi(k) || !fitsAnsi(value))
-        return false;
+    return writeProfileStrings(file, {{section, key, value}});
+}
 
-    QStringList lines = readLines(file);
-    const QString newLine = k + QLatin1Char('=') + value;
-
-    int sectionStart = -1;  // index of the header line
-    int sectionEnd = -1;    // index one past the last line of the section
-    for (int i = 0; i < lines.size(); ++i) {
-        if (auto name = sectionName(lines[i])) {
-            if (sectionStart >= 0 && sectionEnd < 0)
-                sectionEnd = i;
-            if (sectionStart < 0 && sameName(*name, s))
-                sectionStart = i;
-        }
-    }
-    if (sectionStart >= 0 && sectionEnd < 0)
-        sectionEnd = lines.size();
-
-    if (sectionStart < 0) {
-        lines << QLatin1Char('[') + s + QLatin1Char(']') << newLine;
-    } else {
-        bool replaced = false;
-        int lastContent = sectionStart;
-        for (int i = sectionStart + 1; i < sectionEnd; ++i) {
-            if (!lines[i].trimmed().isEmpty())
-                lastContent = i;
-            if (auto kv = keyLine(lines[i]); kv && sameName(kv->key, k)) {
-                lines[i] = kv->key + QLatin1Char('=') + value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            lines.insert(lastContent + 1, newLine);
-    }
-
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encodeAnsi(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes)
+{
+    return writes.empty() || cache().write(file, writes);
 }
 
 }  // namespace lumaro::platform

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/base/ProfileDocument.h"
+
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 namespace lumaro::platform {
 
@@ -8,7 +12,10 @@ namespace lumaro::platform {
 // keys match without regard to letter case, names and values are trimmed, a value in
 // matching quotes loses them, reads go through a fixed-size ANSI buffer, a write
 // creates the file, the section and the key as needed and replaces the file atomically.
-// Text is GBK on disk (see AnsiText).
+// Every reader sees the last value written, as if each call read the file: the parsed
+// file is kept in memory and read again only when its size, time or inode changed.
+// A write changes only the bytes of the lines it writes; a file keeps the encoding it
+// was read in (GBK, or UTF-8, see AnsiText), and a new file is GBK.
 
 // The value of the key, or defaultValue when the file, the section or the key is
 // missing; cut so that its GBK form fits bufferSize - 1 bytes.
@@ -20,10 +27,17 @@ QString readProfileString(const QString &file, const QString &section, const QSt
 int readProfileInt(const QString &file, const QString &section, const QString &key,
                    int defaultValue = 0);
 
+// The keys of a section in file order; empty when the file or the section is missing.
+QStringList readProfileKeys(const QString &file, const QString &section);
+
 // Writes key=value into the section. Returns false when the file could not be written;
 // the old file is then left as it was. Names that would break the file (empty, holding
-// a line break, '=' in a key, ']' in a section) are refused the same way.
+// a line break, '=' in a key, ']' in a section) and texts the file's encoding cannot
+// hold are refused the same way.
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
                         const QString &value);
+
+// Several writes in one atomic replacement of the file: all of them or none.
+bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes);
 
 }  // namespace lumaro::platform

@@ -1,4 +1,6 @@
 #include "app/core/CoreState.h"
+#include "app/core/MainWindowLink.h"
+#include "app/core/PortList.h"
 #include "app/core/PasswordHash.h"
 #include "app/core/Settings.h"
 #include "tests/support/TempHome.h"
@@ -102,4 +104,58 @@ TEST(PasswordHash, SaltedAndSelfDescribing)
     for (const QString &bad : {QString("pbkdf2-sha256$0$AAAA$AAAA"), QString("pbkdf2-sha256$1$$"),
                                QString("md5$1$a$b"), QString("pw"), QString(a).replace(a.size() - 3, 1, "#")})
         EXPECT_FALSE(VerifyPasswordHash("pw", bad)) << bad.toStdString();
+}
+
+namespace {
+
+class LogRecorder : public MainWindowLink {
+public:
+    void AppendLogLine(const QString &message) override { lines << message; }
+    void setStationEnabled() override {}
+    QWidget *widget() override { return nullptr; }
+    QStringList lines;
+};
+
+struct PortListCase {
+    const char *name;
+    QByteArray file;
+    QStringList ports;
+    bool logged;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, PortListEndsAtTheLastEntryTheFileHolds)
+{
+    const std::vector<PortListCase> cases = {
+        {"huge count", "[COMS]\r\nListCount=2147483647\r\n1=COM1,9600\r\n2=COM2,9600\r\n", {"COM1,9600", "COM2,9600"}, true},
+        {"20-digit count", "[COMS]\r\nListCount=99999999999999999999\r\n1=COM1,9600\r\n", {"COM1,9600"}, true},
+        {"count above the keys", "[COMS]\r\nListCount=3\r\n1=a\r\n2=b\r\n", {"a", "b"}, true},
+        {"count below the keys", "[COMS]\r\nListCount=1\r\n1=a\r\n2=b\r\n", {"a"}, false},
+        {"gap within the count", "[COMS]\r\nListCount=3\r\n1=a\r\n3=c\r\n", {"a", "", "c"}, false},
+        {"keys that only look like numbers", "[COMS]\r\nListCount=3\r\n1=a\r\n02=b\r\n+3=c\r\n", {"a"}, true},
+    };
+    LogRecorder log;
+    SetMainWindow(&log);
+    for (const auto &c : cases) {
+        log.lines.clear();
+        write(c.file);
+        EXPECT_EQ(loadPorts(), c.ports) << c.name;
+        EXPECT_EQ(log.lines.size(), c.logged ? 1 : 0) << c.name;
+        // Readers that come after say nothing more about the same file.
+        loadPorts();
+        EXPECT_EQ(log.lines.size(), c.logged ? 1 : 0) << c.name;
+    }
+    SetMainWindow(nullptr);
+}
+
+TEST_F(SettingsTest, SavingAPortListIsOneWrite)
+{
+    write("[Main]\r\nconfig=x\r\n[COMS]\r\nListCount=5\r\n5=COM5,9600\r\n");
+    QStringList ports;
+    for (int i = 1; i <= 2000; ++i)
+        ports << QStringLiteral("COM%1,9600").arg(i);
+    ASSERT_TRUE(savePorts(ports));
+    EXPECT_EQ(loadPorts(), ports);
+    EXPECT_EQ(GetIniString("Main", "config"), "x");
 }

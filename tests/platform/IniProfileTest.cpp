@@ -1,6 +1,7 @@
 #include "platform/base/AnsiText.h"
 #include "platform/base/IniProfile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -142,4 +143,96 @@ TEST_F(IniProfileTest, WriteReplacesAtomically)
     ASSERT_TRUE(writeProfileString(path(), "Main", "config", "new"));
     EXPECT_EQ(readProfileString(path(), "Main", "config"), "new");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"MSCON.DLL"});
+}
+
+namespace {
+
+struct WriteCase {
+    const char *name;
+    QByteArray before;
+    QString section, key, value;
+    QByteArray after;
+};
+
+QByteArray utf8(const char *text)
+{
+    return QByteArray(text);
+}
+
+}  // namespace
+
+TEST_F(IniProfileTest, AWriteChangesOnlyTheBytesOfItsOwnLine)
+{
+    // 东山 in GBK and in UTF-8; odd spacing, comments, mixed line breaks and a missing
+    // last line break must all survive a write elsewhere in the file.
+    const QByteArray gbkName("\xB6\xAB\xC9\xBD");
+    const QByteArray utf8Name = utf8("\xE4\xB8\x9C\xE5\xB1\xB1");
+    const QByteArray bom("\xEF\xBB\xBF");
+    const std::vector<WriteCase> cases = {
+        {"GBK: replace a value", "[A]\r\n  x = 1 \r\n" + gbkName + "=2\n;c\r\n[B]\r\ny=3",
+         "A", "X", "9", "[A]\r\nx=9\r\n" + gbkName + "=2\n;c\r\n[B]\r\ny=3"},
+        {"GBK: new key after the section's last line", "[A]\r\n" + gbkName + " = 1\r\n\r\n[B]\r\ny=3\r\n",
+         "a", "k", QString::fromUtf8("站"), "[A]\r\n" + gbkName + " = 1\r\nk=\xD5\xBE\r\n\r\n[B]\r\ny=3\r\n"},
+        {"GBK: new section after a last line without break", "[A]\nx=1", "B", "y", "2",
+         "[A]\nx=1\n[B]\ny=2\n"},
+        {"UTF-8: replace a value", "[A]\r\n" + utf8Name + "=1\r\nx=1\r\n", "A", "x", QString::fromUtf8("水"),
+         "[A]\r\n" + utf8Name + "=1\r\nx=" + utf8("\xE6\xB0\xB4") + "\r\n"},
+        {"UTF-8 with BOM: new key", bom + "[A]\r\n" + utf8Name + "=1\r\n", "A", "x", "2",
+         bom + "[A]\r\n" + utf8Name + "=1\r\nx=2\r\n"},
+        {"UTF-8: a value GBK cannot hold", "[A]\r\n" + utf8Name + "=1\r\n", "A", QString::fromUtf8("东山😀"), "1",
+         "[A]\r\n" + utf8Name + "=1\r\n" + utf8Name + utf8("\xF0\x9F\x98\x80") + "=1\r\n"},
+    };
+    for (const auto &c : cases) {
+        writeRaw(c.before);
+        EXPECT_TRUE(writeProfileString(path(), c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(readRaw(), c.after) << c.name;
+        EXPECT_EQ(readProfileString(path(), c.section, c.key), c.value) << c.name;
+    }
+}
+
+TEST_F(IniProfileTest, AValueTheFileCannotHoldIsRefusedInAGbkFile)
+{
+    writeRaw("[A]\r\n\xB6\xAB\xC9\xBD=1\r\n");
+    const QByteArray before = readRaw();
+    EXPECT_FALSE(writeProfileString(path(), "A", QString::fromUtf8("东山😀"), "1"));
+    EXPECT_EQ(readRaw(), before);
+    EXPECT_EQ(readProfileString(path(), "A", QString::fromUtf8("东山")), "1");
+}
+
+TEST_F(IniProfileTest, AChangeByAnotherProgramIsSeenAtOnce)
+{
+    // Same size, same file, same time stamp: as when two writes fall into one tick of
+    // the file clock.
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(10);
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray value = QByteArray::number(i);
+        writeRaw("[A]\r\nk=" + value + "\r\n");
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        f.close();
+        ASSERT_EQ(readProfileString(path(), "A", "k"), QString::fromLatin1(value)) << i;
+    }
+    QFile::remove(path());
+    EXPECT_EQ(readProfileString(path(), "A", "k", "gone"), "gone");
+}
+
+TEST_F(IniProfileTest, ABatchIsWrittenWholeOrNotAtAll)
+{
+    writeRaw("[COMS]\r\nListCount=0\r\n[Main]\r\nconfig=x\r\n");
+    std::vector<ProfileWrite> batch{{"COMS", "ListCount", "2000"}};
+    for (int i = 1; i <= 2000; ++i)
+        batch.push_back({"COMS", QString::number(i), QStringLiteral("COM%1,9600").arg(i)});
+    ASSERT_TRUE(writeProfileStrings(path(), batch));
+    EXPECT_EQ(readProfileInt(path(), "COMS", "ListCount"), 2000);
+    EXPECT_EQ(readProfileString(path(), "COMS", "2000"), "COM2000,9600");
+    EXPECT_EQ(readProfileString(path(), "Main", "config"), "x");
+    const QStringList keys = readProfileKeys(path(), "coms");
+    ASSERT_EQ(keys.size(), 2001);
+    EXPECT_EQ(keys.first(), "ListCount");
+    EXPECT_EQ(keys.last(), "2000");
+
+    const QByteArray before = readRaw();
+    EXPECT_FALSE(writeProfileStrings(path(), {{"COMS", "1", "changed"}, {"COMS", "k=v", "1"}}));
+    EXPECT_EQ(readRaw(), before);
+    EXPECT_EQ(readProfileString(path(), "COMS", "1"), "COM1,9600");
 }
