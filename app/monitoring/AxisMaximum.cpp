@@ -1,5 +1,6 @@
 #include "app/monitoring/AxisMaximum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,19 @@ std::optional<std::int32_t> AxisMaximum(double value)
         || top > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(top);
+}
+
+std::int32_t GrownAxisMaximum(std::int32_t top, std::span<const double> values)
+{
+    for (double value : values) {
+        if (!std::isfinite(value))
+            continue;
+        if (const auto rule = AxisMaximum(value))
+            top = std::max(top, *rule);
+        else if (value > 0)
+            top = std::numeric_limits<std::int32_t>::max();
+    }
+    return top;
 }
 
 }  // namespace lumaro::monitoring

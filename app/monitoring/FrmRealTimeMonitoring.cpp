@@ -5,12 +5,14 @@
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
 #include "app/monitoring/AxisMaximum.h"
+#include "app/monitoring/CurveCharts.h"
 #include "app/monitoring/DataBlocks.h"
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/LoadSwitch.h"
 #include "app/monitoring/SerialChannel.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
+#include "platform/chart/ChartControl.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -470,21 +472,35 @@ std::optional<std::int32_t> FrmRealTimeMonitoring::jiashi(const double &x) const
 void FrmRealTimeMonitoring::InitCurves()
 {
     m_curves.InitCurves();
+    if (FrmMonitoring1 *daily = dailyPage())
+        for (platform::ChartControl *chart : {daily->MSChart1, daily->MSChart2, daily->MSChart3})
+            SetUpCurveChart(*chart, m_curves.CurvePoints());
+}
+
+void FrmRealTimeMonitoring::moveCurve(LiveCurves::Chart which, const LiveCurves::Values &values)
+{
+    if (!m_curves.Update(which, values))
+        return;
+    FrmMonitoring1 *daily = dailyPage();
+    if (!daily)
+        return;
+    platform::ChartControl *charts[] = {daily->MSChart1, daily->MSChart2, daily->MSChart3};
+    DrawCurve(*charts[which], m_curves, which);
 }
 
 void FrmRealTimeMonitoring::UpdateVoltageCurve(double array, double battery, double load)
 {
-    m_curves.Update(LiveCurves::Voltage, {array, battery, load});
+    moveCurve(LiveCurves::Voltage, {array, battery, load});
 }
 
 void FrmRealTimeMonitoring::UpdateCurrentCurve(double array, double battery, double load)
 {
-    m_curves.Update(LiveCurves::Current, {array, battery, load});
+    moveCurve(LiveCurves::Current, {array, battery, load});
 }
 
 void FrmRealTimeMonitoring::UpdatePowerCurve(double array, double battery, double load)
 {
-    m_curves.Update(LiveCurves::Power, {array, battery, load});
+    moveCurve(LiveCurves::Power, {array, battery, load});
 }
 
 void FrmRealTimeMonitoring::showVersionPeek(bool pressed)

@@ -83,7 +83,7 @@ public:
     std::optional<std::int32_t> jiashi(const double &x) const;
 
     // The three live curves of the daily page, moved on by each live block while the
-    // daily page monitors.
+    // daily page monitors; the numbers are kept here and drawn on the daily page's charts.
     const LiveCurves &curves() const { return m_curves; }
     void InitCurves();
     void UpdateVoltageCurve(double array, double battery, double load);
@@ -112,6 +112,7 @@ private:
 
     void showVersionPeek(bool pressed);
     void moveCurves();
+    void moveCurve(LiveCurves::Chart which, const LiveCurves::Values &values);
     QLineEdit *box(LiveField field) const;
 
     FrmMonitoring1 *dailyPage() const;

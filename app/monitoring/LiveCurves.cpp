@@ -3,6 +3,7 @@
 #include "app/monitoring/AxisMaximum.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumaro::monitoring {
 
@@ -26,13 +27,11 @@ void LiveCurves::InitCurves()
 
 bool LiveCurves::Update(Chart chart, const Values &values)
 {
+    // A value that is no finite number never reaches a chart.
+    if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+        return false;
     Curve &curve = m_charts[chart];
-    for (double value : values) {
-        const auto top = AxisMaximum(value);
-        if (!top)
-            return false;
-        curve.axisMax = std::max(curve.axisMax, static_cast<double>(*top));
-    }
+    curve.axisMax = GrownAxisMaximum(static_cast<std::int32_t>(curve.axisMax), values);
     for (int s = 0; s < kSeries; ++s) {
         auto &series = curve.series[s];
         if (series.empty())

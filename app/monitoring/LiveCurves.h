@@ -24,8 +24,9 @@ public:
     void InitCurves();
 
     // Moves one chart on by one point: the axis maximum grows to cover each value in
-    // turn, then every series drops its oldest value and takes the new one last. When
-    // a value is too large for the axis rule the update ends there (false).
+    // turn (held at the largest 32-bit integer for a value too large for the rule),
+    // then every series drops its oldest value and takes the new one last. Values that
+    // are not all finite numbers change nothing (false).
     bool Update(Chart chart, const Values &values);
 
     int CurvePoints() const { return m_points; }

@@ -1,6 +1,7 @@
 #include "app/monitoring/LiveCurves.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace lumaro::monitoring {
 namespace {
@@ -62,13 +63,23 @@ TEST_F(LiveCurvesTest, TheThirtyFirstUpdatePushesOutTheFirst)
     EXPECT_EQ(array.back(), 31);
 }
 
-TEST_F(LiveCurvesTest, AValueTooLargeForTheAxisEndsTheUpdate)
+TEST_F(LiveCurvesTest, AValueTooLargeForTheAxisHoldsItAtItsLargest)
 {
     curves.Update(LiveCurves::Voltage, {1, 1, 1});
-    EXPECT_FALSE(curves.Update(LiveCurves::Voltage, {20, 3e9, 1}));
-    // The values before the failing one have already raised the axis; nothing moved.
-    EXPECT_EQ(curves.AxisMax(LiveCurves::Voltage), 23);
-    EXPECT_EQ(curves.Series(LiveCurves::Voltage, 0).back(), 1);
+    ASSERT_TRUE(curves.Update(LiveCurves::Voltage, {20, 3e9, 1}));
+    EXPECT_EQ(curves.AxisMax(LiveCurves::Voltage), 2147483647);
+    EXPECT_EQ(curves.Series(LiveCurves::Voltage, 1).back(), 3e9) << "the update is done whole";
+    EXPECT_EQ(curves.Series(LiveCurves::Voltage, 2).back(), 1);
+}
+
+TEST_F(LiveCurvesTest, ValuesThatAreNoNumbersNeverReachTheCurves)
+{
+    curves.Update(LiveCurves::Current, {1, 2, 3});
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(curves.Update(LiveCurves::Current, {5, bad, 5}));
+        EXPECT_EQ(curves.AxisMax(LiveCurves::Current), 4);
+        EXPECT_EQ(curves.Series(LiveCurves::Current, 0).back(), 1);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ void LivePageTest::SetUp()
     core::Windows::reset();
     daily = std::make_unique<monitoring::FrmMonitoring1>();
     core::Windows::adopt(daily.get());
+    // The live page's tests watch the bus and the buttons of the live page alone: the
+    // daily page's own read and automatic start are kept from firing (an interval of 0).
+    daily->Timer1->setInterval(0);
+    daily->Timer3->setInterval(0);
     page = std::make_unique<monitoring::FrmRealTimeMonitoring>();
     page->show();
 }

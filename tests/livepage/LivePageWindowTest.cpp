@@ -178,7 +178,6 @@ TEST_F(LivePageTest, StartAndStopWorkForBothPages)
     page->Combo1->setEditText(station1);
     page->TextVersion->setText(QStringLiteral("V2.10.0"));
     daily->TextModel->setText(QStringLiteral("MPPT-4215"));
-    daily->Combo1->setEditText(QStringLiteral("other"));
     page->Command2Click();
     EXPECT_EQ(page->AutoStartFlag, 0);
     EXPECT_TRUE(page->isMonitoring());
@@ -204,6 +203,11 @@ TEST_F(LivePageTest, StartAndStopWorkForBothPages)
     EXPECT_FALSE(daily->Command9->isEnabled());
     EXPECT_TRUE(daily->Combo1->isEnabled());
     EXPECT_EQ(log.lines.last(), station1 + QString::fromUtf8(" 停止监控"));
+
+    // Start gives the daily page the station shown here.
+    daily->Combo1->setEditText(QStringLiteral("other"));
+    page->Command2Click();
+    EXPECT_EQ(daily->Combo1->currentText(), station1);
 }
 
 TEST_F(LivePageTest, FillingTheListPicksNoStationAndEmptyingItClearsTheText)

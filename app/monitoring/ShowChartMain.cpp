@@ -1,0 +1,36 @@
+// Shows the chart window with the values of its command line:
+//   lumaro-chart [--bar] [--title TEXT] VALUE...
+#include "app/monitoring/FrmChart.h"
+#include "app/core/NumberText.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    std::int16_t type = 3;
+    QString title;
+    std::vector<double> values;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--bar")) {
+            type = 1;
+        } else if (args[i] == QLatin1String("--title") && i + 1 < args.size()) {
+            title = args[++i];
+        } else if (const auto value = lumaro::core::StrictNumber(args[i])) {
+            values.push_back(*value);
+        } else {
+            std::fprintf(stderr, "not a number: %s\n", qPrintable(args[i]));
+            return 2;
+        }
+    }
+    if (values.empty()) {
+        std::fprintf(stderr, "usage: lumaro-chart [--bar] [--title TEXT] VALUE...\n");
+        return 2;
+    }
+    lumaro::monitoring::FrmChart::showChart(values, static_cast<int>(values.size()), type, title);
+    return 0;
+}

@@ -1,0 +1,135 @@
+#include "app/monitoring/FrmChart.h"
+#include "platform/chart/ChartControl.h"
+#include "tests/support/EventLoop.h"
+
+#include <QApplication>
+#include <QBarSeries>
+#include <QChart>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace lumaro::test {
+namespace {
+
+using monitoring::FrmChart;
+using platform::ChartControl;
+
+std::vector<double> shownValues(const ChartControl &chart)
+{
+    std::vector<double> values;
+    for (int r = 1; r <= chart.rowCount(); ++r)
+        values.push_back(chart.data(r, 1));
+    return values;
+}
+
+TEST(ChartWindowTest, FillDrawsTheValuesOnAnAxisFromZeroToTheirLargestMaximum)
+{
+    struct Case {
+        std::vector<double> values;
+        std::int16_t type;
+        double top;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 3, 1},
+        {{12.3, 45.6}, 1, 51},
+        {{7}, 3, 8},
+        {{-4, 2}, 1, 3},
+        {{3e9}, 3, std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const Case &c : cases) {
+        FrmChart window;
+        window.fill(c.values, static_cast<int>(c.values.size()), c.type, QStringLiteral("发电量(KWh)"));
+        EXPECT_EQ(window.Text1->text(), QString::fromUtf8("发电量(KWh)"));
+        EXPECT_EQ(window.MSChart1->chartType(), c.type);
+        EXPECT_EQ(window.MSChart1->columnCount(), 1);
+        EXPECT_EQ(shownValues(*window.MSChart1), c.values);
+        EXPECT_FALSE(window.MSChart1->valueAxis().automatic);
+        EXPECT_EQ(window.MSChart1->valueAxis().minimum, 0);
+        EXPECT_EQ(window.MSChart1->valueAxis().maximum, c.top) << c.values.front();
+        EXPECT_FALSE(window.MSChart1->showLegend());
+        EXPECT_EQ(window.MSChart1->chart()->series().size(), 1) << "drawn at once";
+    }
+}
+
+TEST(ChartWindowTest, ACountBeyondTheValuesAndValuesThatAreNoNumbers)
+{
+    FrmChart window;
+    const std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(), 5, 9};
+    window.fill(values, 2, 3, QString());
+    EXPECT_EQ(shownValues(*window.MSChart1), (std::vector<double>{0, 5}));
+    EXPECT_EQ(window.MSChart1->valueAxis().maximum, 6);
+    window.fill(values, 10, 3, QString());
+    EXPECT_EQ(window.MSChart1->rowCount(), 3);
+}
+
+TEST(ChartWindowTest, EveryCallShowsAFreshModalWindowWithOnlyItsOwnData)
+{
+    struct Seen {
+        QString caption, title;
+        std::vector<double> values;
+        bool modal = false;
+        bool bars = false;
+    };
+    std::vector<Seen> seen;
+    const auto inspectAndClose = [&seen] {
+        auto *window = qobject_cast<FrmChart *>(QApplication::activeModalWidget());
+        if (!window)
+            return false;
+        window->MSChart1->redraw();
+        seen.push_back({window->windowTitle(), window->Text1->text(), shownValues(*window->MSChart1),
+                        window->isModal(), qobject_cast<QBarSeries *>(window->MSChart1->chart()->series().first()) != nullptr});
+        window->close();
+        return true;
+    };
+    const auto closeWhenShown = [&] {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, inspectAndClose] {
+            if (inspectAndClose())
+                poll->deleteLater();
+        });
+        poll->start(20);
+    };
+
+    closeWhenShown();
+    const std::vector<double> first = {1, 2, 3, 4};
+    FrmChart::showChart(first, 4, 1, QStringLiteral("first"));
+    closeWhenShown();
+    const std::vector<double> second = {12.3, 45.6};
+    FrmChart::showChart(second, 2, 3, QStringLiteral("second"));
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].caption, QString::fromUtf8("图标"));
+    EXPECT_TRUE(seen[0].modal);
+    EXPECT_TRUE(seen[0].bars);
+    EXPECT_EQ(seen[0].values, first);
+    EXPECT_EQ(seen[1].title, QStringLiteral("second"));
+    EXPECT_EQ(seen[1].values, second) << "nothing of the first chart remains";
+    EXPECT_FALSE(seen[1].bars);
+
+    // Nothing to draw: no window at all.
+    FrmChart::showChart({}, 0, 3, QStringLiteral("none"));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(ChartWindowTest, TheChartKeepsEqualMarginsBelowTheTitle)
+{
+    FrmChart window;
+    window.show();
+    for (const QSize size : {QSize(600, 400), QSize(900, 700)}) {
+        window.resize(size);
+        spin(10);
+        const QRect chart = window.MSChart1->geometry();
+        const int left = chart.left();
+        EXPECT_EQ(window.width() - 1 - chart.right(), left);
+        EXPECT_EQ(window.height() - 1 - chart.bottom(), left);
+        EXPECT_EQ(chart.top() - window.Text1->geometry().bottom() - 1, left);
+        EXPECT_EQ(window.Text1->width(), window.width());
+    }
+}
+
+}  // namespace
+}  // namespace lumaro::test
