@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
   libqt6sql6-sqlite libqt6sql6-odbc
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
-  xvfb xauth fonts-wqy-zenhei
+  xvfb xauth fonts-wqy-zenhei qt6-translations-l10n
 )
 
 missing=()
@@ -16,7 +16,15 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+sudo=
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Run scripts/install-deps.sh as root, or install sudo, to install them." >&2
+    exit 1
+  fi
+  sudo=sudo
+fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq

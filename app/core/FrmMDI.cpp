@@ -9,6 +9,7 @@
 #include "app/core/Pictures.h"
 #include "app/core/PortList.h"
 #include "app/core/Settings.h"
+#include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
 #include "app/device/DeviceDialogs.h"
@@ -578,8 +579,9 @@ void FrmMDI::setStationEnabled()
     }
     // One insertion per picker instead of one per station: each insertion makes the
     // picker's model and view recompute, which on a full bus took tens of milliseconds.
+    // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
-        picker->addItems(answeredNames);
+        FillStationPicker(picker, answeredNames);
     AppendLogLine(QStringLiteral("刷新所有站点成功"));
 }
 

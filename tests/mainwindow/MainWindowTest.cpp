@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -156,11 +157,7 @@ TEST_F(MainWindowTest, DiscoveryResultMarksTreeAndFillsPickers)
     auto *overview = Windows::get<PollerWindow>()->VsFList1;
     overview->setTextMatrix(1, 14, "1");
     overview->setTextMatrix(3, 14, "1");
-    main->setStationEnabled();
     auto picture = [&](const QString &key) { return main->nodeByKey(key)->data(0, Qt::UserRole + 1).toInt(); };
-    EXPECT_EQ(picture("COM1,9600,1"), 2);
-    EXPECT_EQ(picture("COM1,9600,2"), 3);
-    EXPECT_EQ(picture("COM2,9600,2"), 2);
     QComboBox *pickers[] = {
         Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>()->Combo1,
         Windows::get<lumaro::monitoring::FrmMonitoring1>()->Combo1,
@@ -169,11 +166,24 @@ TEST_F(MainWindowTest, DiscoveryResultMarksTreeAndFillsPickers)
         Windows::get<lumaro::device::FrmGeneralGLoadConfiguration>()->Combo1,
         Windows::get<lumaro::device::FrmFactoryOperation>()->Combo1,
     };
-    for (QComboBox *picker : pickers) {
+    std::vector<std::unique_ptr<QSignalSpy>> choices;
+    for (QComboBox *picker : pickers)
+        choices.push_back(std::make_unique<QSignalSpy>(picker, &QComboBox::currentIndexChanged));
+    main->setStationEnabled();
+    for (size_t i = 0; i < std::size(pickers); ++i) {
+        QComboBox *picker = pickers[i];
+        SCOPED_TRACE(picker->window()->windowTitle().toStdString());
         ASSERT_EQ(picker->count(), 2);
         EXPECT_EQ(picker->itemText(0), "a1");
         EXPECT_EQ(picker->itemText(1), "same");
+        // Filling a picker chooses no station, so no window starts a station choice.
+        EXPECT_EQ(picker->currentIndex(), -1);
+        EXPECT_EQ(picker->currentText(), "");
+        EXPECT_EQ(choices[i]->count(), 0);
     }
+    EXPECT_EQ(picture("COM1,9600,1"), 2);
+    EXPECT_EQ(picture("COM1,9600,2"), 3);
+    EXPECT_EQ(picture("COM2,9600,2"), 2);
     EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]刷新所有站点成功")));
 }
 

@@ -12,3 +12,14 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
 void spin(int ms);
 
 }  // namespace lumaro::test
+
+class QWidget;
+
+namespace lumaro::test {
+
+// Acts on the next modal window that opens (a dialog's exec() blocks the test until it
+// closes): calls act with it once it is shown. A window that act leaves open is
+// rejected after the deadline, so a failing test cannot hang on it.
+void onNextModal(const std::function<void(QWidget *)> &act, int deadlineMs = 20000);
+
+}  // namespace lumaro::test
