@@ -472,6 +472,7 @@ void FrmMDI::RebuildStationTree()
 
 void FrmMDI::ReloadStations()
 {
+    RefreshStationLookups();
     RebuildStationTree();
     PortCounter = 0;
     Timer2->setEnabled(true);

@@ -2,9 +2,13 @@
 
 #include "app/core/StationDatabase.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <functional>
+#include <memory>
 
 namespace lumaro::core {
 namespace {
@@ -40,17 +44,105 @@ StationRecord recordFrom(const QSqlQuery &query)
     return record;
 }
 
-QString firstValue(const QString &column, const QString &stationName)
+// A statement prepared once on the connection it was made for. The connection closes
+// its statements when it goes away (the database file vanished), so a statement that
+// no longer runs is prepared again once.
+class PreparedStatement {
+public:
+    explicit PreparedStatement(QString sql) : m_sql(std::move(sql))
+    {
+        // Statements must go before the database driver does at the end of the program.
+        qAddPostRoutine(&PreparedStatement::releaseAll);
+        registry().push_back(this);
+    }
+
+    QSqlQuery *run(const StationConnection &connection, const std::function<void(QSqlQuery &)> &bind)
+    {
+        const QSqlDatabase db = connection.database();
+        if (!m_query || m_connection != db.connectionName())
+            prepare(db);
+        for (int attempt = 0; attempt < 2 && m_query; ++attempt) {
+            bind(*m_query);
+            if (m_query->exec())
+                return m_query.get();
+            prepare(db);
+        }
+        return nullptr;
+    }
+
+private:
+    void prepare(const QSqlDatabase &db)
+    {
+        m_query = std::make_unique<QSqlQuery>(db);
+        m_query->setForwardOnly(true);
+        m_connection = db.connectionName();
+        if (!m_query->prepare(m_sql))
+            m_query.reset();
+    }
+
+    static std::vector<PreparedStatement *> &registry()
+    {
+        static std::vector<PreparedStatement *> statements;
+        return statements;
+    }
+
+    static void releaseAll()
+    {
+        for (PreparedStatement *statement : registry())
+            statement->m_query.reset();
+    }
+
+    QString m_sql;
+    QString m_connection;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+// The Port and DeviceID of each station name, as the first row of that name holds
+// them: the copy the single-station look-ups answer from, so that a poll request
+// costs no database access. It belongs to one database file.
+struct LookupIndex {
+    QString databasePath;  // empty while there is no copy
+    QHash<QString, std::pair<QString, QString>> byName;
+};
+
+LookupIndex &lookupIndex()
 {
+    static LookupIndex index;
+    return index;
+}
+
+bool rebuildLookupIndex()
+{
+    static PreparedStatement select(QStringLiteral("select StationName, Port, DeviceID from Station order by rowid"));
+    LookupIndex &index = lookupIndex();
+    index.databasePath.clear();
+    index.byName.clear();
     StationConnection connection;
     if (!connection.isOpen())
-        return {};
-    QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("select %1 from Station where StationName = ? order by rowid").arg(column));
-    query.addBindValue(stationName);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.value(0).toString();
+        return false;
+    QSqlQuery *query = select.run(connection, [](QSqlQuery &) {});
+    if (!query)
+        return false;
+    while (query->next()) {
+        const QString name = query->value(0).toString();
+        // The first row of a name is the one a look-up answers with.
+        if (!index.byName.contains(name))
+            index.byName.insert(name, {query->value(1).toString(), query->value(2).toString()});
+    }
+    query->finish();
+    index.databasePath = StationDatabasePath();
+    return true;
+}
+
+const std::pair<QString, QString> *findStation(const QString &stationName)
+{
+    LookupIndex &index = lookupIndex();
+    // A copy of another file (the program folder changed) is read anew; a database that
+    // cannot be read leaves no copy and is tried again at the next look-up.
+    if (index.databasePath != StationDatabasePath() && !rebuildLookupIndex())
+        return nullptr;
+    const auto it = index.byName.constFind(stationName);
+    return it == index.byName.cend() ? nullptr : &it.value();
 }
 
 bool insertOn(const StationConnection &connection, const StationRecord &record)
@@ -77,28 +169,34 @@ bool deleteOn(const StationConnection &connection, const QString &stationName)
 
 QString GetPortByStation(const QString &stationName)
 {
-    return firstValue(QStringLiteral("Port"), stationName);
+    const auto *station = findStation(stationName);
+    return station ? station->first : QString();
 }
 
 QString GetDeviceIdByStation(const QString &stationName)
 {
-    return firstValue(QStringLiteral("DeviceID"), stationName);
+    const auto *station = findStation(stationName);
+    return station ? station->second : QString();
+}
+
+bool RefreshStationLookups()
+{
+    return rebuildLookupIndex();
 }
 
 std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry)
 {
+    static PreparedStatement select(QStringLiteral("select * from Station where Port = ? order by rowid"));
     StationConnection connection;
     if (!connection.isOpen())
         return std::nullopt;
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select * from Station where Port = ? order by rowid"));
-    query.addBindValue(portEntry);
-    if (!query.exec())
+    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, portEntry); });
+    if (!query)
         return std::nullopt;
     std::vector<StationRecord> stations;
-    while (query.next())
-        stations.push_back(recordFrom(query));
+    while (query->next())
+        stations.push_back(recordFrom(*query));
+    query->finish();
     return stations;
 }
 
@@ -119,30 +217,37 @@ std::optional<std::vector<StationRecord>> AllStations()
 
 StationLookup LoadStation(const QString &stationName)
 {
+    static PreparedStatement select(QStringLiteral("select * from Station where StationName = ? order by rowid"));
     StationConnection connection;
     if (!connection.isOpen())
         return {};
-    QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("select * from Station where StationName = ? order by rowid"));
-    query.addBindValue(stationName);
-    if (!query.exec())
+    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, stationName); });
+    if (!query)
         return {};
     StationLookup lookup{true, std::nullopt};
-    if (query.next())
-        lookup.record = recordFrom(query);
+    if (query->next())
+        lookup.record = recordFrom(*query);
+    // The statement stays prepared; finishing it ends its read of the file.
+    query->finish();
     return lookup;
 }
 
 bool InsertStation(const StationRecord &record)
 {
     StationConnection connection;
-    return connection.isOpen() && insertOn(connection, record);
+    const bool inserted = connection.isOpen() && insertOn(connection, record);
+    if (inserted)
+        rebuildLookupIndex();
+    return inserted;
 }
 
 bool DeleteStation(const QString &stationName)
 {
     StationConnection connection;
-    return connection.isOpen() && deleteOn(connection, stationName);
+    const bool deleted = connection.isOpen() && deleteOn(connection, stationName);
+    if (deleted)
+        rebuildLookupIndex();
+    return deleted;
 }
 
 bool UpdateStation(const QString &originalName, const StationRecord &record)
@@ -153,8 +258,10 @@ bool UpdateStation(const QString &originalName, const StationRecord &record)
     QSqlDatabase db = connection.database();
     if (!db.transaction())
         return false;
-    if (deleteOn(connection, originalName) && insertOn(connection, record))
-        return db.commit();
+    if (deleteOn(connection, originalName) && insertOn(connection, record) && db.commit()) {
+        rebuildLookupIndex();
+        return true;
+    }
     db.rollback();
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lumaro::core;
@@ -129,4 +130,55 @@ TEST(StationTableBroken, MissingDatabaseIsNotCreatedByLookups)
     EXPECT_EQ(GetPortByStation("a"), "");
     EXPECT_FALSE(InsertStation(station("a", "COM1,9600", "1")));
     EXPECT_FALSE(QFile::exists(home.file("MSCONS.DLL")));
+}
+
+TEST_F(StationTableTest, LookUpsAnswerFromACopyThatReloadsAndChangesRenew)
+{
+    ASSERT_TRUE(InsertStation(station("a", "COM1,9600", "1")));
+    ASSERT_EQ(GetPortByStation("a"), "COM1,9600");
+
+    // A change made to the file behind the program's back shows from the next reload on.
+    {
+        StationConnection connection;
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.exec("update Station set Port = 'COM3,4800', DeviceID = '7' where StationName = 'a'"));
+        ASSERT_TRUE(query.exec("insert into Station (StationName, Port, DeviceID) values ('b', 'COM2,9600', '2')"));
+    }
+    EXPECT_EQ(GetPortByStation("a"), "COM1,9600");
+    EXPECT_EQ(GetDeviceIdByStation("b"), "");
+    ASSERT_TRUE(RefreshStationLookups());
+    EXPECT_EQ(GetPortByStation("a"), "COM3,4800");
+    EXPECT_EQ(GetDeviceIdByStation("a"), "7");
+    EXPECT_EQ(GetPortByStation("b"), "COM2,9600");
+
+    // Every change through the table's own functions shows at once.
+    struct Step {
+        const char *what;
+        std::function<bool()> change;
+        const char *name;
+        const char *port;
+        const char *deviceId;
+    };
+    const Step steps[] = {
+        {"insert", [] { return InsertStation(station("c", "COM4,9600", "4")); }, "c", "COM4,9600", "4"},
+        {"update", [] { return UpdateStation("c", station("c", "COM5,9600", "9")); }, "c", "COM5,9600", "9"},
+        {"rename", [] { return UpdateStation("c", station("d", "COM5,9600", "9")); }, "c", "", ""},
+        {"delete", [] { return DeleteStation("b"); }, "b", "", ""},
+    };
+    for (const Step &s : steps) {
+        ASSERT_TRUE(s.change()) << s.what;
+        EXPECT_EQ(GetPortByStation(s.name), s.port) << s.what;
+        EXPECT_EQ(GetDeviceIdByStation(s.name), s.deviceId) << s.what;
+    }
+    EXPECT_EQ(GetDeviceIdByStation("d"), "9");
+
+    // Another program folder has its own stations: the copy of this one is not used there.
+    {
+        lumaro::test::TempHome other;
+        CheckDatabase();
+        EXPECT_EQ(GetPortByStation("a"), "");
+        ASSERT_TRUE(InsertStation(station("a", "COM9,9600", "3")));
+        EXPECT_EQ(GetPortByStation("a"), "COM9,9600");
+    }
+    EXPECT_EQ(GetPortByStation("a"), "COM3,4800");
 }
