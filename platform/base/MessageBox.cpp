@@ -6,10 +6,29 @@
 namespace lumaro::platform {
 namespace {
 
+// Control and class libraries each link their own copy of this file. The handler lives
+// on the application object so that a box shown inside a library reaches the handler a
+// host (or a test) installed. Every copy compiles this same class, so the holder that
+// the first copy created is read through the same layout by all of them.
+class MessageHandlerHolder : public QObject {
+public:
+    explicit MessageHandlerHolder(QObject *parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("lumaro.messageHandler"));
+    }
+    MessageHandler handler;
+};
+
 MessageHandler &handlerSlot()
 {
-    static MessageHandler handler;
-    return handler;
+    static MessageHandler local;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return local;
+    QObject *found = app->findChild<QObject *>(QStringLiteral("lumaro.messageHandler"), Qt::FindDirectChildrenOnly);
+    if (!found)
+        found = new MessageHandlerHolder(app);
+    return static_cast<MessageHandlerHolder *>(found)->handler;
 }
 
 QMessageBox::StandardButtons standardButtons(MessageButtons buttons)
