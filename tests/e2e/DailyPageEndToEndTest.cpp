@@ -1,0 +1,148 @@
+#include "app/core/FrmMDI.h"
+#include "app/core/Settings.h"
+#include "app/core/Windows.h"
+#include "app/monitoring/DailyStatsTexts.h"
+#include "app/monitoring/DataBlocks.h"
+#include "app/monitoring/FrmMonitoring1.h"
+#include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "platform/chart/ChartControl.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ProgramRig.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace lumaro::test {
+namespace {
+
+using monitoring::FrmMonitoring1;
+using monitoring::FrmRealTimeMonitoring;
+using monitoring::LiveCurves;
+
+// A poll cycle of two stations at a read interval of one second lasts (1 + 1) + 2 × (2 + 1)
+// ticks of 200 ms; this leaves room for a few.
+constexpr int kCycleWaitMs = 8000;
+
+// The program against one simulated bus with two stations whose clock stands still,
+// polling every second.
+class DailyPageEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bus = rig.addBus(1, {1, 2}, {"--speed", "0"});
+        ASSERT_TRUE(bus);
+        rig.setPorts({"COM1,9600"});
+        rig.addStation(station1, "COM1,9600", "1");
+        rig.addStation(station2, "COM1,9600", "2");
+        core::PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), QStringLiteral("1"));
+        main = rig.openMainWindow();
+        daily = core::Windows::get<FrmMonitoring1>();
+        live = core::Windows::get<FrmRealTimeMonitoring>();
+        ASSERT_TRUE(daily && live);
+        ASSERT_TRUE(waitUntil([this] { return daily->Combo1->count() == 2; }, 15000));
+    }
+
+    // The day registers of device 1 as the daily page words them.
+    std::array<QString, 10> simulatorDay()
+    {
+        const QStringList words = bus->command(QStringLiteral("get 1 010B 10")).split(u' ');
+        core::Bytes block(73, 0);
+        for (int k = 0; k < 10 && k + 1 < words.size(); ++k) {
+            block[25 + 2 * k] = static_cast<std::uint8_t>(words[k + 1].toInt() >> 8);
+            block[26 + 2 * k] = static_cast<std::uint8_t>(words[k + 1].toInt() & 0xFF);
+        }
+        return monitoring::DailyStatsTexts(monitoring::DecodeLiveDataBlock(block)->today);
+    }
+
+    std::array<QString, 10> shownDay() const
+    {
+        return {daily->Text23->text(), daily->Text22->text(), daily->Text21->text(), daily->Text20->text(),
+                daily->Text24->text(), daily->Text25->text(), daily->Text26->text(), daily->Text27->text(),
+                daily->Text8->text(),  daily->Text12->text()};
+    }
+
+    ProgramRig rig;
+    ctrlsim::SimulatorProcess *bus = nullptr;
+    core::FrmMDI *main = nullptr;
+    FrmMonitoring1 *daily = nullptr;
+    FrmRealTimeMonitoring *live = nullptr;
+    const QString station1 = QString::fromUtf8("一号站");
+    const QString station2 = QString::fromUtf8("二号站");
+};
+
+TEST_F(DailyPageEndToEnd, AChoiceOnTheDailyPageStartsBothPagesAndEveryPolledBlockMovesTheCurves)
+{
+    EXPECT_TRUE(daily->Combo1->currentText().isEmpty()) << "filling the list picks no station";
+    // Day registers that the simulator would not choose by itself.
+    const std::pair<const char *, int> day[] = {{"010B", 118}, {"010F", 250}, {"0113", 987}};
+    for (const auto &[reg, value] : day)
+        ASSERT_EQ(bus->command(QStringLiteral("set 1 %1 %2").arg(QLatin1String(reg)).arg(value)), "ok");
+    const auto expectedDay = simulatorDay();
+    EXPECT_EQ(expectedDay[0], QStringLiteral("11.8"));
+    EXPECT_EQ(expectedDay[8], QStringLiteral("0.987"));
+
+    daily->Combo1->setCurrentIndex(0);
+    emit daily->Combo1->activated(0);
+    EXPECT_EQ(live->Combo1->currentText(), station1) << "the live page follows";
+    EXPECT_EQ(daily->TextDeviceId->text(), QStringLiteral("1"));
+    EXPECT_TRUE(waitUntil([&] { return shownDay() == expectedDay; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !daily->TextSerial->text().isEmpty(); }, 5000))
+        << "the live page's identification reaches the daily page";
+    EXPECT_EQ(daily->TextModel->text(), live->TextModel->text());
+
+    // The automatic start comes within one tick of 5 s (1 s at this time scale).
+    ASSERT_TRUE(waitUntil([&] { return daily->isMonitoring() && live->isMonitoring(); }, 2500));
+    EXPECT_TRUE(main->logText().contains(station1 + QString::fromUtf8(" 开始监控")));
+
+    // Each value is held until the curves show it, then the next; every block of the
+    // station adds exactly one point, so the curve ends in the values in turn.
+    const int values[] = {101, 102, 103, 104};
+    for (int value : values) {
+        ASSERT_EQ(bus->command(QStringLiteral("set 1 0107 %1").arg(value)), "ok");
+        ASSERT_TRUE(waitUntil([&] { return daily->MSChart1->data(30, 1) == value / 10.0; }, kCycleWaitMs)) << value;
+    }
+    spin(50);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(daily->MSChart1->data(27 + i, 1), values[i] / 10.0) << "point " << 27 + i;
+    EXPECT_GE(daily->MSChart1->valueAxis().maximum, 12) << "at least jiashi of 10.4 V";
+    EXPECT_EQ(daily->MSChart1->valueAxis().maximum, live->curves().AxisMax(LiveCurves::Voltage));
+    EXPECT_EQ(daily->MSChart1->data(30, 2), live->Text9->text().toDouble()) << "battery voltage";
+    EXPECT_DOUBLE_EQ(daily->MSChart3->data(30, 2), live->Text9->text().toDouble() * live->Text13->text().toDouble());
+
+    // Stop on either page stops both.
+    daily->Command9->click();
+    EXPECT_FALSE(live->isMonitoring());
+    EXPECT_TRUE(main->logText().contains(station1 + QString::fromUtf8(" 停止监控")));
+    live->Command2->click();
+    EXPECT_TRUE(daily->isMonitoring());
+    live->Command9->click();
+    EXPECT_FALSE(daily->isMonitoring());
+    EXPECT_TRUE(daily->Combo1->isEnabled());
+
+    // Stopped, no block reaches the curves.
+    const double last = daily->MSChart1->data(30, 1);
+    ASSERT_EQ(bus->command(QStringLiteral("set 1 0107 150")), "ok");
+    spin(kCycleWaitMs / 2);
+    EXPECT_EQ(daily->MSChart1->data(30, 1), last);
+}
+
+TEST_F(DailyPageEndToEnd, AStationTypedThatIsNoStationSendsNothing)
+{
+    ASSERT_EQ(bus->command(QStringLiteral("frames")).section(u' ', 0, 0), QStringLiteral("ok"));
+    daily->Combo1->setEditText(QString::fromUtf8("无此站"));
+    EXPECT_TRUE(daily->TextDeviceId->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return daily->CommState == 2; }, 3000));
+    // The automatic start runs all the same, with that text.
+    ASSERT_TRUE(waitUntil([&] { return live->isMonitoring(); }, 2500));
+    EXPECT_EQ(live->Combo1->currentText(), QString::fromUtf8("无此站"));
+    EXPECT_TRUE(live->Text3->text().isEmpty());
+    // The poller goes on polling the bus.
+    const QString before = bus->command(QStringLiteral("frames")).section(u' ', 1, 1);
+    EXPECT_TRUE(waitUntil([&] { return bus->command(QStringLiteral("frames")).section(u' ', 1, 1) != before; },
+                          kCycleWaitMs));
+}
+
+}  // namespace
+}  // namespace lumaro::test
