@@ -208,14 +208,28 @@ QString decipher(const QString &cipherText, int rLen)
         const qint64 pairs = rLen;
         QString key;
         QString body;
-        // Positions 2, 4, ..., 2 rLen + 2 carry the key; 1, 3, ..., 2 rLen - 1 and
-        // everything from 2 rLen + 3 on the body. Positions past the end are empty.
-        for (qint64 i = 1; i <= pairs + 1 && 2 * i - 1 < size; ++i)
-            key += cipherText.at(2 * i - 1);
-        for (qint64 i = 1; i <= pairs && 2 * i - 2 < size; ++i)
-            body += cipherText.at(2 * i - 2);
-        if (2 * pairs + 2 < size)
+        if (size <= 2 * pairs + 1) {
+            // A key longer than the hex text: the weave ran out of body characters and
+            // left the surplus key digits side by side at the end. Such a text is
+            // rLen + 1 characters longer than its body (a full weave is rLen + 2 longer
+            // and never this short), so the body's length follows from the text's.
+            const qint64 bodySize = size - pairs - 1;
+            if (bodySize < 0)
+                return {};
+            for (qint64 i = 0; i < bodySize; ++i) {
+                body += cipherText.at(2 * i);
+                key += cipherText.at(2 * i + 1);
+            }
+            key += QStringView(cipherText).mid(2 * bodySize);
+        } else {
+            // Positions 2, 4, ..., 2 rLen + 2 carry the key; 1, 3, ..., 2 rLen - 1 and
+            // everything from 2 rLen + 3 on the body.
+            for (qint64 i = 1; i <= pairs + 1; ++i)
+                key += cipherText.at(2 * i - 1);
+            for (qint64 i = 1; i <= pairs; ++i)
+                body += cipherText.at(2 * i - 2);
             body += QStringView(cipherText).mid(2 * pairs + 2);
+        }
 
         QString hex;
         hex.reserve(body.size());

@@ -47,7 +47,8 @@ std::optional<QString> weave(const QString &hex, const QString &key, int rLen);
 // does); the result is the cipher text, or empty on any failure.
 QString encipher(QString &text, int rLen, const KeySource &keys = systemKeyDigits);
 // strDecrypt: the clear text, or empty when the cipher text is damaged, foreign or made
-// with another key length.
+// with another key length. Texts woven with a key longer than their hex text (surplus
+// key digits at the end) decipher as well.
 QString decipher(const QString &cipherText, int rLen);
 
 }  // namespace lumaro::cipher

@@ -134,7 +134,7 @@ StationRecord FrmAddStation::fields() const
     r.ArraysType = ArraysType->currentText();
     r.BatteryType = BatteryType->currentText();
     r.Capacity = Capacity->text();
-    r.DeviceID = DeviceID->text();
+    r.DeviceID = CanonicalDeviceId(DeviceID->text());
     r.LoadType = LoadType->currentText();
     r.PeakPower = PeakPower->text();
     r.Port = Port->currentText();

@@ -2,6 +2,7 @@
 
 #include "app/core/CoreState.h"
 #include "app/core/FrmAddStation.h"
+#include "app/core/FrameCodec.h"
 #include "app/core/FrmPortConfiguration.h"
 #include "app/core/GridStyle.h"
 #include "app/core/Login.h"
@@ -512,15 +513,20 @@ void FrmMDI::getStations(const QString &portEntry)
         return;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     auto *logger = Windows::get<FrmMaintenanceRecord>();
+    QHash<QString, QString> stationOfAddress;
     for (const StationRecord &station : *stations) {
         const QString key = portEntry + u',' + station.DeviceID;
-        // Two stations with one device ID on one bus cannot both be asked; the first
-        // keeps the address and the operator is told about the other.
-        if (const QTreeWidgetItem *twin = nodeByKey(key)) {
+        // Two stations that one address reaches cannot both be asked; the first keeps
+        // the address and the operator is told about the other. The address is the one
+        // a frame would carry: "1", "01" and " 1 " all reach device 1.
+        const auto id = SendableDeviceId(station.DeviceID);
+        const QString address = id ? QString::number(*id) : station.DeviceID;
+        if (const auto twin = stationOfAddress.constFind(address); twin != stationOfAddress.cend()) {
             AppendLogLine(QStringLiteral("站点 %1 与站点 %2 的设备ID相同（%3），未加载")
-                              .arg(station.StationName, twin->text(0), key));
+                              .arg(station.StationName, *twin, portEntry + u',' + address));
             continue;
         }
+        stationOfAddress.insert(address, station.StationName);
         const int row = overview->rows();
         addNode(portNode, key, station.StationName, 2)->setData(0, kRowRole, row);
         overview->setRows(row + 1);

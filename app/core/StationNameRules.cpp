@@ -35,4 +35,11 @@ std::optional<QString> DeviceIdProblem(const QString &deviceId)
     return std::nullopt;
 }
 
+QString CanonicalDeviceId(const QString &deviceId)
+{
+    if (DeviceIdProblem(deviceId))
+        return deviceId;
+    return QString::number(deviceId.toInt());
+}
+
 }  // namespace lumaro::core

@@ -13,4 +13,8 @@ std::optional<QString> StationNameProblem(const QString &name);
 // A device ID must be a bus address a frame can be sent to: a whole number 1..247.
 std::optional<QString> DeviceIdProblem(const QString &deviceId);
 
+// A valid device ID as the address it names, without leading zeros ("007" -> "7"), so
+// that stations compare by the address a frame carries; any other text stays as it is.
+QString CanonicalDeviceId(const QString &deviceId);
+
 }  // namespace lumaro::core

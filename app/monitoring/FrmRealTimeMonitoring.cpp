@@ -244,8 +244,8 @@ void FrmRealTimeMonitoring::connectIdentificationCopies()
         {&P::TextVersion, &FrmMonitoring1::TextVersion},
         {&P::TextSerial, &FrmMonitoring1::TextSerial},
     };
-    for (const auto &[own, theirs] : copies)
-        connect(this->*own, &QLineEdit::textChanged, this, [this, theirs](const QString &text) {
+    for (const auto &copy : copies)
+        connect(this->*copy.first, &QLineEdit::textChanged, this, [this, theirs = copy.second](const QString &text) {
             if (FrmMonitoring1 *daily = dailyPage())
                 (daily->*theirs)->setText(text);
         });

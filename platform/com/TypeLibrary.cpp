@@ -50,7 +50,10 @@ DispId readDispId(const QJsonValue &v, const QString &where)
 {
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == double(qint64(d)) && d >= -2147483648.0 && d <= 4294967295.0)
+        // The range first: converting a double beyond any integer (1e+300) is undefined.
+        if (!(d >= -2147483648.0 && d <= 4294967295.0))
+            fail(QStringLiteral("%1: the DISPID %2 is out of range").arg(where).arg(d));
+        if (d == double(qint64(d)))
             return DispId(quint32(qint64(d)));
     } else if (v.isString()) {
         const QString text = v.toString().trimmed();

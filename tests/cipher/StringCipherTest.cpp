@@ -175,14 +175,21 @@ TEST(StringCipher, FailuresGiveTheEmptyText)
     EXPECT_EQ(encipher(variable, 2147483647), "");
 }
 
-TEST(StringCipher, KeysLongerThanTheTextCannotBeDeciphered)
+TEST(StringCipher, RoundTripsForKeysFarLongerThanTheText)
 {
-    QString text = "";
-    const QString hex = toHexText(framed(""));
-    const int rLen = int(hex.size()) + 2;
-    const QString cipher = encipher(text, rLen);
-    ASSERT_FALSE(cipher.isEmpty());
-    EXPECT_EQ(decipher(cipher, rLen), "");
+    // The framed empty text has 18 hex characters: from rLen 18 on the key outgrows it.
+    const QString longText = QString::fromUtf8("东山一号站 battery 12.8V ").repeated(8);
+    const QStringList texts{"", "a", "258036", chinese, QString::fromUtf8("东山一号站"), longText};
+    for (int rLen = 1; rLen <= 200; ++rLen) {
+        for (const QString &s : texts) {
+            QString variable = s;
+            const QString cipher = encipher(variable, rLen);
+            ASSERT_FALSE(cipher.isEmpty()) << rLen;
+            const qsizetype hexSize = variable.size();
+            EXPECT_EQ(cipher.size(), hexSize + rLen + (hexSize > rLen ? 2 : 1)) << rLen;
+            EXPECT_EQ(decipher(cipher, rLen), s) << rLen << " " << s.toStdString();
+        }
+    }
 }
 
 TEST(ClsEncrypt, MembersAsTheClassDeclaresThem)

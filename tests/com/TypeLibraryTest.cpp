@@ -73,6 +73,9 @@ TEST(TypeLibrary, RefusesFaultyDocuments)
     EXPECT_TRUE(parseError(minimal(R"({"name": "A", "dispid": 1}, {"name": "B", "dispid": 1})")).contains("twice"));
     EXPECT_TRUE(parseError(minimal(R"({"name": "A", "dispid": 1}, {"name": "a", "dispid": 2})")).contains("twice"));
     EXPECT_TRUE(parseError(minimal(R"({"name": "A", "dispid": "x1"})")).contains("DISPID"));
+    for (const char *huge : {"1e+300", "-1e+300", "4294967296", "-2147483649"})
+        EXPECT_TRUE(parseError(minimal(QStringLiteral(R"({"name": "A", "dispid": %1})").arg(huge).toUtf8())).contains("out of range"))
+            << huge;
     EXPECT_TRUE(parseError(minimal(R"({"name": "A", "dispid": 1, "kind": "property"})")).contains("type"));
     EXPECT_TRUE(parseError(minimal(R"({"name": "A", "dispid": 1, "kind": "event"})")).contains("kind"));
     QByteArray badGuid = minimal("");

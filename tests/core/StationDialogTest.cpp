@@ -212,3 +212,20 @@ TEST(StationNameRules, Table)
     for (const char *bad : {"", "0", "248", "999", "1.5", " 1", "abc", "+1"})
         EXPECT_TRUE(DeviceIdProblem(bad)) << bad;
 }
+
+TEST_F(StationDialogTest, DeviceIdsAreStoredAsTheAddressTheyName)
+{
+    const std::pair<const char *, const char *> cases[] = {{"01", "1"}, {"007", "7"}, {"010", "10"}, {"247", "247"}};
+    FrmAddStation dialog;
+    int n = 0;
+    for (const auto &[typed, stored] : cases) {
+        const QString name = QStringLiteral("s%1").arg(++n);
+        fill(dialog, name, typed, 0);
+        dialog.Command1Click();
+        EXPECT_EQ(GetDeviceIdByStation(name), stored) << typed;
+    }
+    dialog.OriginalName = "s1";
+    fill(dialog, "s1", "005", 1);
+    dialog.Command3Click();
+    EXPECT_EQ(GetDeviceIdByStation("s1"), "5");
+}

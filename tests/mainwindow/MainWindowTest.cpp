@@ -146,6 +146,25 @@ TEST_F(MainWindowTest, LoaderFillsTreeAndBothGridsInOneOrder)
     EXPECT_EQ(overview->textMatrix(1, 14), "");
 }
 
+TEST_F(MainWindowTest, StationsThatOneAddressReachesLoadOnce)
+{
+    // Each of these texts is sent as device 1 or device 2.
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    const std::pair<const char *, const char *> stations[] = {
+        {"one", "1"}, {"zero-one", "01"}, {"two", "2"}, {"triple", "001"}, {"blanks", " 1 "},
+        {"exponent", "1e3"}, {"half", "2.5"}, {"three", "3"}};
+    for (const auto &[name, id] : stations)
+        ASSERT_TRUE(InsertStation(station(name, "COM1,9600", id)));
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(column(Windows::get<PollerWindow>()->VsFList1, 0), (QStringList{"one", "two", "three"}));
+    EXPECT_EQ(column(Windows::get<Logger>()->VSFlexGrid1, 1), (QStringList{"one", "two", "three"}));
+    const QString log = main->logText();
+    for (const char *twin : {"zero-one", "triple", "blanks", "exponent"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8("站点 %1 与站点 one 的设备ID相同（COM1,9600,1）").arg(twin))) << twin;
+    EXPECT_TRUE(log.contains(QString::fromUtf8("站点 half 与站点 two 的设备ID相同（COM1,9600,2）")));
+}
+
 TEST_F(MainWindowTest, DiscoveryResultMarksTreeAndFillsPickers)
 {
     ASSERT_TRUE(savePorts({"COM1,9600", "COM2,9600"}));
