@@ -79,10 +79,11 @@ constexpr int kLogPaneTwips = 780;
 constexpr int kTwipsPerPixel = 15;
 
 // A child window of the client area hides when the operator closes it, so the window
-// keeps its state and its timers.
+// keeps its state and its timers. Once hidden it tells the main window, which puts the
+// next child in front.
 class ChildFrame : public QMdiSubWindow {
 public:
-    using QMdiSubWindow::QMdiSubWindow;
+    ChildFrame(QWidget *parent, std::function<void()> hidden) : QMdiSubWindow(parent), m_hidden(std::move(hidden)) {}
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -90,6 +91,26 @@ protected:
         event->ignore();
         hide();
     }
+    void changeEvent(QEvent *event) override
+    {
+        // A change of the window state hides and shows the frame for a moment.
+        const bool stateChange = event->type() == QEvent::WindowStateChange;
+        m_changingState += stateChange;
+        QMdiSubWindow::changeEvent(event);
+        m_changingState -= stateChange;
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QMdiSubWindow::hideEvent(event);
+        // Only a hide of the child itself: not the main window around it, not a
+        // change of its own state.
+        if (isHidden() && !m_changingState && m_hidden)
+            m_hidden();
+    }
+
+private:
+    std::function<void()> m_hidden;
+    int m_changingState = 0;
 };
 
 }  // namespace
@@ -155,9 +176,9 @@ void FrmMDI::buildMenus()
         toggle->setCheckable(true);
         toggle->setChecked(true);
     }
-    connect(ToolBar, &QAction::toggled, this, [this](bool on) { Toolbar1->setVisible(on); });
-    connect(StationExplorer, &QAction::toggled, this, [this](bool on) { Picture1->setVisible(on); });
-    connect(MessageWindow, &QAction::toggled, this, [this](bool on) { Picture14->setVisible(on); });
+    connect(ToolBar, &QAction::toggled, this, [this](bool on) { setPaneVisible(Toolbar1, on); });
+    connect(StationExplorer, &QAction::toggled, this, [this](bool on) { setPaneVisible(Picture1, on); });
+    connect(MessageWindow, &QAction::toggled, this, [this](bool on) { setPaneVisible(Picture14, on); });
 
     Communication = menuBar()->addMenu(QStringLiteral("&通讯设置"));
     PortConfiguration = action(Communication, QStringLiteral("端口配置"), &FrmMDI::PortConfigurationClick);
@@ -271,6 +292,10 @@ void FrmMDI::buildPanes()
     MdiArea = new QMdiArea(central);
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every child window is maximized when it is shown and stays so. By default the
+    // area keeps only the active child maximized and restores (and shows!) the one
+    // that was active before, also a child the operator had closed.
+    MdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     middle->addWidget(Picture1);
     middle->addWidget(MdiArea, 1);
 
@@ -286,6 +311,19 @@ void FrmMDI::buildPanes()
     outer->addLayout(middle, 1);
     outer->addWidget(Picture14);
     setCentralWidget(central);
+}
+
+void FrmMDI::setPaneVisible(QWidget *pane, bool visible)
+{
+    // Hiding the pane that holds the focus would hand the focus to the next widget of
+    // the chain, which can be a child window behind the one in front and activates it.
+    // The focus goes to the child in front first, so the toggle changes nothing else.
+    QMdiSubWindow *front = frontChild();
+    if (!visible && front && pane->isAncestorOf(QApplication::focusWidget()))
+        MdiArea->setActiveSubWindow(front);
+    pane->setVisible(visible);
+    if (front && MdiArea->activeSubWindow() != front)
+        putInFront(front);
 }
 
 bool FrmMDI::eventFilter(QObject *watched, QEvent *event)
@@ -392,7 +430,7 @@ void FrmMDI::closeEvent(QCloseEvent *event)
 
 void FrmMDI::AdoptChild(QWidget *window)
 {
-    auto *frame = new ChildFrame(MdiArea);
+    auto *frame = new ChildFrame(MdiArea, [this] { bringFrontChildForward(); });
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWindowIcon(windowIcon());
@@ -401,22 +439,66 @@ void FrmMDI::AdoptChild(QWidget *window)
     frame->hide();
 }
 
-void FrmMDI::ShowChild(QWidget *window)
+QMdiSubWindow *FrmMDI::frameOf(QWidget *window)
 {
     if (!window)
-        return;
-    QMdiSubWindow *frame = nullptr;
+        return nullptr;
     for (QMdiSubWindow *sub : MdiArea->subWindowList())
         if (sub->widget() == window)
-            frame = sub;
-    if (!frame) {
-        AdoptChild(window);
-        frame = MdiArea->subWindowList().last();
-    }
-    window->show();
-    frame->showMaximized();
+            return sub;
+    AdoptChild(window);
+    return MdiArea->subWindowList().last();
+}
+
+QMdiSubWindow *FrmMDI::frontChild() const
+{
+    const QList<QMdiSubWindow *> stack = MdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+        if (!(*it)->isHidden())
+            return *it;
+    return nullptr;
+}
+
+void FrmMDI::putInFront(QMdiSubWindow *frame)
+{
+    if (!frame->isMaximized())
+        frame->showMaximized();
     MdiArea->setActiveSubWindow(frame);
     frame->raise();
+}
+
+void FrmMDI::bringFrontChildForward()
+{
+    // The client area activates nothing when the child in front hides: without this,
+    // the children behind it would show at their restored sizes, overlapping.
+    if (QMdiSubWindow *front = frontChild())
+        putInFront(front);
+}
+
+void FrmMDI::ShowChild(QWidget *window)
+{
+    QMdiSubWindow *frame = frameOf(window);
+    if (!frame)
+        return;
+    window->show();
+    frame->show();
+    putInFront(frame);
+}
+
+void FrmMDI::MakeChildVisible(QWidget *window)
+{
+    QMdiSubWindow *frame = frameOf(window);
+    if (!frame || !frame->isHidden())
+        return;
+    QMdiSubWindow *front = frontChild();
+    window->show();
+    frame->showMaximized();
+    if (front) {
+        frame->stackUnder(front);
+        putInFront(front);
+    } else {
+        putInFront(frame);
+    }
 }
 
 QTreeWidgetItem *FrmMDI::addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture)
@@ -493,7 +575,9 @@ void FrmMDI::loaderTick()
     reportUnlistedStations();
     auto *poller = Windows::get<FrmGlobalMonitoring>();
     poller->DiscoveryRow = 0;
-    ShowChild(poller);
+    // Shown behind the child the operator is looking at: only the menu and toolbar
+    // commands bring a child to the front.
+    MakeChildVisible(poller);
     poller->Timer4->setEnabled(true);
 }
 

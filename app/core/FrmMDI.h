@@ -56,9 +56,15 @@ public:
     void ViewStationClick();
     void EditStation1Click();
     void DeleteStationClick();
+    // Shows a child window maximized and brings it to the front.
     void ShowChild(QWidget *window);
+    // Shows a hidden child window behind the child in front (in front when it is the
+    // only one); a shown child stays where it is.
+    void MakeChildVisible(QWidget *window);
     // Places a child window in the client area, hidden until a command shows it.
     void AdoptChild(QWidget *window);
+    // The visible child window on top, or nullptr.
+    QMdiSubWindow *frontChild() const;
     void Toolbar1ButtonClick(const QString &key);
 
     // Menus (named by their command) and panes.
@@ -96,6 +102,10 @@ private:
     void buildToolbar();
     void buildPanes();
     void loaderTick();
+    QMdiSubWindow *frameOf(QWidget *window);
+    void putInFront(QMdiSubWindow *frame);
+    void bringFrontChildForward();
+    void setPaneVisible(QWidget *pane, bool visible);
     void appendReloadLine();
     void setLogText(const QString &text);
     void reportUnlistedStations();

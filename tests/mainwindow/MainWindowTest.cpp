@@ -127,7 +127,9 @@ TEST_F(MainWindowTest, LoaderFillsTreeAndBothGridsInOneOrder)
     EXPECT_EQ(main->nodeByKey("COM1,9600,2")->text(0), "a2");
     // The poller is shown and discovery is started after the last port.
     EXPECT_TRUE(Windows::get<PollerWindow>()->Timer4->isEnabled());
-    EXPECT_EQ(main->MdiArea->activeSubWindow()->widget(), Windows::get<PollerWindow>());
+    // It is shown behind the live page, which stays in front.
+    EXPECT_TRUE(Windows::get<PollerWindow>()->isVisible());
+    EXPECT_EQ(main->frontChild()->widget(), Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>());
     // Stations the bus cannot hold are reported, not dropped silently.
     const QString log = main->logText();
     EXPECT_TRUE(log.contains(QString::fromUtf8("站点 twin 与站点 b1 的设备ID相同")));
@@ -337,4 +339,112 @@ TEST_F(MainWindowTest, ScreenshotShowsChineseMenus)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
     EXPECT_EQ(main->System->title(), QString::fromUtf8("&系统"));
+}
+
+namespace {
+
+// Every shown child window is maximized and fills the client area, and the one in front
+// is the active one.
+void expectChildrenFillTheArea(FrmMDI *main, QWidget *front)
+{
+    const QRect area = main->MdiArea->viewport()->rect();
+    ASSERT_NE(main->frontChild(), nullptr);
+    EXPECT_EQ(main->frontChild()->widget(), front) << front->windowTitle().toStdString();
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), main->frontChild());
+    for (QMdiSubWindow *child : main->MdiArea->subWindowList()) {
+        if (child->isHidden())
+            continue;
+        SCOPED_TRACE(child->widget()->windowTitle().toStdString());
+        EXPECT_TRUE(child->isMaximized());
+        EXPECT_EQ(child->geometry(), area);
+    }
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ChildWindowsStayMaximizedWhenAnotherOneHides)
+{
+    openMain();
+    main->resize(1366, 768);
+    auto *live = Windows::get<lumaro::monitoring::FrmRealTimeMonitoring>();
+    auto *daily = Windows::get<lumaro::monitoring::FrmMonitoring1>();
+    auto *overview = Windows::get<PollerWindow>();
+    auto *historyViewer = Windows::get<lumaro::history::FrmHlstoryMonitoring>();
+    for (QAction *command : {main->GlobalMonitoring, main->Monitoring1, main->HlstoryMonitoring, main->RealTimeMonitoring})
+        command->trigger();
+    expectChildrenFillTheArea(main, live);
+
+    // The operator closes the child in front, one after the other (the close box hides
+    // it): the child that was behind it comes forward, maximized.
+    struct Step {
+        QWidget *closed;
+        QWidget *nextInFront;
+    };
+    for (const Step &step : {Step{live, historyViewer}, Step{historyViewer, daily}, Step{daily, overview}}) {
+        SCOPED_TRACE(step.closed->windowTitle().toStdString());
+        main->frontChild()->close();
+        EXPECT_FALSE(step.closed->isVisible());
+        expectChildrenFillTheArea(main, step.nextInFront);
+    }
+    // A command shows a closed child again, maximized and in front; the client area
+    // growing or shrinking keeps every child filling it.
+    main->Monitoring1->trigger();
+    expectChildrenFillTheArea(main, daily);
+    main->RealTimeMonitoring->trigger();
+    main->MessageWindow->trigger();
+    main->StationExplorer->trigger();
+    expectChildrenFillTheArea(main, live);
+    main->MessageWindow->trigger();
+    expectChildrenFillTheArea(main, live);
+    EXPECT_FALSE(historyViewer->isVisible());
+}
+
+TEST_F(MainWindowTest, AReloadKeepsTheChildInFront)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    openMain();
+    main->resize(1366, 768);
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    auto *overview = Windows::get<PollerWindow>();
+    auto *daily = Windows::get<lumaro::monitoring::FrmMonitoring1>();
+    main->Monitoring1->trigger();
+    for (bool overviewClosedBefore : {false, true}) {
+        SCOPED_TRACE(overviewClosedBefore ? "overview closed" : "overview open");
+        if (overviewClosedBefore) {
+            main->GlobalMonitoring->trigger();
+            main->frontChild()->close();
+        }
+        ASSERT_EQ(main->frontChild()->widget(), daily);
+        main->RefreshAllStations->trigger();
+        ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+        // The loader shows the overview, behind the page the operator is on.
+        EXPECT_TRUE(overview->isVisible());
+        expectChildrenFillTheArea(main, daily);
+    }
+}
+
+TEST_F(MainWindowTest, HidingAPaneThatHoldsTheFocusKeepsTheChildInFront)
+{
+    openMain();
+    main->resize(1366, 768);
+    QApplication::setActiveWindow(main);
+    for (QAction *command : {main->GlobalMonitoring, main->RealTimeMonitoring, main->HlstoryMonitoring})
+        command->trigger();
+    auto *historyViewer = Windows::get<lumaro::history::FrmHlstoryMonitoring>();
+    struct Case {
+        const char *name;
+        QAction *toggle;
+        QWidget *focus;
+    };
+    for (const Case &c : {Case{"log", main->MessageWindow, main->Text1}, Case{"tree", main->StationExplorer, main->TreeView1}}) {
+        SCOPED_TRACE(c.name);
+        c.focus->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return c.focus->hasFocus(); }, 2000));
+        c.toggle->trigger();
+        EXPECT_FALSE(c.toggle->isChecked());
+        expectChildrenFillTheArea(main, historyViewer);
+        c.toggle->trigger();
+        expectChildrenFillTheArea(main, historyViewer);
+    }
 }
