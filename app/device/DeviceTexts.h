@@ -2,16 +2,10 @@
 
 #include <QString>
 
-class QComboBox;
-
 namespace lumaro::device {
 
 inline const QString kChooseStation = QStringLiteral("选择一个可用的站点名");
 // A device ID that cannot address exactly one controller.
 inline const QString kDeviceIdRange = QStringLiteral("设备ID必须是1到247之间的整数");
-
-// Sets up a station list that the main window fills with the answering stations:
-// filling it chooses no station, and emptying it empties its text.
-void MakeStationPicker(QComboBox *picker);
 
 }  // namespace lumaro::device

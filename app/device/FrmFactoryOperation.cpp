@@ -54,7 +54,6 @@ FrmFactoryOperation::FrmFactoryOperation(QWidget *parent) : QDialog(parent)
 void FrmFactoryOperation::buildWindow()
 {
     Combo1 = new QComboBox(this);
-    MakeStationPicker(Combo1);
     TextDeviceId = new QLineEdit(this);
     TextDeviceId->setEnabled(false);
     for (const auto &[command, member] : kButtons)
