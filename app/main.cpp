@@ -1,5 +1,6 @@
 #include "app/core/ProgramWindows.h"
 #include "app/core/Startup.h"
+#include "platform/base/MessageBox.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumaro"));
     QApplication::setQuitOnLastWindowClosed(false);
+    lumaro::platform::installQtChineseTexts();
     lumaro::core::SetMainWindowOpener(lumaro::core::ShowProgramMainWindow);
     if (!lumaro::core::Main())
         return 0;

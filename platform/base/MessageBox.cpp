@@ -1,7 +1,13 @@
 #include "platform/base/MessageBox.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGridLayout>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QTranslator>
+#include <memory>
 
 namespace lumaro::platform {
 namespace {
@@ -54,6 +60,24 @@ QMessageBox::Icon standardIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// Room that window managers take beside the title text: the window icon, the minimize,
+// maximize and close buttons and the margins. Qt itself reserves only 50 pixels, and a
+// short message then gives a box whose title "Lumaro" is cut to "L… o".
+constexpr int kTitleBarDecorations = 170;
+
+// The button texts of the Chinese Windows box, used only where Qt's translation is not
+// installed.
+struct ButtonText {
+    QMessageBox::StandardButton button;
+    const char16_t *text;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {QMessageBox::Ok, u"确定"},
+    {QMessageBox::Cancel, u"取消"},
+    {QMessageBox::Yes, u"是"},
+    {QMessageBox::No, u"否"},
+};
+
 MessageAnswer answerOf(int button)
 {
     switch (button) {
@@ -74,8 +98,44 @@ MessageAnswer showMessage(const QString &text, MessageButtons buttons, MessageIc
                            buttons, icon};
     if (handlerSlot())
         return handlerSlot()(request);
-    QMessageBox box(standardIcon(icon), request.title, text, standardButtons(buttons), parent);
-    return answerOf(box.exec());
+    std::unique_ptr<QMessageBox> box(makeMessageBox(request));
+    return answerOf(box->exec());
+}
+
+bool installQtChineseTexts()
+{
+    static bool installed = [] {
+        if (!QCoreApplication::instance())
+            return false;
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete translator;
+            return false;
+        }
+        QCoreApplication::installTranslator(translator);
+        return true;
+    }();
+    return installed;
+}
+
+QMessageBox *makeMessageBox(const MessageRequest &request)
+{
+    const bool translated = installQtChineseTexts();
+    auto *box = new QMessageBox(standardIcon(request.icon), request.title, request.text,
+                                standardButtons(request.buttons), request.parent);
+    if (!translated)
+        for (const ButtonText &entry : kButtonTexts)
+            if (QAbstractButton *button = box->button(entry.button))
+                button->setText(QString::fromUtf16(entry.text));
+    // The box sizes itself to its text; a spacer across the whole grid keeps it at
+    // least as wide as the title bar needs.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+        const int width = titleFont.horizontalAdvance(request.title) + kTitleBarDecorations;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    return box;
 }
 
 void setMessageHandler(MessageHandler handler)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace lumaro::platform {
@@ -31,5 +32,15 @@ MessageAnswer showMessage(const QString &text,
 
 // Replaces the handler; an empty handler restores the real modal box.
 void setMessageHandler(MessageHandler handler);
+
+// The box that showMessage shows when no handler is set: Qt's standard buttons in
+// Chinese (确定, 取消, 是, 否) and wide enough that the window manager can show the
+// whole title. The caller owns it.
+QMessageBox *makeMessageBox(const MessageRequest &request);
+
+// Installs Qt's own Chinese translation of its standard texts (buttons, file chooser,
+// context menus) in the running application, once; the message box does it itself.
+// False when the translation file is not installed (Debian package qt6-translations-l10n).
+bool installQtChineseTexts();
 
 }  // namespace lumaro::platform

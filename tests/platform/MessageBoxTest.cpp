@@ -1,0 +1,74 @@
+#include "platform/base/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace lumaro::platform;
+
+namespace {
+
+// A button's text without its access key ("是(&Y)" and "&是" read "是").
+QString shownText(const QAbstractButton *button)
+{
+    return button->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(u'&');
+}
+
+}  // namespace
+
+TEST(MessageBoxTest, ChineseButtonsAndRoomForTheWholeTitle)
+{
+    struct Case {
+        MessageButtons buttons;
+        QString title;
+        QStringList texts;
+    };
+    const QString longTitle = QStringLiteral("Lumaro 数据保存设置 历史监控数据导出 全局监控");
+    const Case cases[] = {
+        {MessageButtons::Ok, QStringLiteral("Lumaro"), {QStringLiteral("确定")}},
+        {MessageButtons::OkCancel, QStringLiteral("Lumaro"), {QStringLiteral("确定"), QStringLiteral("取消")}},
+        {MessageButtons::YesNo, QStringLiteral("Lumaro"), {QStringLiteral("是"), QStringLiteral("否")}},
+        {MessageButtons::YesNoCancel, longTitle, {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + " " + std::to_string(c.texts.size()));
+        MessageRequest request;
+        request.text = QStringLiteral("是");  // the shortest text makes the narrowest box
+        request.title = c.title;
+        request.buttons = c.buttons;
+        request.icon = MessageIcon::Information;
+        std::unique_ptr<QMessageBox> box(makeMessageBox(request));
+        box->show();
+        QApplication::processEvents();
+
+        QStringList texts;
+        for (QAbstractButton *button : box->buttons())
+            texts << shownText(button);
+        texts.sort();
+        QStringList expected = c.texts;
+        expected.sort();
+        EXPECT_EQ(texts, expected);
+        // The window manager's title bar needs the title's width and room for the
+        // window icon and its three buttons beside it.
+        const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+        EXPECT_GE(box->width(), titleFont.horizontalAdvance(c.title) + 150);
+        EXPECT_EQ(box->windowTitle(), c.title);
+    }
+}
+
+TEST(MessageBoxTest, TheProgramNameIsTheDefaultTitleAndHandlersSeeTheRequest)
+{
+    MessageRequest seen;
+    setMessageHandler([&](const MessageRequest &request) {
+        seen = request;
+        return MessageAnswer::No;
+    });
+    EXPECT_EQ(showMessage(QStringLiteral("确定退出?"), MessageButtons::YesNo, MessageIcon::Information), MessageAnswer::No);
+    EXPECT_EQ(seen.title, QStringLiteral("Lumaro"));
+    EXPECT_EQ(seen.text, QStringLiteral("确定退出?"));
+    setMessageHandler([](const MessageRequest &) { return MessageAnswer::Ok; });
+}
