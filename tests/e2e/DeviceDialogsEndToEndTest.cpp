@@ -1,0 +1,370 @@
+#include "app/core/FrmMDI.h"
+#include "app/core/PollerControl.h"
+#include "app/core/Settings.h"
+#include "app/core/StationTable.h"
+#include "app/core/Windows.h"
+#include "app/device/FrmDeviceIDSetting.h"
+#include "app/device/FrmFactoryOperation.h"
+#include "app/device/FrmGeneralGLoadConfiguration.h"
+#include "app/monitoring/FrmGlobalMonitoring.h"
+#include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "app/monitoring/SerialChannel.h"
+#include "platform/base/WinTimer.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ProgramRig.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace lumaro::test {
+namespace {
+
+using platform::MessageAnswer;
+
+// Long enough for a poll cycle of one or two stations at a read interval of one
+// second, with ticks of 200 ms, on a loaded machine.
+constexpr int kCycleWaitMs = 8000;
+
+// What the simulator has seen on the line: the number of good frames and the last one.
+struct LineLog {
+    int count = -1;
+    QString last;
+};
+
+LineLog lineLog(ctrlsim::SimulatorProcess *bus)
+{
+    const QStringList words = bus->command(QStringLiteral("frames")).split(u' ');
+    if (words.size() < 2 || words[0] != QLatin1String("ok"))
+        return {};
+    return {words[1].toInt(), words.value(2)};
+}
+
+// Waits until nothing new has reached the line for a while (a poll pass that was
+// running has ended), and returns the count then.
+int quietLine(ctrlsim::SimulatorProcess *bus)
+{
+    int count = lineLog(bus).count;
+    for (int calm = 0; calm < 8;) {
+        spin(250);
+        const int now = lineLog(bus).count;
+        calm = now == count ? calm + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
+monitoring::FrmGlobalMonitoring *poller()
+{
+    return core::Windows::get<monitoring::FrmGlobalMonitoring>();
+}
+
+// The program with one simulated bus on COM1, polling every second.
+class DeviceDialogsEndToEnd : public ::testing::Test {
+protected:
+    void start(const QList<int> &devices, const QList<std::pair<QString, QString>> &stations)
+    {
+        bus = rig.addBus(1, devices, {"--speed", "0"});
+        ASSERT_TRUE(bus);
+        rig.setPorts({"COM1,9600"});
+        for (const auto &[name, id] : stations)
+            rig.addStation(name, "COM1,9600", id);
+        core::PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), QStringLiteral("1"));
+        main = rig.openMainWindow();
+        live = core::Windows::get<monitoring::FrmRealTimeMonitoring>();
+        ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == stations.size(); }, 20000)) << "discovery";
+    }
+
+    QString reg(int device, const char *address)
+    {
+        return bus->command(QStringLiteral("get %1 %2").arg(device).arg(QLatin1String(address)));
+    }
+
+    ProgramRig rig;
+    ctrlsim::SimulatorProcess *bus = nullptr;
+    core::FrmMDI *main = nullptr;
+    monitoring::FrmRealTimeMonitoring *live = nullptr;
+    const QString station1 = QString::fromUtf8("一号站");
+    const QString station2 = QString::fromUtf8("二号站");
+};
+
+TEST_F(DeviceDialogsEndToEnd, FactoryCommandsReachTheControllerOnlyWhenConfirmed)
+{
+    start({5}, {{station1, "5"}});
+    ASSERT_EQ(bus->command("set 5 E01D 0"), "ok");
+    auto *dialog = core::Windows::get<device::FrmFactoryOperation>();
+    dialog->show();
+    dialog->Combo1->setCurrentIndex(0);
+    ASSERT_EQ(dialog->TextDeviceId->text(), QStringLiteral("5"));
+    ASSERT_EQ(dialog->Text1->text(), QStringLiteral(" "));
+
+    // Polling paused, so that every frame on the line is the dialog's.
+    core::Poller()->setCounterEnabled(false);
+    int count = quietLine(bus);
+
+    using device::FactoryCommand;
+    struct Step {
+        FactoryCommand command;
+        MessageAnswer answer;  // to the question, when one is asked
+        const char *lastFrame;  // empty when nothing may be sent
+        const char *message;
+        const char *roleText;
+    };
+    const Step steps[] = {
+        {FactoryCommand::FactoryReset, MessageAnswer::No, "", "", " "},
+        {FactoryCommand::FactoryReset, MessageAnswer::Yes, "057800000001", "恢复出厂成功", " "},
+        {FactoryCommand::ClearHistory, MessageAnswer::No, "", "", " "},
+        {FactoryCommand::ClearHistory, MessageAnswer::Yes, "057900000001", "清除数据成功", " "},
+        {FactoryCommand::Rs485Parallel, MessageAnswer::Ok, "0506E3270001", "设置成功", "当前RS485通讯口用于：并机"},
+        {FactoryCommand::Rs485Communication, MessageAnswer::Ok, "0506E3270000", "设置成功", "当前RS485通讯口用于：通讯"},
+        {FactoryCommand::Restart, MessageAnswer::No, "", "", "当前RS485通讯口用于：通讯"},
+        {FactoryCommand::Restart, MessageAnswer::Yes, "0506DF010001", "系统复位成功", "当前RS485通讯口用于：通讯"},
+    };
+    for (const Step &step : steps) {
+        const bool asks = device::FactoryCommandOf(step.command).asksFirst;
+        rig.messages().clear();
+        if (asks)
+            rig.messages().queueAnswer(step.answer);
+        dialog->button(step.command)->click();
+        const QString expected = QString::fromUtf8(step.message);
+        if (expected.isEmpty()) {
+            spin(600);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(expected); }, 3000)) << step.message;
+        }
+        const LineLog after = lineLog(bus);
+        if (QByteArray(step.lastFrame).isEmpty()) {
+            EXPECT_EQ(after.count, count) << "nothing sent after No";
+        } else {
+            EXPECT_EQ(after.count, count + 1) << step.lastFrame;
+            EXPECT_TRUE(after.last.startsWith(QLatin1String(step.lastFrame), Qt::CaseInsensitive))
+                << after.last.toStdString();
+        }
+        count = after.count;
+        if (asks) {
+            ASSERT_FALSE(rig.messages().texts().isEmpty());
+            EXPECT_TRUE(rig.messages().texts().front().contains(station1)) << "the question names the station";
+        }
+        EXPECT_EQ(dialog->Text1->text(), QString::fromUtf8(step.roleText));
+    }
+    EXPECT_EQ(reg(5, "E01D"), QStringLiteral("ok 15")) << "the factory settings hold manual load mode";
+    EXPECT_TRUE(bus->command("dump 5").contains(QStringLiteral("E327=0")));
+
+    // Faulty answers show nothing, and the port is given back without an answer.
+    const char *faults[] = {"fault 5:exception", "fault 5:badcrc", "fault 5:wrongaddr", "fault 5:silent",
+                            "fault 5:garbage"};
+    for (const char *fault : faults) {
+        ASSERT_EQ(bus->command(fault), "ok");
+        rig.messages().clear();
+        dialog->Command4->click();
+        spin(800);
+        EXPECT_TRUE(rig.messages().texts().isEmpty()) << fault;
+        EXPECT_EQ(dialog->Text1->text(), QString::fromUtf8("当前RS485通讯口用于：通讯")) << fault;
+        EXPECT_FALSE(dialog->MSComm1->port().portOpen()) << fault;
+    }
+    ASSERT_EQ(bus->command("clear 5"), "ok");
+    count = lineLog(bus).count;
+
+    // Closed and opened again: the station stays chosen, its device ID is gone, and a
+    // command is refused instead of going to address 0.
+    dialog->reject();
+    dialog->show();
+    EXPECT_EQ(dialog->Combo1->currentText(), station1);
+    EXPECT_TRUE(dialog->TextDeviceId->text().isEmpty());
+    rig.messages().clear();
+    dialog->Command3->click();
+    spin(400);
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("选择一个可用的站点名")});
+    EXPECT_EQ(lineLog(bus).count, count);
+    dialog->reject();
+    core::Poller()->setCounterEnabled(true);
+}
+
+TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
+{
+    start({1, 2}, {{station1, "1"}, {station2, "2"}});
+    for (const char *set : {"set 1 E01D 0", "set 1 E01E 5", "set 1 E01F 6"})
+        ASSERT_EQ(bus->command(set), "ok");
+    live->Combo1->setCurrentIndex(0);
+    emit live->Combo1->activated(0);
+    ASSERT_TRUE(waitUntil([&] { return live->isMonitoring(); }, 5000));
+    spin(2000);
+    EXPECT_FALSE(live->Picture9->isEnabled()) << "light control: the switch stays locked";
+
+    // Opened from the menu, modally, as the operator does.
+    auto *dialog = core::Windows::get<device::FrmGeneralGLoadConfiguration>();
+    bool ran = false;
+    onNextModal([&](QWidget *modal) {
+        ran = true;
+        ASSERT_EQ(modal, dialog);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("负载控制配置"));
+        EXPECT_TRUE(dialog->Combo1->currentText().isEmpty());
+        dialog->reject();
+    });
+    main->GeneralGLoadConfiguration->trigger();
+    ASSERT_TRUE(ran);
+    dialog->show();
+
+    core::Poller()->setCounterEnabled(false);
+    int count = quietLine(bus);
+    const auto refused = [&](const QString &message) {
+        rig.messages().clear();
+        dialog->Command2->click();
+        spin(400);
+        EXPECT_EQ(rig.messages().texts(), QStringList{message});
+        EXPECT_EQ(lineLog(bus).count, count) << message.toStdString();
+    };
+    refused(QString::fromUtf8("选择一个可用的站点名"));
+    dialog->Combo1->setEditText(station1);
+    EXPECT_EQ(dialog->TextDeviceId->text(), QStringLiteral("1"));
+    refused(QString::fromUtf8("请先读取数据"));
+
+    dialog->Command1->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->Option3->isChecked(); }, 3000));
+    EXPECT_EQ(dialog->ComboOnVolt->currentText(), QStringLiteral("6"));
+    EXPECT_EQ(dialog->ComboOnDelay->currentText(), QStringLiteral("5"));
+    count = lineLog(bus).count;
+
+    dialog->Option5->click();
+    refused(QString::fromUtf8("“工作时间(小时)”须为1到14之间的整数"));
+    dialog->Option3->click();
+    dialog->ComboOnDelay->setEditText(QStringLiteral("300"));
+    refused(QString::fromUtf8("“延时（分钟）”须为0到255之间的数值"));
+    dialog->ComboOnDelay->setEditText(QStringLiteral("5"));
+
+    // Another station's stored block never goes out.
+    dialog->Combo1->setEditText(station2);
+    refused(QString::fromUtf8("请先读取数据"));
+    dialog->Combo1->setEditText(station1);
+
+    dialog->Option4->click();
+    rig.messages().clear();
+    dialog->Command2->click();
+    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置参数成功")); }, 3000));
+    EXPECT_EQ(reg(1, "E01D 3"), QStringLiteral("ok 15 5 6"));
+    EXPECT_EQ(reg(2, "E01D"), QStringLiteral("ok 15")) << "factory setting of the other station, untouched";
+
+    // The poller's next load-mode read opens the live page's switch.
+    core::Poller()->setCounterEnabled(true);
+    EXPECT_TRUE(waitUntil([&] { return live->Picture9->isEnabled(); }, kCycleWaitMs));
+
+    // An exception to the write shows nothing.
+    ASSERT_EQ(bus->command("fault 1:exception"), "ok");
+    rig.messages().clear();
+    dialog->Command2->click();
+    spin(800);
+    EXPECT_TRUE(rig.messages().texts().isEmpty());
+    dialog->reject();
+}
+
+TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
+{
+    start({37}, {{station1, "37"}});
+    device::FrmDeviceIDSetting::FoundDeviceId = 0;
+    device::FrmDeviceIDSetting dialog(main);
+    dialog.show();
+    ASSERT_EQ(dialog.Combo1->count(), 1);
+    EXPECT_TRUE(dialog.Combo1->currentText().isEmpty()) << "no port chosen at load";
+    dialog.Combo1->setCurrentIndex(0);
+
+    rig.messages().clear();
+    dialog.Command2->click();
+    spin(300);
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("请先读取设备ID")}) << "no write before a scan";
+
+    // Start between two poll passes: from then on only probes may reach the bus.
+    auto *poll = poller();
+    ASSERT_TRUE(waitUntil([&] { return !poll->Timer1->isEnabled() && !poll->Timer3->isEnabled(); }, kCycleWaitMs));
+    const int before = lineLog(bus).count;
+    dialog.Command1->click();
+    EXPECT_FALSE(poll->Timer2->isEnabled()) << "polling paused while scanning";
+    EXPECT_FALSE(dialog.Command1->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return dialog.TextDeviceId->text() == QLatin1String("37"); }, 37 * 300 + 15000));
+    // Taken at once: the poll cycle that resumes now needs more than half a second.
+    const LineLog scanned = lineLog(bus);
+    EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 37);
+    EXPECT_TRUE(dialog.Command1->isEnabled());
+    EXPECT_TRUE(poll->Timer2->isEnabled()) << "polling resumed at the answer";
+    EXPECT_EQ(scanned.count - before, 37) << "probes 1 to 37 and no poll request";
+    EXPECT_TRUE(scanned.last.startsWith(QLatin1String("2503000A0001"), Qt::CaseInsensitive)) << scanned.last.toStdString();
+
+    // Refused new addresses send nothing.
+    for (const char *typed : {"", "12.6", "0", "248", "abc"}) {
+        rig.messages().clear();
+        dialog.TextDeviceId->setText(QString::fromUtf8(typed));
+        dialog.Command2->click();
+        spin(200);
+        EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("设备ID必须是1到247之间的整数")}) << typed;
+    }
+
+    rig.messages().clear();
+    dialog.TextDeviceId->setText(QStringLiteral("38"));
+    dialog.Command2->click();
+    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+    EXPECT_EQ(bus->command("list"), QStringLiteral("ok 38"));
+    EXPECT_TRUE(waitUntil([&] { return !dialog.MSComm3->port().portOpen(); }, 2000));
+    dialog.reject();
+    EXPECT_TRUE(poll->Timer2->isEnabled());
+
+    // The station follows the controller: after its edit and a reload it answers again.
+    auto record = core::LoadStation(station1).record;
+    ASSERT_TRUE(record);
+    record->DeviceID = QStringLiteral("38");
+    ASSERT_TRUE(core::UpdateStation(station1, *record));
+    main->ReloadStations();
+    ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return live->Combo1->count() == 1; }, 20000)) << "answers at 38";
+}
+
+TEST_F(DeviceDialogsEndToEnd, ScanOfABusWithoutAnAnswerEndsAfter241ProbesAndPollingResumes)
+{
+    // A controller at 242 is outside the scanned range.
+    start({1}, {{station1, "1"}});
+    ASSERT_EQ(bus->command("add 242"), "ok");
+    ASSERT_EQ(bus->command("remove 1"), "ok");
+    device::FrmDeviceIDSetting::FoundDeviceId = 0;
+    device::FrmDeviceIDSetting dialog(main);
+    dialog.show();
+    dialog.Combo1->setCurrentIndex(0);
+    auto *poll = poller();
+    ASSERT_TRUE(waitUntil([&] { return !poll->Timer1->isEnabled() && !poll->Timer3->isEnabled(); }, kCycleWaitMs));
+    const int before = lineLog(bus).count;
+    dialog.Command1->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.Command1->isEnabled(); }, 241 * 300 + 30000));
+    EXPECT_EQ(dialog.ScanAddress, 241);
+    EXPECT_TRUE(dialog.TextDeviceId->text().isEmpty());
+    EXPECT_TRUE(poll->Timer2->isEnabled());
+    spin(300);
+    EXPECT_EQ(lineLog(bus).count - before, 241);
+    EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 0);
+}
+
+TEST_F(DeviceDialogsEndToEnd, APulledOutBusOrAClosedDialogEndsTheScanWithPollingOn)
+{
+    start({1}, {{station1, "1"}});
+    ASSERT_EQ(bus->command("remove 1"), "ok");
+    auto *poll = poller();
+    {
+        device::FrmDeviceIDSetting dialog(main);
+        dialog.show();
+        dialog.Combo1->setCurrentIndex(0);
+        dialog.Command1->click();
+        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 10; }, 15000));
+        ASSERT_TRUE(bus->stop());
+        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 20; }, 15000)) << "the scan goes on without its bus";
+        EXPECT_FALSE(poll->Timer2->isEnabled());
+        dialog.reject();
+        EXPECT_TRUE(poll->Timer2->isEnabled()) << "closing the dialog resumes polling at once";
+        const int stoppedAt = dialog.ScanAddress;
+        spin(700);
+        EXPECT_EQ(dialog.ScanAddress, stoppedAt) << "no probe after the close";
+        EXPECT_FALSE(dialog.MSComm2->port().portOpen());
+    }
+    EXPECT_TRUE(poll->Timer2->isEnabled());
+}
+
+}  // namespace
+}  // namespace lumaro::test
