@@ -13,7 +13,7 @@
 #include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
-#include "app/device/DeviceDialogs.h"
+#include "app/device/FrmControlParameter.h"
 #include "app/device/FrmDeviceIDSetting.h"
 #include "app/device/FrmFactoryOperation.h"
 #include "app/device/FrmGeneralGLoadConfiguration.h"

@@ -1,4 +1,5 @@
 #include "app/device/ControlParameterBlock.h"
+#include "tests/device/ParameterReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,9 @@ using F = ParameterField;
 
 namespace {
 
-// A read reply of a sealed 200 Ah battery, with distinct values in every byte the
-// dialog does not show.
 Bytes sampleReply()
 {
-    const std::uint16_t words[kParameterRegisterCount] = {
-        2000, 200, 0xFF0C, 0x0002, 160, 155, 146, 144, 138, 132, 126, 120, 111, 106, 0x641E, 5, 120,
-        120, 30, 3, 0x0105, 0x0A0B, 0x0C0D, 0x0E0F, 0x1011, 0x1213, 0x1415, 0x1617, 15, 5, 6, 0x1819, 0x011A};
-    Bytes r{7, 0x03, 66};
-    for (std::uint16_t w : words) {
-        r.push_back(static_cast<std::uint8_t>(w >> 8));
-        r.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    }
-    return r;
+    return lumaro::test::ParameterReply({}, 7);
 }
 
 void setWord(Bytes &r, std::uint16_t reg, int value)

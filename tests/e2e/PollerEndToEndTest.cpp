@@ -1,6 +1,6 @@
 #include "app/core/FrmMDI.h"
 #include "app/core/Windows.h"
-#include "app/device/DeviceDialogs.h"
+#include "app/device/FrmControlParameter.h"
 #include "app/device/FrmFactoryOperation.h"
 #include "app/device/FrmGeneralGLoadConfiguration.h"
 #include "app/history/FrmHlstoryMonitoring.h"

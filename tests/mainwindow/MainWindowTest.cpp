@@ -6,7 +6,7 @@
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
-#include "app/device/DeviceDialogs.h"
+#include "app/device/FrmControlParameter.h"
 #include "app/device/FrmFactoryOperation.h"
 #include "app/device/FrmGeneralGLoadConfiguration.h"
 #include "app/history/FrmHlstoryMonitoring.h"

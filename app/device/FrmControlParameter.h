@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/core/FrameCodec.h"
+#include "app/device/ControlParameterBlock.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace lumaro::platform {
+class WinTimer;
+}
+namespace lumaro::monitoring {
+class SerialChannel;
+}
+
+namespace lumaro::device {
+
+// The control-parameter dialog ("控制参数"): choose an answering station, see its rated
+// values, read its parameter block, edit, write it back, restore the reference values.
+// It is loaded once and only hidden when closed, so its values, locks, timers and read
+// state last for the whole run.
+class FrmControlParameter : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmControlParameter(QWidget *parent = nullptr);
+
+    QComboBox *Combo1 = nullptr;  // stations, filled by the main window
+    QLineEdit *TextDeviceId = nullptr;
+    QLineEdit *TextRatedVolt = nullptr;
+    QLineEdit *TextRatedLoadCurr = nullptr;
+    QLineEdit *TextRatedChargeCurr = nullptr;
+
+    // Current values: what read, write, restore, export and import work on.
+    QComboBox *Combo2 = nullptr;  // battery type
+    QComboBox *Combo3 = nullptr;  // charge mode
+    QComboBox *Combo4 = nullptr;  // system voltage
+    QLineEdit *SetOverVolt = nullptr, *TextLimit = nullptr, *SetEqualizeVolt = nullptr, *SetBoostVolt = nullptr,
+              *SetFloatVolt = nullptr, *SetBoostReturnVolt = nullptr, *SetOverDischargeReturnVolt = nullptr,
+              *SetLowVoltAlarm = nullptr, *SetOverDischargeVolt = nullptr, *SetDischargeLimitVolt = nullptr;
+    QLineEdit *SetChargeCurr = nullptr, *SetEqualizeInterval = nullptr, *SetEqualizeTime = nullptr,
+              *SetBoostTime = nullptr, *SetTempComp = nullptr, *SetCapacity = nullptr,
+              *SetOverDischargeDelay = nullptr, *SetFullSoc = nullptr, *SetDischargeLimitSoc = nullptr;
+
+    // Reference values: fixed design texts, never changed by code (SetCurrText2 repeats
+    // the rated charge current).
+    QLineEdit *RefBatteryType = nullptr, *RefOverVolt = nullptr, *Text2 = nullptr, *RefEqualizeVolt = nullptr,
+              *RefBoostVolt = nullptr, *RefFloatVolt = nullptr, *RefBoostReturnVolt = nullptr,
+              *RefOverDischargeReturnVolt = nullptr, *RefLowVoltAlarm = nullptr, *RefOverDischargeVolt = nullptr,
+              *RefDischargeLimitVolt = nullptr;
+    QLineEdit *SetCurrText2 = nullptr, *RefSystemVolt = nullptr, *RefChargeMode = nullptr,
+              *RefEqualizeInterval = nullptr, *RefEqualizeTime = nullptr, *RefBoostTime = nullptr,
+              *RefTempComp = nullptr, *RefCapacity = nullptr, *RefOverDischargeDelay = nullptr,
+              *RefFullSoc = nullptr, *RefDischargeLimitSoc = nullptr;
+
+    QPushButton *Command1 = nullptr;  // "读取"
+    QPushButton *Command2 = nullptr;  // "设置"
+    QPushButton *Command3 = nullptr;  // "恢复默认值"
+    QPushButton *Command4 = nullptr;  // "导出设置"
+    QPushButton *Command5 = nullptr;  // "导入设置"
+
+    QLineEdit *Text1 = nullptr;  // hidden: the hex text of the last reply
+    monitoring::SerialChannel *MSComm1 = nullptr;
+    platform::WinTimer *Timer1 = nullptr;  // warning blink of the system voltage, 1 s
+    platform::WinTimer *Timer2 = nullptr;  // painter of the locked boxes, 200 ms
+
+    // The reply awaited: 1 rated information, 2 parameter block, 3 write acknowledgement.
+    int CommState = 0;
+    // Whether SavedReply holds a block of the station now chosen; see readStation().
+    bool ReadDone = false;
+    // The last accepted parameter block: the source of every byte a write sends back
+    // unchanged.
+    core::Bytes SavedReply = core::Bytes(kParameterReplyLength, 0);
+    std::uint8_t BlinkPhase = 0;
+
+    void ClearAll();
+    void Command1Click();  // read
+    void Command2Click();  // write
+    void Command3Click();  // restore the reference values
+
+    void ShowRatedInfo(const core::Bytes &reply);
+    void ShowControlParameters(const core::Bytes &reply);
+    void CheckWriteReply(const core::Bytes &reply);
+    // The write frame from the boxes, after lowering the charge current to the rated
+    // one; the reason it cannot be built otherwise.
+    ParameterFrameResult BuildControlParameterFrame();
+
+    // The current-value box of a field; nullptr for the lists and unshown fields.
+    QLineEdit *box(ParameterField field) const;
+    QComboBox *list(ParameterField field) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ReadStation {
+        QString name;
+        int deviceId = 0;
+    };
+
+    void buildWindow();
+    void setFocusOrder();
+    void stationChoice();
+    void readParameters();
+    bool sendToStation(const QString &station, const char *request);
+    void onReply(const core::Bytes &reply);
+    void chargeModeChanged();
+    void blinkTick();
+    void paintLockedBoxes();
+    int shownDeviceId() const;
+    void forgetReadBlock();
+
+    // The device ID the pending request went to: replies from any other address
+    // (a neighbour answering late, a wrong-address fault) are not ours.
+    std::optional<int> m_askedDeviceId;
+    // The station whose block a pending read asks for, and the one SavedReply was read
+    // from: a write never sends one station's kept registers to another.
+    std::optional<ReadStation> m_pendingRead;
+    std::optional<ReadStation> m_savedFrom;
+    // A request that gets no reply would keep the dialog's port, and with it the bus,
+    // from the poller; the port is given back when no reply has come in time.
+    QTimer m_replyDeadline;
+};
+
+}  // namespace lumaro::device
