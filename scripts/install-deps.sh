@@ -8,6 +8,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-odbc
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   xvfb xauth fonts-wqy-zenhei qt6-translations-l10n
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then builds the
-# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then
+# runs every fuzz target for a short, fixed time (scripts/fuzz-long.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,4 +18,8 @@ if [ "${LUMARO_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+fi
+
+if [ "${LUMARO_SKIP_FUZZ:-0}" != 1 ]; then
+  bash scripts/fuzz.sh 20
 fi

@@ -118,7 +118,7 @@ QString truncateAnsi(const QString &text, int maxBytes)
     QString out;
     int used = 0;
     for (int i = 0; i < head.size(); ++i) {
-        const int len = (head.at(i).isHighSurrogate() && i + 1 < head.size()) ? 2 : 1;
+        const int len = (head.at(i).isHighSurrogate() && i + 1 < head.size() && head.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const QString ch = head.mid(i, len);
         const int bytes = gbk.isValid() ? int(QByteArray(gbk.encode(ch)).size()) : int(ch.toLatin1().size());
         if (used + bytes > maxBytes)
@@ -127,6 +127,9 @@ QString truncateAnsi(const QString &text, int maxBytes)
         used += bytes;
         i += len - 1;
     }
+    // Lone surrogates may encode differently alone than in a row: the whole cut decides.
+    while (!out.isEmpty() && encodeAnsi(out).size() > maxBytes)
+        out.chop(out.size() >= 2 && out.back().isLowSurrogate() && out.at(out.size() - 2).isHighSurrogate() ? 2 : 1);
     return out;
 }
 

@@ -33,3 +33,24 @@ TEST(AnsiText, TruncateCountsBytes)
     EXPECT_EQ(truncateAnsi(QString::fromUtf8("a中b"), 2), QString::fromUtf8("a"));
     EXPECT_EQ(truncateAnsi("abc", 10), "abc");
 }
+
+TEST(AnsiText, TruncateKeepsToItsBytesWithLoneSurrogates)
+{
+    // Found by fuzzing: lone high surrogates took fewer bytes one by one than in a row.
+    QString text(QChar(0x2504));
+    for (int i = 0; i < 9; ++i)
+        text += QChar(0xD928 + i);
+    for (int budget : {0, 1, 2, 3, 4, 8})
+        EXPECT_LE(encodeAnsi(truncateAnsi(text, budget)).size(), budget) << budget;
+}
+
+TEST(AnsiText, ExactEncodingRefusesWhatTheEncodingLacks)
+{
+    const QString emoji = QString::fromUtf8("东山😀");
+    EXPECT_FALSE(encodeExactly(emoji, TextEncoding::Gbk));
+    EXPECT_EQ(encodeExactly(emoji, TextEncoding::Utf8), emoji.toUtf8());
+    EXPECT_FALSE(encodeExactly(QString(QChar(0xD800)), TextEncoding::Utf8));
+    EXPECT_EQ(guessEncoding("[A]\r\nx=1\r\n"), TextEncoding::Gbk);
+    EXPECT_EQ(guessEncoding("\xEF\xBB\xBF[A]"), TextEncoding::Utf8);
+    EXPECT_EQ(guessEncoding(emoji.toUtf8()), TextEncoding::Utf8);
+}
