@@ -88,6 +88,9 @@ void FrmDeviceIDSetting::buildWindow()
                             + QStringLiteral("读取ID时，采用地址轮询方式，请确认只有一台控制器连接在通讯总线上"),
                         Frame1);
     Label3->setWordWrap(true);
+    // Wide enough that the warning's leading blanks indent its first line instead of
+    // taking it whole.
+    Frame1->setMinimumWidth(480);
     auto *warning = new QVBoxLayout(Frame1);
     warning->addWidget(Label3);
 
