@@ -15,12 +15,22 @@ build/bin/lumaro-demo-setup "$demo"
 export LUMARO_HOME="$demo"
 
 sims=()
-stop_sims() {
-  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+app=
+stop_all() {
+  # Lumaro itself, or under xvfb-run its children (Lumaro and the X server), then
+  # the simulated buses.
+  if [ -n "$app" ]; then
+    pkill -TERM -P "$app" 2>/dev/null || true
+    kill -TERM "$app" 2>/dev/null || true
+  fi
+  for pid in "${sims[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
-trap stop_sims EXIT
-trap "exit 130" INT TERM
+trap stop_all EXIT
+# Bash runs a trap only between commands, so Lumaro runs in the background and the
+# script waits for it: TERM and INT then end Lumaro and the simulators at once.
+trap "exit 143" TERM
+trap "exit 130" INT
 
 start_bus() {  # start_bus COM-NUMBER DEVICE-IDS
   local log="$demo/ctrlsim-com$1.log"
@@ -37,7 +47,12 @@ start_bus 2 1,2
 echo "Lumaro starts in $demo; log in as administrator (the built-in password is filled in)."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running Lumaro under Xvfb (xvfb-run)."
-  xvfb-run -a -s "-screen 0 1280x800x24" build/bin/Lumaro
+  xvfb-run -a -s "-screen 0 1280x800x24" build/bin/Lumaro &
 else
-  build/bin/Lumaro
+  build/bin/Lumaro &
 fi
+app=$!
+status=0
+wait "$app" || status=$?
+app=
+exit "$status"

@@ -36,7 +36,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -324,6 +327,44 @@ void FrmMDI::setPaneVisible(QWidget *pane, bool visible)
     pane->setVisible(visible);
     if (front && MdiArea->activeSubWindow() != front)
         putInFront(front);
+}
+
+void FrmMDI::OpenMaximized()
+{
+    // Without a window manager (a bare X server) maximizing does nothing: take the
+    // screen's whole area first.
+    if (const QScreen *shown = screen())
+        setGeometry(shown->availableGeometry());
+    showMaximized();
+}
+
+void FrmMDI::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool restored = (change->oldState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+                          !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (!restored)
+        return;
+    // The window opens maximized and was given the whole screen beforehand (a bare X
+    // server does not maximize); restored to that, its title bar would lie off screen.
+    // Once the window manager has restored it, it gets a size inside the screen.
+    QTimer::singleShot(0, this, [this] {
+        const QScreen *shown = screen();
+        if (!shown || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return;
+        const QRect area = shown->availableGeometry();
+        if (area.contains(frameGeometry()) && frameGeometry().size() != area.size())
+            return;
+        const QSize size = (area.size() * 0.8).expandedTo(QSize(1024, 680)).boundedTo(area.size() - QSize(40, 60));
+        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                             frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+        QRect placed(QPoint(0, 0), size);
+        placed.moveCenter(area.center());
+        setGeometry(placed.marginsRemoved(frame));
+    });
 }
 
 bool FrmMDI::eventFilter(QObject *watched, QEvent *event)

@@ -27,6 +27,9 @@ public:
     explicit FrmMDI(QWidget *parent = nullptr);
     ~FrmMDI() override;
 
+    // Shows the window maximized, also where no window manager maximizes it; restored
+    // later, it takes a size inside the screen.
+    void OpenMaximized();
     // Runs the load steps; called once, when the first login shows the window.
     void Load();
 
@@ -95,6 +98,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -11,9 +11,7 @@
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/FrmRealTimeMonitoring.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 namespace lumaro::core {
 namespace {
@@ -56,11 +54,7 @@ void ShowProgramMainWindow()
     main = new FrmMDI;
     main->setAttribute(Qt::WA_DeleteOnClose, false);
     RegisterProgramWindows(main);
-    // Without a window manager (a bare X server) maximizing does nothing: take the
-    // screen's whole area first.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        main->setGeometry(screen->availableGeometry());
-    main->showMaximized();
+    main->OpenMaximized();
     main->Load();
 }
 

@@ -448,3 +448,44 @@ TEST_F(MainWindowTest, HidingAPaneThatHoldsTheFocusKeepsTheChildInFront)
         expectChildrenFillTheArea(main, historyViewer);
     }
 }
+
+TEST_F(MainWindowTest, ToolbarPicturesAreDrawnAtTheButtonSize)
+{
+    openMain();
+    EXPECT_EQ(main->Toolbar1->iconSize(), QSize(48, 48));
+    QList<QImage> seen;
+    for (const char *key : {"User Switch", "Port Configuration", "Real Time Monitoring", "Daily Monitoring",
+                            "Global Monitoring", "History Monitoring", "Data Save Seting"}) {
+        SCOPED_TRACE(key);
+        const QIcon icon = main->toolbarButton(key)->icon();
+        const QImage picture = icon.pixmap(QSize(48, 48)).toImage();
+        ASSERT_EQ(picture.size(), QSize(48, 48));
+        // The drawing covers the button, not a small picture in its middle.
+        QRect drawn;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 0)
+                    drawn |= QRect(x, y, 1, 1);
+        EXPECT_GE(drawn.width(), 44);
+        EXPECT_GE(drawn.height(), 44);
+        EXPECT_FALSE(seen.contains(picture)) << "the same picture as another button";
+        seen << picture;
+        EXPECT_NE(icon.pixmap(QSize(48, 48), QIcon::Disabled).toImage(), picture);
+    }
+}
+
+TEST_F(MainWindowTest, RestoredFromMaximizedTheWindowLiesInsideTheScreen)
+{
+    main = new FrmMDI;
+    RegisterProgramWindows(main);
+    main->OpenMaximized();
+    main->Load();
+    const QRect area = main->screen()->availableGeometry();
+    ASSERT_TRUE(waitUntil([&] { return main->isMaximized(); }, 2000));
+    EXPECT_GE(main->frameGeometry().width(), area.width());
+    main->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return main->frameGeometry().width() < area.width(); }, 2000));
+    EXPECT_TRUE(area.contains(main->frameGeometry()));
+    EXPECT_LT(main->frameGeometry().height(), area.height());
+    EXPECT_GE(main->width(), area.width() / 2);
+}
