@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <cmath>
+#include <utility>
 
 namespace lumaro::control {
 
@@ -112,7 +113,12 @@ void ControlSurface::watchValidation(QWidget *inner)
 
 bool ControlSurface::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_validated && event->type() == QEvent::FocusOut && !m_restoringFocus) {
+    if (watched == m_validated && event->type() == QEvent::FocusIn)
+        m_innerFocused = true;
+    // A box that never saw the focus come in (another control put it back at once)
+    // has nothing to validate.
+    if (watched == m_validated && event->type() == QEvent::FocusOut && !m_restoringFocus
+        && std::exchange(m_innerFocused, false)) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         QWidget *target = QApplication::focusWidget();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && target
@@ -122,6 +128,7 @@ bool ControlSurface::eventFilter(QObject *watched, QEvent *event)
             m_restoringFocus = true;
             m_validated->setFocus(Qt::OtherFocusReason);
             m_restoringFocus = false;
+            m_innerFocused = true;
             return true;
         }
     }

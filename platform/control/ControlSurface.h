@@ -87,6 +87,7 @@ private:
     bool m_fontTransparent = true;
     bool m_focusInside = false;
     bool m_restoringFocus = false;
+    bool m_innerFocused = false;
     QPointer<QWidget> m_validated;
 };
 

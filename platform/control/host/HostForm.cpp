@@ -54,6 +54,8 @@ HostForm::HostForm(QWidget *parent) : QWidget(parent)
 
 HostForm::~HostForm()
 {
+    // Whoever listens may be going away with this form.
+    blockSignals(true);
     clear();
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controls/input/common/TextBoxControl.h"
+
+class QLabel;
+
+namespace lumaro::input {
+
+class TextBoxLine;
+
+// The validating one-line text box (program identifier Entrix.Entrix). Its meta-object
+// is the dispatch interface _Entrix; DISPIDs and GUIDs are in Entrix.typelib.json. The
+// inner text box is TextBox; picDrop is the drop button of the date modes.
+class Entrix : public TextBoxControl {
+    Q_OBJECT
+    Q_PROPERTY(int hwnd READ getHwnd)
+public:
+    explicit Entrix(QWidget *parent = nullptr);
+
+    int getHwnd();
+
+    // The drop-down calendar's members, driven by the window hook and the drop button.
+    Q_INVOKABLE void Timer1_Timer();
+    Q_INVOKABLE void ColapseList();
+    Q_INVOKABLE void Expanded();
+
+    QWidget *box() const override;
+    QLabel *dropButton() const { return m_picDrop; }
+
+signals:
+    void ItemSelect(QString &sValue);
+
+protected:
+    QString boxText() const override;
+    void writeBoxText(const QString &text) override;
+    int boxSelStart() const override;
+    int boxSelLength() const override;
+    void setBoxSelection(int start, int length) override;
+    QString boxSelectedText() const override;
+    void insertIntoBox(const QString &text) override;
+    void applyPasswordChar(const QString &mask) override;
+    void applyAlignment(Qt::Alignment alignment) override;
+    void applyReadOnly(bool on) override;
+    void applyFrame(bool on) override;
+    void applyDragEnabled(bool on) override;
+    bool readsFontNameAndSize() const override { return false; }
+    void afterReadProperties() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeDropButton();
+
+    TextBoxLine *m_box;
+    QLabel *m_picDrop;
+};
+
+}  // namespace lumaro::input

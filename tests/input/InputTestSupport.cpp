@@ -1,0 +1,53 @@
+#include "InputTestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace lumaro::test {
+
+QString inputLibrary(const QString &file)
+{
+    return binFile(file);
+}
+
+InputRig::InputRig() : m_form(std::make_unique<control::HostForm>())
+{
+    const ToolRun run = regsvr32({"/s", inputLibrary("Entrix.ocx")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    m_form->resize(640, 400);
+    m_form->show();
+    m_form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+InputRig::~InputRig()
+{
+    m_form.reset();
+}
+
+control::SitedControl *InputRig::add(const QString &progId, const QString &name, const QRect &twips)
+{
+    QString error;
+    control::SitedControl *c = m_form->addControl(progId, name, twips, &error);
+    EXPECT_TRUE(c) << error.toStdString();
+    return c;
+}
+
+QLineEdit *InputRig::box(const QString &name)
+{
+    return widget(name)->findChild<QLineEdit *>(QStringLiteral("TextBox"));
+}
+
+QStringList InputRig::takeNotifications()
+{
+    QStringList out;
+    for (const QString &line : m_form->eventLog()) {
+        const int colon = line.indexOf(QLatin1String(": "));
+        if (colon > 0 && !line.contains(QLatin1Char('(')))
+            out << line.mid(colon + 2);
+    }
+    m_form->clearEventLog();
+    return out;
+}
+
+}  // namespace lumaro::test
