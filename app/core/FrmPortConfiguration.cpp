@@ -3,6 +3,7 @@
 #include "app/core/PollerControl.h"
 #include "app/core/PortList.h"
 #include "platform/base/MessageBox.h"
+#include "platform/serial/SerialIo.h"
 #include "platform/serial/SerialPortControl.h"
 
 #include <QCloseEvent>
@@ -196,6 +197,8 @@ void FrmPortConfiguration::Command3Click()
         return;
     }
     changed = true;
+    // Ports the program no longer uses are let go now, not after their idle time.
+    platform::SerialIo::releaseIdlePorts();
     resumePoller();
     done(QDialog::Accepted);
 }

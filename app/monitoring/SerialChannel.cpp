@@ -47,6 +47,9 @@ bool isAddressable(const core::Bytes &frame)
 SerialChannel::SerialChannel(QObject *parent, EmptyEntry emptyEntry)
     : QObject(parent), m_emptyEntry(emptyEntry)
 {
+    // A request never waits for the device or the disk: the serial I/O thread opens,
+    // writes and reads, and a device that fails there closes the port afterwards.
+    m_port.setIoWaits(platform::IoWaits::Queued);
     connect(&m_port, &SerialPortControl::commEvent, this, &SerialChannel::onCommEvent);
 }
 

@@ -2,15 +2,22 @@
 
 #include "platform/serial/HeldPorts.h"
 #include "platform/serial/SerialDevicePath.h"
+#include "platform/serial/SerialDevices.h"
+#include "platform/serial/SerialIo.h"
 
 namespace lumaro::platform {
+namespace {
+
+bool isLive(const PortSessionPtr &session)
+{
+    return session && session->state() != PortSession::State::Failed;
+}
+
+}  // namespace
 
 SerialPortControl::SerialPortControl(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_serial, &QSerialPort::readyRead, this, &SerialPortControl::onReadyRead);
-    connect(&m_serial, &QSerialPort::bytesWritten, this, &SerialPortControl::onBytesWritten);
-    connect(&m_serial, &QSerialPort::errorOccurred, this, &SerialPortControl::onError);
 }
 
 SerialPortControl::~SerialPortControl()
@@ -31,16 +38,17 @@ bool SerialPortControl::setSettings(const QString &text)
     const auto parsed = parseLineSettings(text);
     if (!parsed)
         return false;
-    if (portOpen()) {
-        const bool applied = m_serial.setBaudRate(parsed->baudRate) && m_serial.setParity(parsed->parity)
-            && m_serial.setDataBits(parsed->dataBits) && m_serial.setStopBits(parsed->stopBits);
-        if (!applied) {
-            // Leave the line as it was before the refused text.
-            m_serial.setBaudRate(m_lineSettings.baudRate);
-            m_serial.setParity(m_lineSettings.parity);
-            m_serial.setDataBits(m_lineSettings.dataBits);
-            m_serial.setStopBits(m_lineSettings.stopBits);
+    if (liveSession()) {
+        SerialIo *io = SerialIo::instance();
+        if (!io)
             return false;
+        const PortSessionPtr session = m_session;
+        const LineSettings settings = *parsed;
+        if (m_ioWaits == IoWaits::Waiting) {
+            if (!io->call([&](SerialDevices &devices) { return devices.applySettings(session, settings); }))
+                return false;
+        } else {
+            io->post([session, settings](SerialDevices &devices) { devices.applySettings(session, settings); });
         }
     }
     m_lineSettings = *parsed;
@@ -72,29 +80,38 @@ bool SerialPortControl::setOutBufferSize(int bytes)
     return true;
 }
 
+bool SerialPortControl::portOpen() const
+{
+    return isLive(m_session);
+}
+
+PortSession *SerialPortControl::liveSession()
+{
+    if (m_session && !isLive(m_session))
+        closePort();
+    return m_session.get();
+}
+
 bool SerialPortControl::setPortOpen(bool open)
 {
     if (!open) {
         closePort();
         return true;
     }
-    if (portOpen())
+    if (liveSession())
         return false;
-    const auto device = serialDevicePath(m_commPort);
-    if (!device || !HeldPorts::claim(m_commPort, this))
+    SerialIo *io = SerialIo::instance();
+    if (!io || m_commPort < kFirstPortNumber || m_commPort > kLastPortNumber || !HeldPorts::claim(m_commPort, this))
         return false;
-    m_serial.setPortName(*device);
-    m_serial.setReadBufferSize(m_inBufferSize);
-    m_serial.setBaudRate(m_lineSettings.baudRate);
-    m_serial.setParity(m_lineSettings.parity);
-    m_serial.setDataBits(m_lineSettings.dataBits);
-    m_serial.setStopBits(m_lineSettings.stopBits);
-    if (!m_serial.open(QIODevice::ReadWrite)) {
-        HeldPorts::release(m_commPort, this);
-        m_serial.clearError();
+    auto session = std::make_shared<PortSession>(m_commPort, m_inBufferSize);
+    session->control = this;
+    m_session = session;
+    m_heldNumber = m_commPort;
+    io->post([session, settings = m_lineSettings](SerialDevices &devices) { devices.open(session, settings); });
+    if (m_ioWaits == IoWaits::Waiting && session->waitSettled() == PortSession::State::Failed) {
+        closePort();
         return false;
     }
-    m_heldNumber = m_commPort;
     return true;
 }
 
@@ -116,98 +133,95 @@ bool SerialPortControl::setRThreshold(int bytes)
 
 std::optional<int> SerialPortControl::inBufferCount()
 {
-    pullPendingInput();
-    if (!portOpen())
+    PortSession *session = liveSession();
+    if (!session)
         return std::nullopt;
-    return static_cast<int>(m_serial.bytesAvailable());
+    return session->inputCount();
 }
 
 bool SerialPortControl::setInBufferCount(int count)
 {
-    if (!portOpen() || count != 0)
+    PortSession *session = liveSession();
+    if (!session || count != 0)
         return false;
-    return m_serial.clear(QSerialPort::Input);
+    // The I/O thread reads the device as soon as anything arrives, so what has been
+    // received up to now is all here; what it reads after this came in after it.
+    session->clearInput();
+    return true;
 }
 
 std::optional<int> SerialPortControl::outBufferCount() const
 {
-    if (!portOpen())
+    if (!isLive(m_session))
         return std::nullopt;
-    return static_cast<int>(m_serial.bytesToWrite());
+    return static_cast<int>(m_session->outputWaiting());
 }
 
 bool SerialPortControl::setOutBufferCount(int count)
 {
-    if (!portOpen() || count != 0)
+    PortSession *session = liveSession();
+    SerialIo *io = SerialIo::instance();
+    if (!session || count != 0 || !io)
         return false;
-    return m_serial.clear(QSerialPort::Output);
+    session->setOutputWaiting(0);
+    io->post([s = m_session](SerialDevices &devices) { devices.clear(s, QSerialPort::Output); });
+    return true;
 }
 
 bool SerialPortControl::output(const SerialBytes &bytes)
 {
-    if (!portOpen() || bytes.size() > static_cast<std::size_t>(m_outBufferSize))
+    SerialIo *io = SerialIo::instance();
+    if (!liveSession() || !io || bytes.size() > static_cast<std::size_t>(m_outBufferSize))
         return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (m_serial.write(reinterpret_cast<const char *>(bytes.data()), size) != size)
-        return false;
-    // The control hands its output to the driver at once; QSerialPort would wait for
-    // the event loop.
-    m_serial.clearError();
-    m_serial.flush();
-    return portOpen() && m_serial.error() != QSerialPort::WriteError;
+    const PortSessionPtr session = m_session;
+    QByteArray data(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    if (m_ioWaits == IoWaits::Queued) {
+        io->post([session, data = std::move(data)](SerialDevices &devices) { devices.write(session, data); });
+        return true;
+    }
+    io->call([&](SerialDevices &devices) {
+        devices.write(session, data);
+        return true;
+    });
+    return liveSession() != nullptr;
 }
 
 std::optional<SerialBytes> SerialPortControl::input()
 {
-    pullPendingInput();
-    if (!portOpen())
+    PortSession *session = liveSession();
+    if (!session)
         return std::nullopt;
-    const QByteArray data = m_inputLen > 0 ? m_serial.read(m_inputLen) : m_serial.readAll();
+    const QByteArray data = session->takeInput(m_inputLen);
     return SerialBytes(data.begin(), data.end());
 }
 
-void SerialPortControl::pullPendingInput()
+void SerialPortControl::handleIoNotice(const PortSessionPtr &session, int notice)
 {
-    if (!portOpen())
+    if (session != m_session)
         return;
-    // Bytes the device already holds count as received even when their read
-    // notification has not come round yet. The notification that the read raises
-    // here is not a new arrival for the window.
-    m_quiet = true;
-    while (portOpen() && m_serial.waitForReadyRead(0)) {
-    }
-    m_quiet = false;
-    m_serial.clearError();
-}
-
-void SerialPortControl::onReadyRead()
-{
-    if (m_quiet || m_rThreshold <= 0)
-        return;
-    if (m_serial.bytesAvailable() >= m_rThreshold)
-        emit commEvent(CommEvent::Receive);
-}
-
-void SerialPortControl::onBytesWritten()
-{
-    if (m_sThreshold <= 0 || m_serial.bytesToWrite() >= m_sThreshold)
-        return;
-    // Output returns before the window hears of it, as with the control.
-    QMetaObject::invokeMethod(this, [this] { emit commEvent(CommEvent::Send); }, Qt::QueuedConnection);
-}
-
-void SerialPortControl::onError(QSerialPort::SerialPortError error)
-{
-    // A pulled-out adapter reports a resource error; a pseudo-terminal whose other
-    // end has closed reports read errors for ever. Either way the device is gone.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+    switch (static_cast<SerialDevices::Notice>(notice)) {
+    case SerialDevices::Notice::Received:
+        if (m_rThreshold > 0 && session->inputCount() >= m_rThreshold)
+            emit commEvent(CommEvent::Receive);
+        break;
+    case SerialDevices::Notice::Written:
+        if (m_sThreshold > 0 && session->outputWaiting() < m_sThreshold)
+            emit commEvent(CommEvent::Send);
+        break;
+    case SerialDevices::Notice::Failed:
         closePort();
+        break;
+    }
 }
 
 void SerialPortControl::closePort()
 {
-    if (m_serial.isOpen())
-        m_serial.close();
+    if (m_session) {
+        const PortSessionPtr session = std::exchange(m_session, nullptr);
+        session->control = nullptr;
+        if (SerialIo *io = SerialIo::instance())
+            io->post([session](SerialDevices &devices) { devices.release(session); });
+    }
     if (m_heldNumber != 0) {
         HeldPorts::release(m_heldNumber, this);
         m_heldNumber = 0;

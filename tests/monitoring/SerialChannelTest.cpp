@@ -102,7 +102,8 @@ TEST_F(SerialChannelTest, SendsTheFrameOnThePortSetUpForTheEntry)
     port.setSThreshold(3);
 
     page.channel.OpenPortAndSend(QStringLiteral("COM7,19200"), liveRequest);
-    EXPECT_EQ(com7.readAvailable(), liveRequest) << "written at once";
+    EXPECT_EQ(com7.awaitBytes(liveRequest.size(), 2000), liveRequest)
+        << "written by the serial I/O thread, without the user interface's event loop";
     EXPECT_TRUE(page.holdsPort());
     EXPECT_EQ(port.commPort(), 7);
     EXPECT_EQ(port.settings(), QStringLiteral("19200,N,8,1"));
@@ -303,8 +304,10 @@ TEST_F(SerialChannelTest, AnEntryThatLeadsNowhereEndsTheSendSilentlyAndHoldsNoth
 
         Window page;
         page.channel.OpenPortAndSend(QString::fromLatin1(entry), infoRequest);
-        EXPECT_FALSE(page.holdsPort()) << entry;
         EXPECT_FALSE(poller.holdsPort()) << entry << ": closed before the failing step";
+        // A missing device is found by the serial I/O thread, which then closes the port.
+        EXPECT_TRUE(test::waitUntil([&] { return !page.holdsPort() && !platform::HeldPorts::isHeld(9); }, 2000))
+            << entry;
         EXPECT_TRUE(com7.readAvailable().empty()) << entry;
         for (int n = platform::kFirstPortNumber; n <= platform::kLastPortNumber; ++n)
             EXPECT_FALSE(platform::HeldPorts::isHeld(n)) << entry << ": port " << n << " still held";

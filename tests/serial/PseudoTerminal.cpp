@@ -2,6 +2,7 @@
 
 #include "tests/support/EventLoop.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -78,6 +79,19 @@ ByteVector PseudoTerminal::readExactly(std::size_t count, int timeoutMs)
         got.insert(got.end(), more.begin(), more.end());
         return got.size() >= count;
     }, timeoutMs);
+    return got;
+}
+
+ByteVector PseudoTerminal::awaitBytes(std::size_t count, int timeoutMs)
+{
+    ByteVector got;
+    QDeadlineTimer deadline(timeoutMs);
+    while (got.size() < count && !deadline.hasExpired()) {
+        const ByteVector more = readAvailable();
+        got.insert(got.end(), more.begin(), more.end());
+        if (got.size() < count)
+            ::usleep(500);
+    }
     return got;
 }
 

@@ -32,6 +32,9 @@ public:
     // Runs the event loop until `count` bytes have arrived or the time is up; returns
     // what arrived.
     ByteVector readExactly(std::size_t count, int timeoutMs);
+    // Waits for `count` bytes without running the event loop (so only another thread
+    // can have sent them); returns what arrived.
+    ByteVector awaitBytes(std::size_t count, int timeoutMs);
     // Runs the event loop for the given time and returns everything that arrived.
     ByteVector collectFor(int ms);
 

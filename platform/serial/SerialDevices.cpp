@@ -1,0 +1,311 @@
+#include "platform/serial/SerialDevices.h"
+
+#include "platform/serial/SerialDevicePath.h"
+
+#include <algorithm>
+
+namespace lumaro::platform {
+namespace {
+
+// A parked device is not closed while a reply is coming in on another one: closing
+// waits for the disk (the lock file goes), and the rest of that reply would wait
+// behind it.
+constexpr qint64 kQuietBeforeCloseMs = 250;
+
+}  // namespace
+
+SerialDevices::SerialDevices(Notify notify, int idleReleaseMs)
+    : m_notify(std::move(notify)), m_idleReleaseMs(idleReleaseMs)
+{
+    m_clock.start();
+    m_idleTimer.setParent(this);
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &SerialDevices::releaseIdle);
+}
+
+SerialDevices::~SerialDevices()
+{
+    closeAll();
+}
+
+SerialDevices::Device *SerialDevices::deviceOf(const PortSessionPtr &session)
+{
+    for (const auto &device : m_devices)
+        if (device->owner == session)
+            return device.get();
+    return nullptr;
+}
+
+SerialDevices::Device *SerialDevices::deviceAt(const QString &path)
+{
+    for (const auto &device : m_devices)
+        if (device->path == path)
+            return device.get();
+    return nullptr;
+}
+
+void SerialDevices::open(const PortSessionPtr &session, const LineSettings &settings)
+{
+    const auto path = serialDevicePath(session->portNumber());
+    Device *device = path ? deviceAt(*path) : nullptr;
+    if (device && device->broken) {
+        remove(device);
+        device = nullptr;
+    }
+    // Two port numbers may lead to one device; it serves one session at a time.
+    if (!path || (device && device->owner)) {
+        session->settle(PortSession::State::Failed);
+        m_notify(session, Notice::Failed);
+        return;
+    }
+    // Some devices take framing only when opened with it (a pseudo-terminal refuses a
+    // parity change on the open line but opens with any): then it is opened afresh.
+    if (device && (!applyTo(*device, settings) || device->broken)) {
+        remove(device);
+        device = nullptr;
+    }
+    if (device) {
+        // Whatever reached the device while it was parked is not this session's.
+        device->port->clear(QSerialPort::Input);
+        device->port->clearError();
+    } else {
+        auto opened = std::make_unique<Device>();
+        opened->id = ++m_lastDeviceId;
+        opened->path = *path;
+        opened->port = std::make_unique<QSerialPort>();
+        QSerialPort &port = *opened->port;
+        port.setPortName(*path);
+        port.setBaudRate(settings.baudRate);
+        port.setParity(settings.parity);
+        port.setDataBits(settings.dataBits);
+        port.setStopBits(settings.stopBits);
+        if (!port.open(QIODevice::ReadWrite)) {
+            session->settle(PortSession::State::Failed);
+            m_notify(session, Notice::Failed);
+            return;
+        }
+        opened->applied = settings;
+        Device *raw = opened.get();
+        connect(&port, &QSerialPort::readyRead, this, [this, raw] { onReadyRead(raw); });
+        connect(&port, &QSerialPort::bytesWritten, this, [this, raw] { onBytesWritten(raw); });
+        connect(&port, &QSerialPort::errorOccurred, this,
+                [this, raw](QSerialPort::SerialPortError error) { onError(raw, error); });
+        m_devices.push_back(std::move(opened));
+        device = raw;
+    }
+    device->owner = session;
+    device->lastInputMs = -1;
+    session->settle(PortSession::State::Open);
+}
+
+void SerialDevices::release(const PortSessionPtr &session)
+{
+    Device *device = deviceOf(session);
+    if (!device)
+        return;
+    device->owner.reset();
+    device->parkedAtMs = m_clock.elapsed();
+    scheduleIdleCheck();
+}
+
+void SerialDevices::write(const PortSessionPtr &session, const QByteArray &bytes)
+{
+    Device *device = deviceOf(session);
+    if (!device || device->broken)
+        return;
+    QSerialPort &port = *device->port;
+    port.clearError();
+    const bool taken = port.write(bytes) == bytes.size();
+    // Handed to the driver now rather than when this thread's loop comes round.
+    if (taken)
+        port.flush();
+    if (!taken || port.error() == QSerialPort::WriteError) {
+        breakDown(device);
+        return;
+    }
+    port.clearError();
+    session->setOutputWaiting(port.bytesToWrite());
+}
+
+void SerialDevices::clear(const PortSessionPtr &session, QSerialPort::Directions directions)
+{
+    Device *device = deviceOf(session);
+    if (!device || device->broken)
+        return;
+    device->port->clear(directions);
+    device->port->clearError();
+    if (directions & QSerialPort::Input)
+        session->clearInput();
+    if (directions & QSerialPort::Output)
+        session->setOutputWaiting(device->port->bytesToWrite());
+}
+
+bool SerialDevices::applySettings(const PortSessionPtr &session, const LineSettings &settings)
+{
+    Device *device = deviceOf(session);
+    return device && !device->broken && applyTo(*device, settings);
+}
+
+bool SerialDevices::applyTo(Device &device, const LineSettings &settings)
+{
+    if (device.applied == settings)
+        return true;
+    QSerialPort &port = *device.port;
+    const bool applied = port.setBaudRate(settings.baudRate) && port.setParity(settings.parity)
+        && port.setDataBits(settings.dataBits) && port.setStopBits(settings.stopBits);
+    port.clearError();
+    if (applied) {
+        device.applied = settings;
+        return true;
+    }
+    // Leave the line as it was before the refused settings.
+    if (device.applied) {
+        port.setBaudRate(device.applied->baudRate);
+        port.setParity(device.applied->parity);
+        port.setDataBits(device.applied->dataBits);
+        port.setStopBits(device.applied->stopBits);
+        port.clearError();
+    }
+    return false;
+}
+
+void SerialDevices::onReadyRead(Device *device)
+{
+    const QByteArray bytes = device->port->readAll();
+    if (bytes.isEmpty() || !device->owner)
+        return;
+    device->lastInputMs = m_clock.elapsed();
+    device->owner->appendInput(bytes);
+    m_notify(device->owner, Notice::Received);
+}
+
+void SerialDevices::onBytesWritten(Device *device)
+{
+    if (!device->owner)
+        return;
+    device->owner->setOutputWaiting(device->port->bytesToWrite());
+    m_notify(device->owner, Notice::Written);
+}
+
+void SerialDevices::onError(Device *device, QSerialPort::SerialPortError error)
+{
+    // A pulled-out adapter reports a resource error; a pseudo-terminal whose other
+    // end has closed reports read errors for ever. Either way the device is gone.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError)
+        breakDown(device);
+}
+
+void SerialDevices::breakDown(Device *device)
+{
+    if (device->broken)
+        return;
+    device->broken = true;
+    // Raised from inside the port's own calls and signals: the port is closed and its
+    // session told once they have returned.
+    QMetaObject::invokeMethod(this, [this, id = device->id] { fail(id); }, Qt::QueuedConnection);
+}
+
+void SerialDevices::fail(quint64 deviceId)
+{
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                                 [deviceId](const auto &d) { return d->id == deviceId; });
+    if (it == m_devices.end())
+        return;
+    remove(it->get());
+}
+
+void SerialDevices::remove(Device *device)
+{
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                                 [device](const auto &d) { return d.get() == device; });
+    if (it == m_devices.end())
+        return;
+    std::unique_ptr<Device> removed = std::move(*it);
+    m_devices.erase(it);
+    const PortSessionPtr session = removed->owner;
+    closeDevice(removed);
+    if (session) {
+        session->settle(PortSession::State::Failed);
+        m_notify(session, Notice::Failed);
+    }
+}
+
+void SerialDevices::closeDevice(std::unique_ptr<Device> &device)
+{
+    QSerialPort *port = device->port.get();
+    disconnect(port, nullptr, this, nullptr);
+    if (port->isOpen()) {
+        // Output still waiting by now is stuck (a device that takes nothing); closing
+        // a device with output pending would wait for it.
+        port->clear(QSerialPort::Output);
+        port->close();
+    }
+    device.reset();
+}
+
+void SerialDevices::releaseParked()
+{
+    for (auto it = m_devices.begin(); it != m_devices.end();) {
+        if ((*it)->owner) {
+            ++it;
+            continue;
+        }
+        closeDevice(*it);
+        it = m_devices.erase(it);
+    }
+}
+
+void SerialDevices::closeAll()
+{
+    m_idleTimer.stop();
+    for (auto &device : m_devices) {
+        if (device->owner)
+            device->owner->settle(PortSession::State::Failed);
+        closeDevice(device);
+    }
+    m_devices.clear();
+}
+
+void SerialDevices::setIdleReleaseMs(int ms)
+{
+    m_idleReleaseMs = std::max(0, ms);
+    scheduleIdleCheck();
+}
+
+void SerialDevices::releaseIdle()
+{
+    const qint64 now = m_clock.elapsed();
+    const bool replyComing = std::any_of(m_devices.begin(), m_devices.end(), [now](const auto &d) {
+        return d->owner && d->lastInputMs >= 0 && now - d->lastInputMs < kQuietBeforeCloseMs;
+    });
+    if (replyComing) {
+        m_idleTimer.start(int(kQuietBeforeCloseMs));
+        return;
+    }
+    for (auto it = m_devices.begin(); it != m_devices.end();) {
+        if ((*it)->owner || now - (*it)->parkedAtMs < m_idleReleaseMs) {
+            ++it;
+            continue;
+        }
+        closeDevice(*it);
+        it = m_devices.erase(it);
+    }
+    scheduleIdleCheck();
+}
+
+void SerialDevices::scheduleIdleCheck()
+{
+    qint64 earliest = -1;
+    for (const auto &device : m_devices)
+        if (!device->owner) {
+            const qint64 due = device->parkedAtMs + m_idleReleaseMs;
+            earliest = earliest < 0 ? due : std::min(earliest, due);
+        }
+    if (earliest < 0) {
+        m_idleTimer.stop();
+        return;
+    }
+    m_idleTimer.start(int(std::max<qint64>(0, earliest - m_clock.elapsed())));
+}
+
+}  // namespace lumaro::platform

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/serial/LineSettings.h"
+#include "platform/serial/PortSession.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumaro::platform {
+
+// The serial devices of the program, on the serial I/O thread: every open, read,
+// write, flush and close of a device (and of its lock file) happens here.
+//
+// A session that closes does not close its device: the device stays open, parked,
+// so that the next open of the same device (the poller's next request, a window
+// taking the bus over) costs no open at the device level. What a parked device
+// receives is dropped, as a closed port would never have seen it. A device parked
+// for the idle time is closed, which frees it (and its lock) for other programs; so
+// does releaseParked. A device that fails (pulled out, the other end gone, a write
+// error) is closed at once and its session told.
+class SerialDevices : public QObject {
+    Q_OBJECT
+public:
+    enum class Notice { Received, Written, Failed };
+    using Notify = std::function<void(const PortSessionPtr &, Notice)>;
+
+    SerialDevices(Notify notify, int idleReleaseMs);
+    ~SerialDevices() override;
+
+    // Opens the device of the session's port number for it (or takes it from the
+    // parked ones), with the line settings, and settles the session.
+    void open(const PortSessionPtr &session, const LineSettings &settings);
+    // The session ends: its device is parked.
+    void release(const PortSessionPtr &session);
+    void write(const PortSessionPtr &session, const QByteArray &bytes);
+    void clear(const PortSessionPtr &session, QSerialPort::Directions directions);
+    // Applies other line settings to the session's open device; false (and the line
+    // as it was) when the device refuses them.
+    bool applySettings(const PortSessionPtr &session, const LineSettings &settings);
+
+    // Closes every device that no session uses.
+    void releaseParked();
+    // Closes every device, for the end of the program.
+    void closeAll();
+    void setIdleReleaseMs(int ms);
+    // How many devices are open, parked ones included.
+    int openDevices() const { return static_cast<int>(m_devices.size()); }
+
+private:
+    struct Device {
+        quint64 id = 0;
+        bool broken = false;  // failed; closed when the loop comes round
+        QString path;
+        std::unique_ptr<QSerialPort> port;
+        std::optional<LineSettings> applied;
+        PortSessionPtr owner;
+        qint64 parkedAtMs = 0;
+        qint64 lastInputMs = -1;
+    };
+
+    Device *deviceOf(const PortSessionPtr &session);
+    Device *deviceAt(const QString &path);
+    bool applyTo(Device &device, const LineSettings &settings);
+    void onReadyRead(Device *device);
+    void onBytesWritten(Device *device);
+    void onError(Device *device, QSerialPort::SerialPortError error);
+    void breakDown(Device *device);
+    void fail(quint64 deviceId);
+    void closeDevice(std::unique_ptr<Device> &device);
+    void remove(Device *device);
+    void releaseIdle();
+    void scheduleIdleCheck();
+
+    Notify m_notify;
+    int m_idleReleaseMs;
+    std::vector<std::unique_ptr<Device>> m_devices;
+    QTimer m_idleTimer;
+    QElapsedTimer m_clock;
+    quint64 m_lastDeviceId = 0;
+};
+
+}  // namespace lumaro::platform
