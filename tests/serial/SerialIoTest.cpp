@@ -1,0 +1,168 @@
+#include "platform/serial/HeldPorts.h"
+#include "platform/serial/SerialIo.h"
+#include "platform/serial/SerialPortControl.h"
+
+#include "tests/serial/PseudoTerminal.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/TempHome.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace lumaro::platform {
+namespace {
+
+using test::ByteVector;
+
+// What the other program's open of a device ends with.
+constexpr int kOpened = 0;
+constexpr int kTaken = 3;
+
+int peer(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(SERIAL_PORT_PEER), arguments);
+    if (!process.waitForFinished(20000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int otherProgramOpens(const QString &device)
+{
+    return peer({QStringLiteral("open"), device});
+}
+
+// COM7 and COM8 lead to two pseudo-terminals; the idle time is long unless a test
+// shortens it, so nothing is let go behind a test's back.
+class SerialIoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(com7.isOpen() && com8.isOpen());
+        ASSERT_TRUE(test::linkComPort(7, com7.slavePath()));
+        ASSERT_TRUE(test::linkComPort(8, com8.slavePath()));
+        SerialIo::setIdleReleaseMs(60000);
+        // Devices that earlier tests left parked go now.
+        SerialIo::releaseIdlePorts();
+        ASSERT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000));
+    }
+
+    void TearDown() override { SerialIo::setIdleReleaseMs(SerialIo::kDefaultIdleReleaseMs); }
+
+    static bool open(SerialPortControl &port, int portNumber)
+    {
+        return port.setCommPort(portNumber) && port.setPortOpen(true);
+    }
+
+    test::TempHome home;
+    test::PseudoTerminal com7;
+    test::PseudoTerminal com8;
+};
+
+TEST_F(SerialIoTest, AClosedPortsDeviceStaysOpenForTheNextOpenUntilItsIdleTimeEnds)
+{
+    SerialPortControl port;
+    ASSERT_TRUE(open(port, 7));
+    EXPECT_EQ(SerialIo::openDevices(), 1);
+    port.setPortOpen(false);
+    EXPECT_EQ(SerialIo::openDevices(), 1) << "the device stays open after the close";
+    EXPECT_EQ(otherProgramOpens(com7.slavePath()), kTaken);
+
+    // The next open, also by another object, finds it open and works as a fresh one.
+    SerialPortControl next;
+    ASSERT_TRUE(open(next, 7));
+    EXPECT_EQ(SerialIo::openDevices(), 1) << "not opened a second time";
+    ASSERT_TRUE(next.output({0x01, 0x03, 0x05}));
+    EXPECT_EQ(com7.readExactly(3, 1000), ByteVector({0x01, 0x03, 0x05}));
+    ASSERT_TRUE(com7.write({0x7E}));
+    EXPECT_TRUE(test::waitUntil([&] { return next.inBufferCount() == 1; }, 1000));
+    next.setPortOpen(false);
+
+    // What reaches a parked device is nobody's: the next open starts empty.
+    ASSERT_TRUE(com7.write({0x11, 0x22}));
+    test::spin(50);
+    ASSERT_TRUE(port.setPortOpen(true));
+    test::spin(50);
+    EXPECT_EQ(port.inBufferCount(), 0);
+    port.setPortOpen(false);
+
+    SerialIo::setIdleReleaseMs(200);
+    EXPECT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000));
+    EXPECT_EQ(otherProgramOpens(com7.slavePath()), kOpened) << "let go after the idle time";
+}
+
+TEST_F(SerialIoTest, AChangedPortListLetsUnusedDevicesGoAtOnceButNoOpenPort)
+{
+    SerialPortControl closed;
+    ASSERT_TRUE(open(closed, 7));
+    closed.setPortOpen(false);
+    SerialPortControl inUse;
+    ASSERT_TRUE(open(inUse, 8));
+
+    SerialIo::releaseIdlePorts();
+    EXPECT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 1; }, 5000));
+    EXPECT_EQ(otherProgramOpens(com7.slavePath()), kOpened);
+    EXPECT_EQ(otherProgramOpens(com8.slavePath()), kTaken);
+    ASSERT_TRUE(inUse.output({0x42}));
+    EXPECT_EQ(com8.readExactly(1, 1000), ByteVector{0x42});
+}
+
+TEST_F(SerialIoTest, APortAnotherProgramHoldsIsBusyAndFreeOnceItLetsGo)
+{
+    QProcess holder;
+    holder.start(QStringLiteral(SERIAL_PORT_PEER), {QStringLiteral("hold"), com7.slavePath()});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), "held");
+
+    SerialPortControl port;
+    EXPECT_FALSE(open(port, 7));
+    EXPECT_FALSE(HeldPorts::isHeld(7));
+
+    // A request that does not wait finds the same once the I/O thread has tried: the
+    // port closes again, the number is free and nothing was written.
+    SerialPortControl request;
+    request.setIoWaits(IoWaits::Queued);
+    ASSERT_TRUE(request.setCommPort(7));
+    request.setPortOpen(true);
+    request.output({0x01, 0x03});
+    EXPECT_TRUE(test::waitUntil([&] { return !request.portOpen() && !HeldPorts::isHeld(7); }, 5000));
+    EXPECT_TRUE(com7.collectFor(50).empty());
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_TRUE(port.setPortOpen(true));
+}
+
+TEST_F(SerialIoTest, AnAdapterPulledOutWhileParkedIsClosedAndAReplacementWorks)
+{
+    test::PseudoTerminal adapter;
+    ASSERT_TRUE(test::linkComPort(9, adapter.slavePath()));
+    SerialPortControl port;
+    ASSERT_TRUE(open(port, 9));
+    port.setPortOpen(false);
+    ASSERT_EQ(SerialIo::openDevices(), 1);
+
+    adapter.close();
+    EXPECT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000));
+
+    test::PseudoTerminal replacement;
+    ASSERT_TRUE(test::linkComPort(9, replacement.slavePath()));
+    ASSERT_TRUE(port.setPortOpen(true));
+    ASSERT_TRUE(port.output({0x09}));
+    EXPECT_EQ(replacement.readExactly(1, 1000), ByteVector{0x09});
+}
+
+TEST_F(SerialIoTest, AProgramThatEndsMidRequestEndsAtOnceAndLetsThePortGo)
+{
+    // Nobody reads this end: the program's output is stuck in the device.
+    QProcess program;
+    program.start(QStringLiteral(SERIAL_PORT_PEER), {QStringLiteral("quit-mid-request"), QStringLiteral("7")});
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the program hung at its end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardOutput().trimmed(), "sent");
+    EXPECT_EQ(otherProgramOpens(com7.slavePath()), kOpened) << "its lock went with it";
+}
+
+}  // namespace
+}  // namespace lumaro::platform
