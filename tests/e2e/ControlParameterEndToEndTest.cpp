@@ -1,0 +1,133 @@
+#include "app/core/FrmMDI.h"
+#include "app/core/Settings.h"
+#include "app/core/Windows.h"
+#include "app/device/FrmControlParameter.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "platform/grid/FlexGrid.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ProgramRig.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace lumaro::test {
+namespace {
+
+using device::FrmControlParameter;
+
+// The program against one simulated bus with two stations whose clock stands still,
+// polling every second, and the parameter dialog as the main window opens it.
+class ControlParameterEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bus = rig.addBus(1, {1, 2}, {"--speed", "0"});
+        ASSERT_TRUE(bus);
+        rig.setPorts({"COM1,9600"});
+        rig.addStation(station1, "COM1,9600", "1");
+        rig.addStation(station2, "COM1,9600", "2");
+        core::PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), QStringLiteral("1"));
+        rig.openMainWindow();
+        dialog = core::Windows::get<FrmControlParameter>();
+        ASSERT_TRUE(dialog);
+        // Discovery fills the station list with the stations that answer.
+        ASSERT_TRUE(waitUntil([this] { return dialog->Combo1->count() == 2; }, 15000));
+        dialog->ClearAll();
+        dialog->show();
+    }
+
+    void pick(const QString &station)
+    {
+        const int index = dialog->Combo1->findText(station);
+        dialog->Combo1->setCurrentIndex(index);
+        emit dialog->Combo1->activated(index);
+    }
+
+    // The 33 parameter registers of a device as the simulator holds them.
+    QStringList registers(int device)
+    {
+        QStringList words = bus->command(QStringLiteral("get %1 E001 33").arg(device)).split(u' ');
+        EXPECT_EQ(words.size(), 34) << words.join(u' ').toStdString();
+        words.removeFirst();
+        return words;
+    }
+
+    // Holds the operating days of device 1 at a mark and waits until the poller has
+    // brought a live block with that mark into the logger's slot of the station's row.
+    bool pollerBrings(int mark)
+    {
+        if (bus->command(QStringLiteral("set 1 0115 %1").arg(mark)) != "ok")
+            return false;
+        auto *logger = core::Windows::get<history::FrmMaintenanceRecord>();
+        return waitUntil(
+            [&] {
+                for (int row = 1; row < logger->VSFlexGrid1->rows(); ++row) {
+                    const auto block = logger->VSFlexGrid1->cellData(row, 0).value<core::Bytes>();
+                    if (block.size() == 73 && block[0] == 1 && block[45] * 256 + block[46] == mark)
+                        return true;
+                }
+                return false;
+            },
+            12000);
+    }
+
+    ProgramRig rig;
+    ctrlsim::SimulatorProcess *bus = nullptr;
+    FrmControlParameter *dialog = nullptr;
+    const QString station1 = QString::fromUtf8("一号站");
+    const QString station2 = QString::fromUtf8("二号站");
+};
+
+TEST_F(ControlParameterEndToEnd, ChosenStationFillsAndSetWritesExactlyTheEditedRegisters)
+{
+    ASSERT_TRUE(pollerBrings(101)) << "the poller polls before";
+    const QStringList before = registers(1);
+
+    pick(station1);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000)) << "filled without Read";
+    EXPECT_EQ(dialog->SetCapacity->text(), QStringLiteral("200"));
+    EXPECT_EQ(dialog->SetBoostVolt->text(), QStringLiteral("14.40"));
+    EXPECT_EQ(dialog->Combo2->currentText(), QStringLiteral("Sealed"));
+    EXPECT_FALSE(dialog->TextRatedChargeCurr->text().isEmpty());
+    EXPECT_EQ(dialog->SetChargeCurr->text(), dialog->TextRatedChargeCurr->text());
+
+    dialog->SetCapacity->setText(QStringLiteral("300"));
+    dialog->SetBoostVolt->setText(QStringLiteral("14.55"));
+    dialog->Command2->click();
+    ASSERT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+
+    QStringList expected = before;
+    expected[0xE002 - 0xE001] = QStringLiteral("300");
+    expected[0xE008 - 0xE001] = QStringLiteral("146");
+    EXPECT_EQ(registers(1), expected) << "only the two edited registers differ";
+    EXPECT_TRUE(pollerBrings(102)) << "the poller polls after";
+}
+
+TEST_F(ControlParameterEndToEnd, SetAfterAChangeOfStationSendsNothing)
+{
+    pick(station1);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000));
+    const QStringList before1 = registers(1);
+    const QStringList before2 = registers(2);
+
+    // Station 2 answers too late for the dialog: its block never arrives.
+    ASSERT_EQ(bus->command(QStringLiteral("fault 2:slow:3000")), "ok");
+    pick(station2);
+    dialog->Command3->click();
+    dialog->SetChargeCurr->setText(QStringLiteral("10.00"));
+    dialog->TextLimit->setText(QStringLiteral("15.50"));
+    dialog->SetCapacity->setText(QStringLiteral("400"));
+    dialog->Command2->click();
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("请先读数据")});
+    spin(1500);
+    EXPECT_EQ(registers(1), before1);
+    EXPECT_EQ(registers(2), before2);
+    ASSERT_EQ(bus->command(QStringLiteral("clear 2")), "ok");
+    EXPECT_TRUE(pollerBrings(103)) << "the poller still polls";
+}
+
+}  // namespace
+}  // namespace lumaro::test
