@@ -1,4 +1,7 @@
 #include "app/core/CoreState.h"
+#include "app/core/FrmAddStation.h"
+#include "app/core/FrmPortConfiguration.h"
+#include "app/core/Login.h"
 #include "app/core/FrmMDI.h"
 #include "app/core/PortList.h"
 #include "app/core/ProgramWindows.h"
@@ -21,6 +24,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDialog>
 #include <QMenuBar>
 #include <QPushButton>
@@ -488,4 +493,211 @@ TEST_F(MainWindowTest, RestoredFromMaximizedTheWindowLiesInsideTheScreen)
     EXPECT_TRUE(area.contains(main->frameGeometry()));
     EXPECT_LT(main->frameGeometry().height(), area.height());
     EXPECT_GE(main->width(), area.width() / 2);
+}
+
+namespace {
+
+int reloadLines(const FrmMDI *main)
+{
+    return main->logText().count(QString::fromUtf8("刷新所有站点，请稍等..."));
+}
+
+// What the station dialog looked like when a command opened it.
+struct OpenedStation {
+    QString name;
+    bool add, update, remove, fields;
+    bool operator==(const OpenedStation &) const = default;
+};
+
+// Records every station dialog that opens while it lives and closes it.
+class StationDialogWatch {
+public:
+    StationDialogWatch()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<FrmAddStation *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            opened.push_back({dialog->StationNameSS->text(), dialog->Command1->isEnabled(),
+                              dialog->Command3->isEnabled(), dialog->Command4->isEnabled(),
+                              dialog->StationNameSS->isEnabled()});
+            dialog->reject();
+        });
+        m_poll.start(10);
+    }
+    std::vector<OpenedStation> opened;
+
+private:
+    QTimer m_poll;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, UserSwitchThroughTheModalLogin)
+{
+    openMain();
+    struct Case {
+        const char *name;
+        QString before;
+        QString chosen;  // typed into the user list
+        bool typePassword;
+        bool cancel;
+        QString after;
+    };
+    const Case cases[] = {
+        {"administrator to guest", kAdministrator, kGuest, false, false, kGuest},
+        {"guest to administrator", kGuest, kAdministrator, true, false, kAdministrator},
+        {"cancelled", kAdministrator, kGuest, false, true, kAdministrator},
+        {"cancelled as guest", kGuest, kAdministrator, false, true, kGuest},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentUser = c.before;
+        main->upUsers(c.before);
+        const int switchLines = main->logText().count(QString::fromUtf8("切换用户成功"));
+        bool modal = false;
+        lumaro::test::onNextModal([&](QWidget *window) {
+            auto *login = qobject_cast<Login *>(window);
+            ASSERT_NE(login, nullptr);
+            modal = login->isModal();
+            login->Combo1->setFocus();
+            QTest::keyClicks(login->Combo1, c.chosen);
+            ASSERT_EQ(login->Combo1->currentText(), c.chosen);
+            if (c.typePassword) {
+                login->Text1->clear();
+                QTest::keyClicks(login->Text1, DefaultAdminPassword());
+            }
+            QTest::mouseClick(c.cancel ? login->Command2 : login->Command1, Qt::LeftButton);
+        });
+        QTest::mouseClick(main->Toolbar1->widgetForAction(main->toolbarButton("User Switch")), Qt::LeftButton);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(CurrentUser, c.after);
+        const bool admin = c.after == kAdministrator;
+        EXPECT_EQ(main->LogOff->isEnabled(), admin);
+        EXPECT_EQ(main->Communication->menuAction()->isEnabled(), admin);
+        EXPECT_EQ(main->toolbarButton("Data Save Seting")->isEnabled(), admin);
+        EXPECT_EQ(main->logText().count(QString::fromUtf8("切换用户成功")), switchLines + 1);
+        EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]切换用户成功")));
+    }
+}
+
+TEST_F(MainWindowTest, PortListDialogReloadsOnlyAfterAChange)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    struct Case {
+        const char *name;
+        QString added;  // a port typed and added before the button
+        bool ok;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {"cancel", {}, false, false},
+        {"added then cancelled", QStringLiteral("COM5"), false, false},
+        {"added and confirmed", QStringLiteral("COM7"), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reloads = reloadLines(main);
+        const QStringList treeBefore = treeTexts();
+        lumaro::test::onNextModal([&](QWidget *window) {
+            auto *dialog = qobject_cast<FrmPortConfiguration *>(window);
+            ASSERT_NE(dialog, nullptr);
+            if (!c.added.isEmpty()) {
+                dialog->Combo1->lineEdit()->selectAll();
+                QTest::keyClicks(dialog->Combo1->lineEdit(), c.added);
+                QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            }
+            QTest::mouseClick(c.ok ? dialog->Command3 : dialog->Command4, Qt::LeftButton);
+        });
+        main->PortConfiguration->trigger();
+        EXPECT_EQ(reloadLines(main), reloads + (c.reloads ? 1 : 0));
+        EXPECT_EQ(main->Timer2->isEnabled(), c.reloads);
+        if (c.reloads) {
+            EXPECT_EQ(main->PortCounter, 0);
+            EXPECT_EQ(treeTexts(), treeBefore + QStringList{c.added + QStringLiteral(",9600")});
+            ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+        } else {
+            EXPECT_EQ(treeTexts(), treeBefore);
+            EXPECT_EQ(loadPorts(), QStringList{"COM1,9600"});
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TreeMouseHandlingWithRealClicks)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    openMain();
+    main->resize(1366, 768);
+    QApplication::setActiveWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    QWidget *viewport = main->TreeView1->viewport();
+    auto at = [&](const QString &key) {
+        // A double click folds a node up; every node is unfolded again before the next click.
+        main->TreeView1->expandAll();
+        const QRect rect = main->TreeView1->visualItemRect(main->nodeByKey(key));
+        EXPECT_TRUE(viewport->rect().contains(rect)) << key.toStdString();
+        return rect.center();
+    };
+    auto rightClick = [&](const QString &key) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at(key));
+        QTest::mouseClick(viewport, Qt::RightButton, {}, at(key));
+        return main->EditStation->isVisible();
+    };
+    const QString stationKey = QStringLiteral("COM1,9600,1");
+    const QString portKey = QStringLiteral("COM1,9600");
+    const QString rootKey = QStringLiteral("n1");
+    const OpenedStation view{"a1", false, false, false, false};
+    const OpenedStation edit{"a1", false, true, false, true};
+    const OpenedStation remove{"a1", false, false, true, true};
+    const OpenedStation add{"", true, false, false, true};
+
+    // The pop-up on a station and on a port node, each item clicked in the menu.
+    struct PopupCase {
+        QString node;
+        QAction *item;
+        std::vector<OpenedStation> opens;
+    };
+    const PopupCase popups[] = {
+        {stationKey, main->ViewStation, {view}},   {stationKey, main->EditStation1, {edit}},
+        {stationKey, main->DeleteStation, {remove}}, {stationKey, main->AddStation1, {add}},
+        {portKey, main->AddStation1, {add}},       {portKey, main->ViewStation, {}},
+        {portKey, main->EditStation1, {}},         {portKey, main->DeleteStation, {}},
+    };
+    for (const PopupCase &c : popups) {
+        SCOPED_TRACE((c.node + " " + c.item->text()).toStdString());
+        ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+        ASSERT_TRUE(rightClick(c.node));
+        const int reloads = reloadLines(main);
+        StationDialogWatch watch;
+        QTest::mouseClick(main->EditStation, Qt::LeftButton, {}, main->EditStation->actionGeometry(c.item).center());
+        EXPECT_FALSE(main->EditStation->isVisible());
+        EXPECT_EQ(watch.opened, c.opens);
+        // Every station dialog that was shown is followed by a reload; nothing else is.
+        EXPECT_EQ(reloadLines(main), reloads + static_cast<int>(c.opens.size()));
+    }
+
+    // No pop-up on the root; double click opens the view of a station only.
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_FALSE(rightClick(rootKey));
+    struct DoubleClickCase {
+        QString node;
+        std::vector<OpenedStation> opens;
+    };
+    for (const DoubleClickCase &c : {DoubleClickCase{rootKey, {}}, DoubleClickCase{portKey, {}},
+                                     DoubleClickCase{stationKey, {view}}}) {
+        SCOPED_TRACE(c.node.toStdString());
+        ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+        const int reloads = reloadLines(main);
+        StationDialogWatch watch;
+        // What the window system sends for a double click.
+        const QPoint point = at(c.node);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
+        EXPECT_EQ(watch.opened, c.opens);
+        EXPECT_EQ(reloadLines(main), reloads + static_cast<int>(c.opens.size()));
+    }
 }
