@@ -1,20 +1,57 @@
 #include "app/history/FrmMaintenanceRecord.h"
 
 #include "app/core/GridStyle.h"
+#include "app/core/MainWindowLink.h"
 #include "app/core/NumberText.h"
 #include "app/core/PollerControl.h"
 #include "app/core/Settings.h"
+#include "app/history/LoggerSettings.h"
+#include "platform/base/AnsiText.h"
+#include "platform/base/FolderDialog.h"
 #include "platform/grid/FlexGrid.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace lumaro::history {
 namespace {
-const QString kSection = QStringLiteral("Maintenance Record");
-constexpr int kLongestReadInterval = 60;
+
+constexpr int kTickColumn = 0;
+constexpr int kNameColumn = 1;
+constexpr int kIdColumn = 2;
+constexpr int kFileColumn = 3;
+const QString kTicked = QStringLiteral("-1");
+
+int leading(const QString &text)
+{
+    return int(core::RoundHalfEven(core::LenientNumber(text)));
+}
+
+QScrollBar *spinner(int most, QWidget *parent)
+{
+    auto *bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setRange(0, most);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setFixedHeight(24);
+    return bar;
+}
+
 }  // namespace
 
-FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent) : QDialog(parent)
+FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
+    : QDialog(parent), m_writer([](const QString &line) { core::AppendLogLine(line); })
 {
     setWindowTitle(QStringLiteral("数据保存"));
     if (parent)
@@ -27,51 +64,277 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent) : QDialog(parent)
     const char *keys[] = {"select", "Station Name", "Device ID", "File Name"};
     for (int c = 0; c < 4; ++c)
         VSFlexGrid1->setColKey(c, QLatin1String(keys[c]));
-    VSFlexGrid1->setColCheckBox(0, true);
-    VSFlexGrid1->setColHidden(3, true);
+    VSFlexGrid1->setColCheckBox(kTickColumn, true);
+    VSFlexGrid1->setColHidden(kFileColumn, true);
     VSFlexGrid1->setTextMatrix(0, 0, QStringLiteral("选择"));
     VSFlexGrid1->setTextMatrix(0, 1, QStringLiteral("站点名称"));
     VSFlexGrid1->setTextMatrix(0, 2, QStringLiteral("设备ID"));
+    VSFlexGrid1->setTextMatrix(0, 3, QStringLiteral("File Name"));
+    connect(VSFlexGrid1, &platform::FlexGrid::clicked, this, &FrmMaintenanceRecord::toggleTick);
+    // A reload empties the station grid: a walk under way ends there, before it could
+    // name a row of the refilled grid.
+    if (auto *table = VSFlexGrid1->findChild<QTableWidget *>())
+        connect(table->model(), &QAbstractItemModel::rowsRemoved, this, &FrmMaintenanceRecord::endWalk);
 
     VSFlexGrid2 = new platform::FlexGrid(this);
+    VSFlexGrid2->setCols(kRecordColumns);
     VSFlexGrid2->setFixedRows(1);
     VSFlexGrid2->setRows(1);
+    for (int c = 0; c < kRecordColumns; ++c)
+        VSFlexGrid2->setTextMatrix(0, c, QString::fromUtf8(RecordTitles()[c]));
     VSFlexGrid2->hide();
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(VSFlexGrid1);
+    Combo1 = new QComboBox(this);
+    Combo1->setEditable(true);
+    Combo1->addItems({"10", "20", "30", "40", "50", "60"});
+    Check1 = new QCheckBox;
+    TextFilePath = new QLineEdit(this);
+    TextFilePath->setReadOnly(true);
+    Command1 = new QPushButton(QStringLiteral("浏览"), this);
+    TextSaveHours = new QLineEdit(QStringLiteral("0"), this);
+    TextSaveHours->setReadOnly(true);
+    VScroll1 = spinner(5, this);
+    TextSaveMinutes = new QLineEdit(QStringLiteral("1"), this);
+    TextSaveMinutes->setReadOnly(true);
+    VScroll2 = spinner(59, this);
+    TextLineCount = new QLineEdit(QStringLiteral("32000"), this);
+    TextSizeLimit = new QLineEdit(QStringLiteral("30"), this);
+    TextSizeLimit->setMaxLength(2);
+    Command3 = new QPushButton(QStringLiteral("确定"), this);
+    Command4 = new QPushButton(QStringLiteral("取消"), this);
+    Command3->setDefault(true);
+    Command1->setAutoDefault(false);
+    Command4->setAutoDefault(false);
+    hoursChanged();
+    minutesChanged();
+
+    auto *monitor = new QGroupBox(QStringLiteral("监控"), this);
+    auto *monitorRow = new QHBoxLayout(monitor);
+    monitorRow->addWidget(new QLabel(QStringLiteral("读取间隔(秒)"), monitor));
+    monitorRow->addWidget(Combo1);
+    auto *saving = new QGroupBox(QStringLiteral("  自动保存"), this);
+    // The tick stands at the left end of the frame's title, which reads as its label.
+    Check1->setParent(saving);
+    Check1->move(6, 0);
+    auto *savingGrid = new QGridLayout(saving);
+    savingGrid->addWidget(new QLabel(QStringLiteral("文件保存路径："), saving), 1, 0);
+    savingGrid->addWidget(TextFilePath, 1, 1);
+    savingGrid->addWidget(Command1, 1, 2);
+    savingGrid->addWidget(new QLabel(QStringLiteral("保存时间间隔(小时:分钟)"), saving), 2, 0);
+    auto *interval = new QHBoxLayout;
+    interval->addWidget(TextSaveHours);
+    interval->addWidget(VScroll1);
+    interval->addWidget(new QLabel(QStringLiteral(":"), saving));
+    interval->addWidget(TextSaveMinutes);
+    interval->addWidget(VScroll2);
+    savingGrid->addLayout(interval, 2, 1, 1, 2);
+    savingGrid->addWidget(new QLabel(QStringLiteral("行计数"), saving), 3, 0);
+    savingGrid->addWidget(TextLineCount, 3, 1, 1, 2);
+    savingGrid->addWidget(new QLabel(QStringLiteral("临时文件大小限制(MB)"), saving), 4, 0);
+    savingGrid->addWidget(TextSizeLimit, 4, 1, 1, 2);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("保存站点："), this));
+    left->addWidget(VSFlexGrid1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(monitor);
+    right->addWidget(saving);
+    right->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command3);
+    buttons->addWidget(Command4);
+    right->addLayout(buttons);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(right);
+
+    connect(Combo1, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        const QString clamped = ClampedReadInterval(text);
+        if (clamped != text)
+            Combo1->setEditText(clamped);
+    });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { TextSaveHours->setText(QString::number(5 - v)); });
+    connect(VScroll2, &QScrollBar::valueChanged, this, [this](int v) { TextSaveMinutes->setText(QString::number(59 - v)); });
+    connect(TextSaveHours, &QLineEdit::textChanged, this, &FrmMaintenanceRecord::hoursChanged);
+    connect(TextSaveMinutes, &QLineEdit::textChanged, this, &FrmMaintenanceRecord::minutesChanged);
+    connect(Command1, &QPushButton::clicked, this, &FrmMaintenanceRecord::Command1Click);
+    connect(Command3, &QPushButton::clicked, this, &FrmMaintenanceRecord::Command3Click);
+    connect(Command4, &QPushButton::clicked, this, &QDialog::reject);
 
     Timer1 = new platform::WinTimer(this, 1000);
+    Timer2 = new platform::WinTimer(this, 1000);
+    Timer3 = new platform::WinTimer(this, 300);
     connect(Timer1, &platform::WinTimer::tick, this, &FrmMaintenanceRecord::ApplyLoggerSettings);
+    connect(Timer2, &platform::WinTimer::tick, this, &FrmMaintenanceRecord::saveClockTick);
+    connect(Timer3, &platform::WinTimer::tick, this, &FrmMaintenanceRecord::walkTick);
     Timer1->setEnabled(true);
+}
+
+FrmMaintenanceRecord::~FrmMaintenanceRecord() = default;
+
+void FrmMaintenanceRecord::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    reject();
 }
 
 QString FrmMaintenanceRecord::ReadInterval()
 {
-    QString value = core::GetIniString(kSection, QStringLiteral("Read Interval"));
-    if (value.isEmpty())
-        value = QStringLiteral("10");
-    if (core::LenientNumber(value) > kLongestReadInterval)
-        value = QString::number(kLongestReadInterval);
-    return value;
+    return ReadLoggerSettings().readInterval;
+}
+
+void FrmMaintenanceRecord::hoursChanged()
+{
+    VScroll1->setValue(5 - leading(TextSaveHours->text()));
+}
+
+void FrmMaintenanceRecord::minutesChanged()
+{
+    VScroll2->setValue(59 - leading(TextSaveMinutes->text()));
 }
 
 void FrmMaintenanceRecord::ApplyLoggerSettings()
 {
+    const LoggerSettings s = ReadLoggerSettings();
+    Combo1->setEditText(s.readInterval);
+    Check1->setChecked(s.autoSaving);
+    TextFilePath->setText(s.filePath);
+    TextSaveHours->setText(s.hours);
+    TextSaveMinutes->setText(s.minutes);
+    TextLineCount->setText(s.lineCount);
+    TextSizeLimit->setText(s.sizeLimit);
     const int rows = VSFlexGrid1->rows();
     for (int r = 1; r < rows; ++r)
-        VSFlexGrid1->setTextMatrix(r, 0, core::GetIniString(kSection, VSFlexGrid1->textMatrix(r, 1)));
+        VSFlexGrid1->setTextMatrix(r, kTickColumn, core::GetIniString(kLoggerSection, StationTickKey(VSFlexGrid1->textMatrix(r, kNameColumn))));
     Timer1->setEnabled(false);
+    SaveIntervalSeconds = int(core::RoundHalfEven(core::LenientNumber(TextSaveHours->text()) * 3600
+                                                  + core::LenientNumber(TextSaveMinutes->text()) * 60));
+    Timer2->setEnabled(Check1->isChecked());
 
-    core::PollerControl *poller = core::Poller();
-    if (!poller)
-        return;
-    poller->setCounterEnabled(false);
-    const double interval = core::LenientNumber(ReadInterval());
-    if (interval > 0) {
-        poller->setPollInterval(static_cast<int>(core::RoundHalfEven(interval)));
-        poller->setCounterEnabled(true);
+    if (core::PollerControl *poller = core::Poller()) {
+        poller->setCounterEnabled(false);
+        const double interval = core::LenientNumber(Combo1->currentText());
+        if (interval > 0) {
+            poller->setPollInterval(static_cast<int>(core::RoundHalfEven(interval)));
+            poller->setCounterEnabled(true);
+        }
     }
+    hoursChanged();
+    minutesChanged();
+}
+
+void FrmMaintenanceRecord::Command1Click()
+{
+    TextFilePath->setText(platform::BrowseForFolder());
+}
+
+void FrmMaintenanceRecord::Command3Click()
+{
+    TextLineCount->setText(ClampedLineCount(TextLineCount->text()));
+    TextSizeLimit->setText(ClampedSizeLimit(TextSizeLimit->text()));
+    QList<std::pair<QString, QString>> settings{
+        {QStringLiteral("Read Interval"), Combo1->currentText()},
+        {QStringLiteral("Auto Saving"), Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("File Path"), TextFilePath->text()},
+        {QStringLiteral("Save Interval H"), TextSaveHours->text()},
+        {QStringLiteral("Save Interval M"), TextSaveMinutes->text()},
+        {QStringLiteral("Line Count"), TextLineCount->text()},
+        {QStringLiteral("Temporary"), TextSizeLimit->text()},
+    };
+    const int rows = VSFlexGrid1->rows();
+    for (int r = 1; r < rows; ++r)
+        settings.append({StationTickKey(VSFlexGrid1->textMatrix(r, kNameColumn)), VSFlexGrid1->textMatrix(r, kTickColumn)});
+    // One write for all; should the file refuse one of them (a name it cannot hold),
+    // the others are still stored one by one.
+    if (!core::PutIniStrings(kLoggerSection, settings))
+        for (const auto &[key, value] : settings)
+            core::PutIniString(kLoggerSection, key, value);
+    accept();
+    ApplyLoggerSettings();
+}
+
+void FrmMaintenanceRecord::printLine1(const QString &file)
+{
+    QFile f(file);
+    if (f.open(QIODevice::Append))
+        f.write(platform::encodeAnsi(HeaderLine()) + "\r\n");
+}
+
+void FrmMaintenanceRecord::toggleTick()
+{
+    const int r = VSFlexGrid1->row();
+    if (r < 1)
+        return;
+    const bool ticked = VSFlexGrid1->textMatrix(r, kTickColumn) == kTicked;
+    VSFlexGrid1->setTextMatrix(r, kTickColumn, ticked ? QStringLiteral("0") : kTicked);
+}
+
+void FrmMaintenanceRecord::saveClockTick()
+{
+    ++SecondsCounter;
+    if (SecondsCounter <= SaveIntervalSeconds)
+        return;
+    ++SaveCycleCounter;
+    SecondsCounter = 0;
+    if (VSFlexGrid1->rows() > 1) {
+        m_walkRow = 1;
+        Timer3->setEnabled(true);
+    }
+}
+
+void FrmMaintenanceRecord::endWalk()
+{
+    m_walkRow = 0;
+    Timer3->setEnabled(false);
+}
+
+void FrmMaintenanceRecord::walkTick()
+{
+    const int rows = VSFlexGrid1->rows();
+    if (m_walkRow < 1 || m_walkRow >= rows) {
+        endWalk();
+        return;
+    }
+    if (VSFlexGrid1->textMatrix(m_walkRow, kTickColumn) == kTicked) {
+        DecodeRealtimeRecord(m_walkRow);
+        SaveQueuedRecords();
+    }
+    if (m_walkRow < VSFlexGrid1->rows() - 1)
+        ++m_walkRow;
+    else
+        endWalk();
+}
+
+void FrmMaintenanceRecord::DecodeRealtimeRecord(int row)
+{
+    const QString station = VSFlexGrid1->textMatrix(row, kNameColumn);
+    if (auto why = StationFolderProblem(station)) {
+        // Its records could never reach a file: none is made, and it is said once.
+        if (!m_refusedStations.contains(station)) {
+            m_refusedStations << station;
+            core::AppendLogLine(*why + QStringLiteral("，不保存其数据"));
+        }
+        return;
+    }
+    const core::Bytes reply = VSFlexGrid1->cellData(row, kTickColumn).value<core::Bytes>();
+    if (auto record = history::DecodeRealtimeRecord(reply, SaveCycleCounter, station,
+                                                    VSFlexGrid1->textMatrix(row, kIdColumn), QDateTime::currentDateTime()))
+        m_writer.enqueue(std::move(*record));
+}
+
+void FrmMaintenanceRecord::SaveQueuedRecords()
+{
+    QStringList ticked;
+    const int rows = VSFlexGrid1->rows();
+    for (int r = 1; r < rows; ++r)
+        if (VSFlexGrid1->textMatrix(r, kTickColumn) == kTicked && !StationFolderProblem(VSFlexGrid1->textMatrix(r, kNameColumn)))
+            ticked << VSFlexGrid1->textMatrix(r, kNameColumn);
+    m_writer.run(TextFilePath->text(), ticked, core::LenientNumber(TextSizeLimit->text()),
+                 core::LenientNumber(TextLineCount->text()), SaveCycleCounter);
+    for (int r = 1; r < rows; ++r)
+        if (VSFlexGrid1->textMatrix(r, kTickColumn) == kTicked)
+            VSFlexGrid1->setTextMatrix(r, kFileColumn, m_writer.currentFile(VSFlexGrid1->textMatrix(r, kNameColumn)));
 }
 
 }  // namespace lumaro::history

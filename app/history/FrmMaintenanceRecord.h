@@ -1,8 +1,16 @@
 #pragma once
 
+#include "app/history/LoggerCsvWriter.h"
 #include "platform/base/WinTimer.h"
 
 #include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
 
 namespace lumaro::platform {
 class FlexGrid;
@@ -10,23 +18,71 @@ class FlexGrid;
 
 namespace lumaro::history {
 
-// The data logger's window ("数据保存"). Its station grid holds the stations in the
-// overview's row order; its settings timer applies the logger's settings, the read
-// interval of the poller among them, one second after the last station row was added.
-// Closing it only hides it.
+// The data logger's window ("数据保存"): the settings dialog, and behind it the logger
+// itself. Its station grid holds the stations in the overview's row order, with the
+// tick and, in the tick cell's data slot, the last live block the poller stored. The
+// save clock starts a save cycle every save interval; the walk then visits one station
+// row per 300 ms and writes each ticked station's record to its CSV files. Closing the
+// window only hides it.
 class FrmMaintenanceRecord : public QDialog {
     Q_OBJECT
 public:
     explicit FrmMaintenanceRecord(QWidget *parent = nullptr);
+    ~FrmMaintenanceRecord() override;
 
-    platform::FlexGrid *VSFlexGrid1 = nullptr;  // station grid: tick, name, device ID
-    platform::FlexGrid *VSFlexGrid2 = nullptr;  // record queue
-    platform::WinTimer *Timer1 = nullptr;       // settings timer
+    platform::FlexGrid *VSFlexGrid1 = nullptr;  // station grid: tick, name, device ID, current file
+    platform::FlexGrid *VSFlexGrid2 = nullptr;  // record queue titles (never shown)
+    platform::WinTimer *Timer1 = nullptr;       // applies the settings one second after a row was added
+    platform::WinTimer *Timer2 = nullptr;       // save clock
+    platform::WinTimer *Timer3 = nullptr;       // station walk
+
+    QComboBox *Combo1 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QLineEdit *TextFilePath = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLineEdit *TextSaveHours = nullptr;
+    QScrollBar *VScroll1 = nullptr;
+    QLineEdit *TextSaveMinutes = nullptr;
+    QScrollBar *VScroll2 = nullptr;
+    QLineEdit *TextLineCount = nullptr;
+    QLineEdit *TextSizeLimit = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+
+    int SecondsCounter = 0;
+    int SaveIntervalSeconds = 0;
+    int SaveCycleCounter = 0;
 
     void ApplyLoggerSettings();
+    void Command1Click();
+    void Command3Click();
+    // Appends the header line to the file, creating it.
+    void printLine1(const QString &file);
 
     // The read interval in force: key "Read Interval", "10" when missing, at most 60.
     static QString ReadInterval();
+
+    // Records waiting for their file.
+    std::size_t queuedRecords() const { return m_writer.queued(); }
+    // The walk's row; 0 while no walk is under way.
+    int walkRow() const { return m_walkRow; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void saveClockTick();
+    void walkTick();
+    void endWalk();
+    void toggleTick();
+    void SaveQueuedRecords();
+    void DecodeRealtimeRecord(int row);
+    void hoursChanged();
+    void minutesChanged();
+
+    LoggerCsvWriter m_writer;
+    int m_walkRow = 0;
+    QStringList m_refusedStations;  // names already said to be unusable as folders
 };
 
 }  // namespace lumaro::history

@@ -1,0 +1,215 @@
+#include "app/history/LoggerCsvWriter.h"
+#include "platform/base/AnsiText.h"
+#include "tests/logger/ReadOnlyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using namespace lumaro::history;
+
+namespace {
+
+// A record whose state-of-charge column carries a serial number, to follow the order.
+LoggerRecord record(const QString &station, int serial)
+{
+    core::Bytes reply(73, 0);
+    reply[4] = std::uint8_t(serial);
+    auto rec = *DecodeRealtimeRecord(reply, 0, station, "1", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    return rec;
+}
+
+class LoggerCsvWriterTest : public ::testing::Test {
+protected:
+    QString base() const { return dir.path(); }
+    QString file(const QString &station, int n) const { return dir.filePath(station + "/" + QString::number(n) + ".csv"); }
+    void makeFile(const QString &station, int n, qint64 size)
+    {
+        QDir(base()).mkpath(station);
+        QFile f(file(station, n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size - 2, 'x') + "\r\n");
+    }
+    QStringList lines(const QString &station, int n) const
+    {
+        QFile f(file(station, n));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << file(station, n).toStdString();
+        QStringList out = platform::decodeAnsi(bytes).split(QStringLiteral("\r\n"));
+        out.removeLast();
+        return out;
+    }
+    QStringList serials(const QString &station, int n) const
+    {
+        QStringList out;
+        for (const QString &line : lines(station, n))
+            if (line != HeaderLine() && line.count(u',') == 18)
+                out << line.section(u',', 10, 10);
+        return out;
+    }
+    void runFor(const QStringList &ticked, int &counter, double limit = 30, double count = 32000)
+    {
+        for (const QString &s : ticked)
+            writer.enqueue(record(s, ++serial));
+        writer.run(base(), ticked, limit, count, counter);
+    }
+
+    QTemporaryDir dir;
+    QStringList log;
+    LoggerCsvWriter writer{[this](const QString &line) { log << line; }};
+    int serial = 0;
+};
+
+}  // namespace
+
+TEST_F(LoggerCsvWriterTest, AnEmptyFolderStartsWithOneCsvAndItsHeader)
+{
+    int counter = 5;
+    runFor({"s"}, counter);
+    EXPECT_EQ(lines("s", 1), (QStringList{HeaderLine(), RecordLine(record("s", 1))}));
+    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(writer.currentFile("s"), file("s", 1));
+    EXPECT_EQ(writer.queued(), 0u);
+}
+
+TEST_F(LoggerCsvWriterTest, TheCurrentFileIsTheLastOfTheRunFromOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, qint64>> files;  // number, size
+        double limit, count;
+        int counter;
+        int expectedFile;
+        int expectedCounter;
+    };
+    const std::vector<Case> cases = {
+        {"1 and 2, room left", {{1, 10}, {2, 10}}, 30, 32000, 3, 2, 3},
+        {"1 and 3: 3 is not in the run", {{1, 10}, {3, 10}}, 30, 32000, 3, 1, 3},
+        {"exactly at the limit", {{1, 10}, {2, 1'000'000}}, 1, 32000, 3, 3, 0},
+        {"just below the limit", {{1, 999'999}}, 1, 32000, 3, 1, 3},
+        {"size limit 0", {{1, 10}}, 0, 32000, 3, 2, 0},
+        {"line count 0", {{1, 10}}, 30, 0, 0, 2, 0},
+        {"count reached", {{1, 10}}, 30, 4, 4, 2, 0},
+    };
+    for (const auto &c : cases) {
+        const QString station = QString::fromUtf8(c.name);
+        for (const auto &[n, size] : c.files)
+            makeFile(station, n, size);
+        int counter = c.counter;
+        runFor({station}, counter, c.limit, c.count);
+        EXPECT_EQ(writer.currentFile(station), file(station, c.expectedFile)) << c.name;
+        EXPECT_EQ(serials(station, c.expectedFile), QStringList{QString::number(serial)}) << c.name;
+        EXPECT_EQ(counter, c.expectedCounter) << c.name;
+        const bool newFile = std::none_of(c.files.begin(), c.files.end(), [&](auto f) { return f.first == c.expectedFile; });
+        EXPECT_EQ(lines(station, c.expectedFile).value(0) == HeaderLine(), newFile) << c.name;
+    }
+    EXPECT_EQ(QFileInfo(file(QString::fromUtf8("1 and 3: 3 is not in the run"), 3)).size(), 10);
+}
+
+TEST_F(LoggerCsvWriterTest, OnlyTheFirstStationStartsANewFileWhenTheCountIsReached)
+{
+    int counter = 0;
+    runFor({"a", "b"}, counter, 30, 2);
+    counter = 2;
+    runFor({"a", "b"}, counter, 30, 2);
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(writer.currentFile("a"), file("a", 2));
+    EXPECT_EQ(writer.currentFile("b"), file("b", 1));
+    EXPECT_EQ(serials("a", 2), QStringList{"3"});
+    EXPECT_EQ(serials("b", 1), (QStringList{"2", "4"}));
+}
+
+TEST_F(LoggerCsvWriterTest, ACommaInTheNameNamesTheFolderAndBecomesFullWidthInTheLine)
+{
+    int counter = 0;
+    runFor({"A,B"}, counter);
+    ASSERT_EQ(lines("A,B", 1).size(), 2);
+    EXPECT_EQ(lines("A,B", 1)[1].section(u',', 1, 1), QString::fromUtf8("A，B"));
+}
+
+TEST_F(LoggerCsvWriterTest, AMissingBaseFolderKeepsTheRecordsUntilItIsBack)
+{
+    const QString gone = dir.filePath("base");
+    int counter = 0;
+    for (int i = 1; i <= 3; ++i) {
+        writer.enqueue(record("s", i));
+        writer.run(gone, {"s"}, 30, 32000, counter);
+    }
+    EXPECT_EQ(writer.queued(), 3u);
+    EXPECT_EQ(log.size(), 1);  // said once, not once per cycle
+    ASSERT_TRUE(QDir().mkpath(gone));
+    writer.enqueue(record("s", 4));
+    writer.run(gone, {"s"}, 30, 32000, counter);
+    EXPECT_EQ(writer.queued(), 0u);
+    QFile f(gone + "/s/1.csv");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("\r\n"), 5);
+    EXPECT_EQ(log.size(), 2);
+}
+
+TEST_F(LoggerCsvWriterTest, AFolderThatRefusesFilesLosesNoRecordAndWritesNoneTwice)
+{
+    int counter = 0;
+    {
+        test::ReadOnlyFolder readOnly(base());
+        if (!readOnly.ok())
+            GTEST_SKIP() << "this file system cannot refuse a folder to root";
+        for (int i = 0; i < 3; ++i)
+            runFor({"s", "t"}, counter);
+        EXPECT_EQ(writer.queued(), 6u);
+    }
+    runFor({"s", "t"}, counter);
+    EXPECT_EQ(writer.queued(), 0u);
+    EXPECT_EQ(serials("s", 1), (QStringList{"1", "3", "5", "7"}));
+    EXPECT_EQ(serials("t", 1), (QStringList{"2", "4", "6", "8"}));
+}
+
+TEST_F(LoggerCsvWriterTest, RecordsOfAStationNoLongerTickedStillReachItsFolder)
+{
+    int counter = 0;
+    writer.enqueue(record("gone", 1));
+    writer.run(base(), {}, 30, 32000, counter);
+    EXPECT_EQ(serials("gone", 1), QStringList{"1"});
+}
+
+TEST_F(LoggerCsvWriterTest, AFullQueueDropsTheOldestAndSaysHowMany)
+{
+    LoggerCsvWriter small([this](const QString &line) { log << line; }, 3);
+    for (int i = 1; i <= 5; ++i)
+        small.enqueue(record("s", i));
+    EXPECT_EQ(small.queued(), 3u);
+    int counter = 0;
+    small.run(base(), {"s"}, 30, 32000, counter);
+    EXPECT_EQ(serials("s", 1), (QStringList{"3", "4", "5"}));
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].contains("2"));
+}
+
+TEST_F(LoggerCsvWriterTest, NamesThatCannotBeFoldersStayOutside)
+{
+    for (const char *bad : {"..", ".", "a/b", "a\\b", "x\ty", ""})
+        EXPECT_TRUE(StationFolderProblem(QString::fromUtf8(bad))) << bad;
+    for (const char *good : {"A,B", "一号站", "a b", "..x"})
+        EXPECT_FALSE(StationFolderProblem(QString::fromUtf8(good))) << good;
+    int counter = 0;
+    writer.enqueue(record("..", 1));
+    writer.run(base(), {".."}, 30, 32000, counter);
+    EXPECT_EQ(QDir(base()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_FALSE(QFile::exists(QFileInfo(base()).dir().filePath("1.csv")));
+}
+
+TEST_F(LoggerCsvWriterTest, FilesRemovedBehindItsBackAreFoundAgain)
+{
+    int counter = 0;
+    runFor({"s"}, counter, 0.000001);
+    runFor({"s"}, counter, 0.000001);
+    ASSERT_EQ(writer.currentFile("s"), file("s", 2));
+    ASSERT_TRUE(QFile::remove(file("s", 2)));
+    runFor({"s"}, counter, 30);
+    EXPECT_EQ(writer.currentFile("s"), file("s", 1));
+    EXPECT_EQ(serials("s", 1), (QStringList{"1", "3"}));
+}

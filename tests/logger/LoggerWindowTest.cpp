@@ -1,0 +1,162 @@
+#include "app/core/CoreState.h"
+#include "app/core/Settings.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "app/history/LoggerRecord.h"
+#include "app/history/LoggerSettings.h"
+#include "platform/base/AnsiText.h"
+#include "platform/grid/FlexGrid.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/TempHome.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using history::FrmMaintenanceRecord;
+using test::waitUntil;
+
+namespace {
+
+class LoggerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("LUMARO_TIME_SCALE", "0.2");
+        core::IniPath = home.file("MSCON.DLL");
+        QDir(home.path()).mkpath("logs");
+    }
+    void TearDown() override
+    {
+        qunsetenv("LUMARO_TIME_SCALE");
+        core::IniPath.clear();
+    }
+    void settings(const QByteArray &section)
+    {
+        QFile f(core::IniPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Maintenance Record]\r\n" + section);
+    }
+    void addStation(FrmMaintenanceRecord &w, const QString &name, const QString &id, int soc)
+    {
+        const int row = w.VSFlexGrid1->rows();
+        w.VSFlexGrid1->setRows(row + 1);
+        w.VSFlexGrid1->setTextMatrix(row, 1, name);
+        w.VSFlexGrid1->setTextMatrix(row, 2, id);
+        core::Bytes reply(73, 0);
+        reply[4] = std::uint8_t(soc);
+        w.VSFlexGrid1->setCellData(row, 0, QVariant::fromValue(reply));
+    }
+    QStringList csvLines(const QString &station, int n = 1) const
+    {
+        QFile f(home.file("logs/" + station + "/" + QString::number(n) + ".csv"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = platform::decodeAnsi(f.readAll()).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+    test::TempHome home;
+};
+
+}  // namespace
+
+TEST_F(LoggerWindowTest, ApplyFillsTheDialogAndTheTicks)
+{
+    settings("Read Interval=90\r\nSave Interval H=2\r\nSave Interval M=15\r\nLine Count=5000\r\nTemporary=12\r\n"
+             "a=-1\r\nb=1\r\n");
+    FrmMaintenanceRecord w;
+    addStation(w, "a", "1", 1);
+    addStation(w, "b", "2", 2);
+    addStation(w, "c", "3", 3);
+    w.ApplyLoggerSettings();
+    EXPECT_EQ(w.Combo1->currentText(), "60");
+    EXPECT_FALSE(w.Check1->isChecked());
+    EXPECT_EQ(w.TextSaveHours->text(), "2");
+    EXPECT_EQ(w.VScroll1->value(), 3);
+    EXPECT_EQ(w.VScroll2->value(), 44);
+    EXPECT_EQ(w.SaveIntervalSeconds, 2 * 3600 + 15 * 60);
+    EXPECT_EQ(w.TextLineCount->text(), "5000");
+    EXPECT_EQ(w.TextSizeLimit->text(), "12");
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(1, 0), "-1");
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(2, 0), "1");
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(3, 0), "");
+    EXPECT_FALSE(w.Timer1->isEnabled());
+    EXPECT_FALSE(w.Timer2->isEnabled());
+
+    // The spinners: the up arrow (a lower value) raises the hours, up to 5.
+    w.VScroll1->setValue(0);
+    EXPECT_EQ(w.TextSaveHours->text(), "5");
+    w.VScroll2->setValue(59);
+    EXPECT_EQ(w.TextSaveMinutes->text(), "0");
+    w.Combo1->setEditText("100");
+    EXPECT_EQ(w.Combo1->currentText(), "60");
+}
+
+TEST_F(LoggerWindowTest, OkClampsWritesAndApplies)
+{
+    FrmMaintenanceRecord w;
+    addStation(w, "a", "1", 1);
+    addStation(w, "Temporary", "2", 2);
+    w.ApplyLoggerSettings();
+    w.VSFlexGrid1->setTextMatrix(1, 0, "-1");
+    w.VSFlexGrid1->setTextMatrix(2, 0, "-1");
+    w.TextLineCount->setText("999");
+    w.TextSizeLimit->setText("0");
+    w.Check1->setChecked(true);
+    w.TextFilePath->setText("");
+    w.Command3Click();
+    const QString s = history::kLoggerSection;
+    EXPECT_EQ(core::GetIniString(s, "Line Count"), "1000");
+    EXPECT_EQ(core::GetIniString(s, "Temporary"), "1");
+    EXPECT_EQ(core::GetIniString(s, "Auto Saving"), "1");
+    EXPECT_EQ(core::GetIniString(s, "a"), "-1");
+    EXPECT_EQ(core::GetIniString(s, QString::fromUtf8("站点:Temporary")), "-1");
+    EXPECT_TRUE(w.Timer2->isEnabled());
+    EXPECT_FALSE(w.TextFilePath->text().isEmpty());  // the program's folder again
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(2, 0), "-1");
+}
+
+TEST_F(LoggerWindowTest, SaveCyclesWriteTheTickedStationsFiles)
+{
+    // One minute between cycles, scaled to about 1.2 s: time for the 300 ms walk over three rows.
+    qputenv("LUMARO_TIME_SCALE", "0.02");
+    settings("Auto Saving=1\r\nSave Interval H=0\r\nSave Interval M=1\r\nFile Path=" + home.file("logs").toUtf8()
+             + "\r\na=-1\r\nc=-1\r\n");
+    FrmMaintenanceRecord w;
+    addStation(w, "a", "1", 11);
+    addStation(w, "b", "2", 22);
+    addStation(w, "c", "3", 33);
+    w.ApplyLoggerSettings();
+    ASSERT_TRUE(waitUntil([&] { return csvLines("a").size() >= 3 && csvLines("c").size() >= 2; }, 20000));
+    w.Timer2->setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer3->isEnabled(); }, 5000));
+    const QStringList a = csvLines("a");
+    EXPECT_EQ(a[0], history::HeaderLine());
+    EXPECT_EQ(a[1].section(u',', 1, 2), "a,1");
+    EXPECT_EQ(a[1].section(u',', 10, 10), "11");
+    EXPECT_EQ(csvLines("c")[1].section(u',', 10, 10), "33");
+    EXPECT_FALSE(QFileInfo::exists(home.file("logs/b")));
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(1, 3), home.file("logs/a/1.csv"));
+    EXPECT_EQ(w.queuedRecords(), 0u);
+}
+
+TEST_F(LoggerWindowTest, AReloadDuringAWalkEndsIt)
+{
+    settings("Auto Saving=1\r\nSave Interval H=0\r\nSave Interval M=0\r\nFile Path=" + home.file("logs").toUtf8() + "\r\n");
+    FrmMaintenanceRecord w;
+    for (int i = 0; i < 8; ++i)
+        addStation(w, QStringLiteral("s%1").arg(i), "1", i);
+    w.ApplyLoggerSettings();
+    ASSERT_TRUE(waitUntil([&] { return w.Timer3->isEnabled(); }, 5000));
+    w.Timer2->setEnabled(false);
+    w.VSFlexGrid1->setRows(1);
+    EXPECT_FALSE(w.Timer3->isEnabled());
+    EXPECT_EQ(w.walkRow(), 0);
+    addStation(w, "new", "1", 1);
+    EXPECT_FALSE(w.Timer3->isEnabled());
+}
