@@ -6,6 +6,8 @@
 #include "tests/support/EventLoop.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -291,6 +293,34 @@ TEST_F(ControlParameterTest, LockedBoxesArePaintedGrey)
     EXPECT_TRUE(waitUntil([&] { return background(dialog->SetBoostTime) == QApplication::palette().color(QPalette::Button); }, 1000));
     dialog->SetBoostTime->setEnabled(true);
     EXPECT_TRUE(waitUntil([&] { return background(dialog->SetBoostTime) == QApplication::palette().color(QPalette::Base); }, 1000));
+}
+
+}  // namespace
+}  // namespace lumaro::test
+
+namespace lumaro::test {
+namespace {
+
+// Every label and every filled box shows its whole text at the dialog's own size.
+// With LUMARO_SHOT_DIR set, the filled dialog is saved there as a picture.
+TEST_F(ControlParameterTest, FilledDialogShowsEveryTextWhole)
+{
+    ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(96, 20, 0), ParameterReply()));
+    dialog->adjustSize();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (const QLineEdit *box : dialog->findChildren<QLineEdit *>()) {
+        if (!box->isVisible() || box->text().isEmpty())
+            continue;
+        const int room = box->contentsRect().width() - box->textMargins().left() - box->textMargins().right() - 4;
+        EXPECT_GE(room, box->fontMetrics().horizontalAdvance(box->text())) << box->text().toStdString();
+    }
+    for (const QComboBox *list : dialog->findChildren<QComboBox *>())
+        EXPECT_GE(list->width(), list->minimumSizeHint().width()) << list->currentText().toStdString();
+    if (const QByteArray folder = qgetenv("LUMARO_SHOT_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/control-parameter.png")));
+    }
 }
 
 }  // namespace
