@@ -1,9 +1,11 @@
 #include "controls/input/common/TextBoxControl.h"
 
 #include "controls/input/common/DataObject.h"
+#include "controls/input/common/ExitCheck.h"
 #include "controls/input/common/FrmAbout.h"
 #include "controls/input/common/TextBoxRules.h"
 #include "controls/input/common/TextFormat.h"
+#include "platform/base/MessageBox.h"
 #include "platform/control/ControlErrors.h"
 #include "platform/control/EventArgs.h"
 #include "platform/control/FontObject.h"
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
+#include <utility>
 
 namespace lumaro::input {
 
@@ -588,6 +591,7 @@ void TextBoxControl::applyDisplayFormat()
 
 void TextBoxControl::boxFocusIn(QFocusEvent *event)
 {
+    m_boxFocused = true;
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
         || restoringFocus())
         return;
@@ -604,6 +608,10 @@ void TextBoxControl::boxFocusIn(QFocusEvent *event)
 
 void TextBoxControl::boxFocusOut(QFocusEvent *event)
 {
+    // A box that another control's failure reaction took the focus from before it ever
+    // arrived has nothing to check.
+    if (!std::exchange(m_boxFocused, false))
+        return;
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     exitCheck();
@@ -612,16 +620,63 @@ void TextBoxControl::boxFocusOut(QFocusEvent *event)
 void TextBoxControl::exitCheck()
 {
     m_hasFocus = false;
-    getAllowedKey();
+    const int mode = getAllowedKey();
+    const InputMode *m = inputMode(mode);
+    const ExitRule rule = m ? m->exit : ExitRule::None;
+    const QString text = boxText();
+    if (rule != ExitRule::None && !text.isEmpty()) {
+        const ExitVerdict verdict = checkExitRule(rule, text, QLocale(), emailRule());
+        if (verdict.errorNumber != 0) {
+            // A run-time error of the check is reported, never shown; nothing else changes.
+            int number = verdict.errorNumber;
+            QString description = verdict.errorText;
+            emit Error(number, description);
+            return;
+        }
+        if (verdict.valid && !formatsAfterValid(rule))
+            return;
+        if (!verdict.valid) {
+            failureReaction();
+            if (!formatsAfterFailure(rule))
+                return;
+        }
+    }
     if (!m_formatText.isEmpty()) {
         m_rawText = boxText();
         applyDisplayFormat();
     }
 }
 
+namespace {
+// On the application object, so every library's controls see it: while one failure
+// reaction shows its box or puts the focus back, no other exit check reacts. Without it
+// two invalid controls would take the focus from each other without end.
+constexpr const char *kReacting = "lumaro.input.failureReaction";
+}  // namespace
+
+void TextBoxControl::failureReaction()
+{
+    if (qApp->property(kReacting).toBool())
+        return;
+    if (m_onError == 2) {
+        qApp->setProperty(kReacting, true);
+        setBoxText(QString());
+        qApp->setProperty(kReacting, false);
+        return;
+    }
+    if (m_onError != 1)
+        return;
+    qApp->setProperty(kReacting, true);
+    platform::showMessage(QStringLiteral("数据输入错误！请重新输入。"), platform::MessageButtons::Ok,
+                          platform::MessageIcon::Information, this, QStringLiteral("提示"));
+    restoreFocus();
+    qApp->setProperty(kReacting, false);
+}
+
 void TextBoxControl::restoreFocus()
 {
-    box()->setFocus(Qt::OtherFocusReason);
+    if (box()->isVisible() && box()->isEnabled())
+        box()->setFocus(Qt::OtherFocusReason);
 }
 
 bool TextBoxControl::validate()

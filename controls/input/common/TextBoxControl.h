@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/input/common/ExitCheck.h"
 #include "controls/input/common/InputModes.h"
 #include "controls/input/common/TextBoxHooks.h"
 #include "platform/control/ControlSurface.h"
@@ -242,7 +243,9 @@ protected:
     void applyDisplayFormat();
     // The exit check when the focus leaves the box.
     void exitCheck();
+    void failureReaction();
     void restoreFocus();
+    virtual EMailRule emailRule() const { return EMailRule::OneAtWithDotAfter; }
 
     QString m_library;
 
@@ -291,6 +294,7 @@ private:
     CharList m_charList;
     QString m_rawText;
     bool m_hasFocus = false;
+    bool m_boxFocused = false;
     bool m_internalChange = false;
     bool m_programmaticWrite = false;
     QString m_lastText;

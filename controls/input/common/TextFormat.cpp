@@ -1,5 +1,6 @@
 #include "controls/input/common/TextFormat.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -225,6 +226,215 @@ QString formatNumber(double value, const QString &section, const QLocale &locale
     return prefix + number + exponentText + suffix;
 }
 
+
+bool hasTextPlaceholders(const QString &mask)
+{
+    bool quoted = false;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && c == u'\\') {
+            ++i;
+        } else if (!quoted && (c == u'@' || c == u'&' || c == u'<' || c == u'>' || c == u'!')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasDateTokens(const QString &mask)
+{
+    bool quoted = false;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && c == u'\\') {
+            ++i;
+        } else if (!quoted && QStringLiteral("ydmhnswq").contains(c.toLower())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString formatTextMask(const QString &text, const QString &mask)
+{
+    struct Token {
+        QChar placeholder;  // '@', '&' or null for a literal
+        QString literal;
+    };
+    QList<Token> tokens;
+    bool lower = false, upper = false, leftToRight = false;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == u'"') {
+            const int end = mask.indexOf(u'"', i + 1);
+            tokens.append({QChar(), mask.mid(i + 1, (end < 0 ? mask.size() : end) - i - 1)});
+            i = end < 0 ? int(mask.size()) : end;
+        } else if (c == u'\\' && i + 1 < mask.size()) {
+            tokens.append({QChar(), QString(mask.at(++i))});
+        } else if (c == u'@' || c == u'&') {
+            tokens.append({c, QString()});
+        } else if (c == u'<') {
+            lower = true;
+        } else if (c == u'>') {
+            upper = true;
+        } else if (c == u'!') {
+            leftToRight = true;
+        } else {
+            tokens.append({QChar(), QString(c)});
+        }
+    }
+    QString source = lower ? text.toLower() : upper ? text.toUpper() : text;
+    qsizetype placeholders = 0;
+    for (const Token &t : tokens)
+        placeholders += t.placeholder.isNull() ? 0 : 1;
+    QString out;
+    if (leftToRight) {
+        qsizetype next = 0;
+        for (const Token &t : tokens) {
+            if (t.placeholder.isNull()) {
+                out += t.literal;
+            } else if (next < source.size()) {
+                out += source.at(next++);
+            } else if (t.placeholder == u'@') {
+                out += u' ';
+            }
+        }
+        out += source.mid(next);
+        return out;
+    }
+    // Right to left: the text's last character goes to the last placeholder; what does
+    // not fit stands before the first placeholder.
+    qsizetype offset = source.size() - placeholders;  // index of the character for placeholder 0
+    qsizetype slot = 0;
+    bool first = true;
+    for (const Token &t : tokens) {
+        if (t.placeholder.isNull()) {
+            out += t.literal;
+            continue;
+        }
+        if (first && offset > 0)
+            out += source.left(offset);
+        first = false;
+        const qsizetype index = offset + slot++;
+        if (index >= 0)
+            out += source.at(index);
+        else if (t.placeholder == u'@')
+            out += u' ';
+    }
+    return out;
+}
+
+QString formatDateMask(const QDateTime &dt, const QString &mask, const QLocale &locale)
+{
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    QString dateSeparator = QStringLiteral("/");
+    for (QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter()) {
+            dateSeparator = c;
+            break;
+        }
+    }
+    const bool twelveHour = mask.contains(QLatin1String("AM/PM"), Qt::CaseInsensitive)
+                            || mask.contains(QLatin1String("A/P"), Qt::CaseInsensitive);
+    const auto run = [&](int i, QChar c) {
+        int n = 0;
+        while (i + n < mask.size() && mask.at(i + n).toLower() == c)
+            ++n;
+        return n;
+    };
+    const auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, u'0'); };
+    QString out;
+    bool lastWasHour = false;
+    for (int i = 0; i < mask.size();) {
+        const QChar c = mask.at(i);
+        const QChar k = c.toLower();
+        if (c == u'"') {
+            const int end = mask.indexOf(u'"', i + 1);
+            out += mask.mid(i + 1, (end < 0 ? mask.size() : end) - i - 1);
+            i = end < 0 ? int(mask.size()) : end + 1;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < mask.size()) {
+            out += mask.at(i + 1);
+            i += 2;
+            continue;
+        }
+        if (mask.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
+            const bool pm = time.hour() >= 12;
+            const QString word = pm ? QStringLiteral("PM") : QStringLiteral("AM");
+            out += mask.at(i).isUpper() ? word : word.toLower();
+            i += 5;
+            continue;
+        }
+        if (mask.mid(i, 3).compare(QLatin1String("A/P"), Qt::CaseInsensitive) == 0) {
+            const QChar letter = time.hour() >= 12 ? u'P' : u'A';
+            out += mask.at(i).isUpper() ? letter : letter.toLower();
+            i += 3;
+            continue;
+        }
+        const int n = run(i, k);
+        if (k == u'y') {
+            out += n >= 3 ? pad(date.year(), 4) : n == 2 ? pad(date.year() % 100, 2) : QString::number(date.dayOfYear());
+            lastWasHour = false;
+        } else if (k == u'm') {
+            if (lastWasHour && n <= 2) {
+                out += n == 2 ? pad(time.minute(), 2) : QString::number(time.minute());
+            } else {
+                out += n >= 4   ? locale.monthName(date.month(), QLocale::LongFormat)
+                       : n == 3 ? locale.monthName(date.month(), QLocale::ShortFormat)
+                       : n == 2 ? pad(date.month(), 2)
+                                : QString::number(date.month());
+            }
+            lastWasHour = false;
+        } else if (k == u'd') {
+            out += n >= 4   ? locale.dayName(date.dayOfWeek(), QLocale::LongFormat)
+                   : n == 3 ? locale.dayName(date.dayOfWeek(), QLocale::ShortFormat)
+                   : n == 2 ? pad(date.day(), 2)
+                            : QString::number(date.day());
+            lastWasHour = false;
+        } else if (k == u'h') {
+            int hour = time.hour();
+            if (twelveHour) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            out += n >= 2 ? pad(hour, 2) : QString::number(hour);
+            lastWasHour = true;
+        } else if (k == u'n') {
+            out += n >= 2 ? pad(time.minute(), 2) : QString::number(time.minute());
+            lastWasHour = false;
+        } else if (k == u's') {
+            out += n >= 2 ? pad(time.second(), 2) : QString::number(time.second());
+            lastWasHour = false;
+        } else if (k == u'w') {
+            // Sunday is day 1; week 1 is the week that holds 1 January.
+            const int weekday = date.dayOfWeek() % 7 + 1;
+            if (n >= 2) {
+                const int jan1 = QDate(date.year(), 1, 1).dayOfWeek() % 7;
+                out += QString::number((date.dayOfYear() - 1 + jan1) / 7 + 1);
+            } else {
+                out += QString::number(weekday);
+            }
+        } else if (k == u'q') {
+            out += QString::number((date.month() - 1) / 3 + 1);
+        } else if (c == u'/') {
+            out += dateSeparator;
+        } else if (c == u':') {
+            out += QLatin1Char(':');
+        } else {
+            out += c;
+        }
+        i += (k == u'y' || k == u'm' || k == u'd' || k == u'h' || k == u'n' || k == u's' || k == u'w' || k == u'q') ? n : 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<double> readNumber(const QString &text, const QLocale &locale)
@@ -277,8 +487,15 @@ QString formatText(const QString &text, const QString &mask, const QLocale &loca
     if (mask.isEmpty())
         return text;
     const QStringList sections = splitSections(mask);
-    if (!isNumericMask(sections.first()))
+    if (!isNumericMask(sections.first())) {
+        if (hasTextPlaceholders(mask))
+            return formatTextMask(text, mask);
+        if (hasDateTokens(mask)) {
+            if (const std::optional<QDateTime> dt = readDateTime(text, locale))
+                return formatDateMask(*dt, mask, locale);
+        }
         return text;
+    }
     const std::optional<double> value = readNumber(text, locale);
     if (!value)
         return text;
@@ -299,6 +516,139 @@ QString formatText(const QString &text, const QString &mask, const QLocale &loca
             return QStringLiteral("-") + out;
     }
     return out;
+}
+
+}  // namespace lumaro::input
+
+namespace lumaro::input {
+namespace {
+
+// The order of year, month and day in the locale's short date format.
+QString dateOrder(const QLocale &locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString order;
+    for (QChar c : format) {
+        const QChar k = c.toLower();
+        if ((k == u'y' || k == u'm' || k == u'd') && !order.contains(k))
+            order += k;
+    }
+    return order.size() == 3 ? order : QStringLiteral("mdy");
+}
+
+std::optional<QDate> readDate(const QString &s, const QLocale &locale)
+{
+    static const QRegularExpression chinese(QStringLiteral("^(\\d{1,4})年(\\d{1,2})月(\\d{1,2})日?$"));
+    static const QRegularExpression separated(QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,4})$"));
+    int y = 0, m = 0, d = 0;
+    bool twoDigitYear = false;
+    if (const auto match = chinese.match(s); match.hasMatch()) {
+        y = match.captured(1).toInt();
+        m = match.captured(2).toInt();
+        d = match.captured(3).toInt();
+        twoDigitYear = match.captured(1).size() <= 2;
+    } else if (const auto match = separated.match(s); match.hasMatch()) {
+        const QString a = match.captured(1), b = match.captured(3), c = match.captured(4);
+        if (a.size() >= 3) {
+            y = a.toInt();
+            m = b.toInt();
+            d = c.toInt();
+        } else {
+            const QString order = dateOrder(locale);
+            const QString parts[3] = {a, b, c};
+            for (int i = 0; i < 3; ++i) {
+                const int v = parts[i].toInt();
+                if (order.at(i) == u'y') {
+                    y = v;
+                    twoDigitYear = parts[i].size() <= 2;
+                } else if (order.at(i) == u'm') {
+                    m = v;
+                } else {
+                    d = v;
+                }
+            }
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (twoDigitYear)
+        y += y < 30 ? 2000 : 1900;
+    const QDate date(y, m, d);
+    if (!date.isValid() || y < 100)
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QTime> readTime(const QString &s)
+{
+    static const QRegularExpression colon(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    static const QRegularExpression chinese(QStringLiteral("^(\\d{1,2})时(\\d{1,2})分(?:(\\d{1,2})秒)?$"));
+    QRegularExpressionMatch match = colon.match(s);
+    if (!match.hasMatch())
+        match = chinese.match(s);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).isEmpty() ? 0 : match.captured(3).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+constexpr int kDayZeroYear = 1899;
+
+}  // namespace
+
+std::optional<qint32> toInt32(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);  // the default rounding: half to even
+    if (rounded < -2147483648.0 || rounded > 2147483647.0)
+        return std::nullopt;
+    return qint32(rounded);
+}
+
+std::optional<QDateTime> readDateTime(const QString &text, const QLocale &locale)
+{
+    const QStringList parts = text.simplified().split(QLatin1Char(' '));
+    if (parts.isEmpty() || parts.first().isEmpty() || parts.size() > 2)
+        return std::nullopt;
+    if (parts.size() == 2) {
+        const auto date = readDate(parts.at(0), locale);
+        const auto time = readTime(parts.at(1));
+        if (!date || !time)
+            return std::nullopt;
+        return QDateTime(*date, *time);
+    }
+    if (const auto date = readDate(parts.first(), locale))
+        return QDateTime(*date, QTime(0, 0));
+    if (const auto time = readTime(parts.first()))
+        return QDateTime(QDate(kDayZeroYear, 12, 30), *time);
+    return std::nullopt;
+}
+
+bool matchesPattern(const QString &text, const QString &pattern)
+{
+    // Greedy matching with backtracking to the last star.
+    qsizetype t = 0, p = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern.at(p) == u'*') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern.at(p) == text.at(t)) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == u'*')
+        ++p;
+    return p == pattern.size();
 }
 
 }  // namespace lumaro::input
