@@ -292,6 +292,11 @@ QString formatTextMask(const QString &text, const QString &mask)
     for (const Token &t : tokens)
         placeholders += t.placeholder.isNull() ? 0 : 1;
     QString out;
+    if (placeholders == 0) {
+        for (const Token &t : tokens)
+            out += t.literal;
+        return out + source;
+    }
     if (leftToRight) {
         qsizetype next = 0;
         for (const Token &t : tokens) {
