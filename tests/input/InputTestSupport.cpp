@@ -1,5 +1,6 @@
 #include "InputTestSupport.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ QString inputLibrary(const QString &file)
 
 InputRig::InputRig() : m_form(std::make_unique<control::HostForm>())
 {
-    const ToolRun run = regsvr32({"/s", inputLibrary("Entrix.ocx")});
+    const ToolRun run = regsvr32({"/s", inputLibrary("Entrix.ocx"), inputLibrary("Memora.ocx")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     m_form->resize(640, 400);
     m_form->show();
@@ -36,6 +37,21 @@ control::SitedControl *InputRig::add(const QString &progId, const QString &name,
 QLineEdit *InputRig::box(const QString &name)
 {
     return widget(name)->findChild<QLineEdit *>(QStringLiteral("TextBox"));
+}
+
+QWidget *InputRig::anyBox(const QString &name)
+{
+    return widget(name)->findChild<QWidget *>(QStringLiteral("TextBox"));
+}
+
+QString InputRig::shown(const QString &name)
+{
+    QWidget *b = anyBox(name);
+    if (auto *line = qobject_cast<QLineEdit *>(b))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(b))
+        return plain->toPlainText();
+    return {};
 }
 
 QStringList InputRig::takeNotifications()

@@ -22,6 +22,9 @@ public:
     QWidget *widget(const QString &name) { return m_form->control(name)->widget; }
     // The inner text box of a one-line control.
     QLineEdit *box(const QString &name);
+    // The inner box of either control, and the text it shows (line feeds in a memo).
+    QWidget *anyBox(const QString &name);
+    QString shown(const QString &name);
     // The names of the change notifications logged since the last call.
     QStringList takeNotifications();
 

@@ -1,11 +1,15 @@
 #include "controls/input/memora/TextBoxPlain.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <memory>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace lumaro::input {
 namespace {
@@ -41,11 +45,14 @@ void TextBoxPlain::setMaskCharacter(QChar mask)
     m_mask = mask;
     if (!mask.isNull() && !m_hide) {
         m_hide = new Invisible(document());
-        setStyleSheet(QStringLiteral("QPlainTextEdit { selection-color: transparent; }"));
+        setStyleSheet(QStringLiteral(
+            "QPlainTextEdit { selection-color: transparent; selection-background-color: transparent; }"));
+        setCursorWidth(0);
     } else if (mask.isNull() && m_hide) {
         delete m_hide;
         m_hide = nullptr;
         setStyleSheet(QString());
+        setCursorWidth(1);
     }
     viewport()->update();
 }
@@ -140,25 +147,54 @@ void TextBoxPlain::paintEvent(QPaintEvent *event)
     QPlainTextEdit::paintEvent(event);
     if (m_mask.isNull())
         return;
-    // The mask character where each character of the visible lines stands.
+    // The real glyphs, caret and selection are invisible; the mask characters stand at
+    // even steps, so their spacing tells nothing of the characters behind them.
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
     painter.setFont(font());
-    const QFontMetrics metrics(font());
+    const QFontMetricsF metrics(font());
+    const qreal step = metrics.horizontalAdvance(m_mask);
+    const QTextCursor cursor = textCursor();
+    const int selStart = cursor.selectionStart();
+    const int selEnd = cursor.selectionEnd();
     const int bottom = viewport()->height();
+    const qreal margin = document()->documentMargin();
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF bounds = blockBoundingGeometry(block).translated(contentOffset());
         if (bounds.top() > bottom)
             break;
-        for (int i = 0; i < block.length() - 1; ++i) {
-            QTextCursor at(block);
-            at.setPosition(block.position() + i);
-            const QRect r = cursorRect(at);
-            if (r.left() > viewport()->width())
-                break;
-            painter.drawText(QPoint(r.left(), r.top() + metrics.ascent()), QString(m_mask));
+        const QTextLine line = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
+        const qreal top = bounds.top() + (line.isValid() ? line.y() : margin);
+        const qreal height = line.isValid() ? line.height() : metrics.height();
+        const qreal left = bounds.left() + margin;
+        const int count = block.length() - 1;
+        const int visible = std::min(count, int((viewport()->width() - left) / step) + 1);
+        for (int i = 0; i < visible; ++i) {
+            const int at = block.position() + i;
+            const QRectF cell(left + i * step, top, step, height);
+            const bool selected = at >= selStart && at < selEnd;
+            if (selected)
+                painter.fillRect(cell, palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter.drawText(QPointF(cell.left(), top + metrics.ascent()), QString(m_mask));
+        }
+        if (hasFocus() && cursor.block() == block) {
+            const qreal x = left + (cursor.position() - block.position()) * step;
+            painter.fillRect(QRectF(x, top, 1, height), palette().color(QPalette::Text));
         }
     }
+}
+
+void TextBoxPlain::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (!m_mask.isNull()) {
+        for (QAction *action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-copy"))
+                action->setEnabled(false);
+        }
+    }
+    menu->exec(event->globalPos());
 }
 
 QMimeData *TextBoxPlain::createMimeDataFromSelection() const
