@@ -299,6 +299,7 @@ void FrmMDI::buildPanes()
     // area keeps only the active child maximized and restores (and shows!) the one
     // that was active before, also a child the operator had closed.
     MdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { showFrontCaption(); });
     middle->addWidget(Picture1);
     middle->addWidget(MdiArea, 1);
 
@@ -506,6 +507,17 @@ void FrmMDI::putInFront(QMdiSubWindow *frame)
         frame->showMaximized();
     MdiArea->setActiveSubWindow(frame);
     frame->raise();
+    showFrontCaption();
+}
+
+void FrmMDI::showFrontCaption()
+{
+    // The title names the maximized child in front, as "Lumaro - [实时监控]". The
+    // client area only ever adds a caption to the title it found, and leaves a stale
+    // one when the child in front has none (the overview) or when no child is left.
+    const QMdiSubWindow *front = frontChild();
+    const QString caption = front ? front->widget()->windowTitle() : QString();
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("Lumaro") : QStringLiteral("Lumaro - [%1]").arg(caption));
 }
 
 void FrmMDI::bringFrontChildForward()
@@ -514,6 +526,8 @@ void FrmMDI::bringFrontChildForward()
     // the children behind it would show at their restored sizes, overlapping.
     if (QMdiSubWindow *front = frontChild())
         putInFront(front);
+    else
+        showFrontCaption();
 }
 
 void FrmMDI::ShowChild(QWidget *window)

@@ -109,6 +109,7 @@ private:
     QMdiSubWindow *frameOf(QWidget *window);
     void putInFront(QMdiSubWindow *frame);
     void bringFrontChildForward();
+    void showFrontCaption();
     void setPaneVisible(QWidget *pane, bool visible);
     void appendReloadLine();
     void setLogText(const QString &text);

@@ -701,3 +701,34 @@ TEST_F(MainWindowTest, TreeMouseHandlingWithRealClicks)
         EXPECT_EQ(reloadLines(main), reloads + static_cast<int>(c.opens.size()));
     }
 }
+
+TEST_F(MainWindowTest, TheTitleNamesTheChildInFront)
+{
+    openMain();
+    main->resize(1366, 768);
+    struct Step {
+        QAction *command;
+        bool closeFront;
+        QString title;
+    };
+    // The overview has no caption: with it in front the title is the program's name.
+    const Step steps[] = {
+        {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
+        {main->GlobalMonitoring, false, QStringLiteral("Lumaro")},
+        {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
+        {main->GlobalMonitoring, false, QStringLiteral("Lumaro")},
+        {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
+        {nullptr, true, QStringLiteral("Lumaro")},
+        {nullptr, true, QString::fromUtf8("Lumaro - [日常监控]")},
+        {nullptr, true, QStringLiteral("Lumaro")},
+    };
+    int i = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(i++);
+        if (step.command)
+            step.command->trigger();
+        if (step.closeFront)
+            main->frontChild()->close();
+        EXPECT_EQ(main->windowTitle(), step.title);
+    }
+}
