@@ -319,8 +319,10 @@ void FrmMaintenanceRecord::DecodeRealtimeRecord(int row)
     }
     const core::Bytes reply = VSFlexGrid1->cellData(row, kTickColumn).value<core::Bytes>();
     if (auto record = history::DecodeRealtimeRecord(reply, SaveCycleCounter, station,
-                                                    VSFlexGrid1->textMatrix(row, kIdColumn), QDateTime::currentDateTime()))
+                                                    VSFlexGrid1->textMatrix(row, kIdColumn), QDateTime::currentDateTime())) {
         m_writer.enqueue(std::move(*record));
+        ++m_recordsMade;
+    }
 }
 
 void FrmMaintenanceRecord::SaveQueuedRecords()

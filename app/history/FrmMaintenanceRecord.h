@@ -62,8 +62,9 @@ public:
     // The read interval in force: key "Read Interval", "10" when missing, at most 60.
     static QString ReadInterval();
 
-    // Records waiting for their file.
+    // Records waiting for their file, and records made since the window was created.
     std::size_t queuedRecords() const { return m_writer.queued(); }
+    std::size_t recordsMade() const { return m_recordsMade; }
     // The walk's row; 0 while no walk is under way.
     int walkRow() const { return m_walkRow; }
 
@@ -82,6 +83,7 @@ private:
 
     LoggerCsvWriter m_writer;
     int m_walkRow = 0;
+    std::size_t m_recordsMade = 0;
     QStringList m_refusedStations;  // names already said to be unusable as folders
 };
 

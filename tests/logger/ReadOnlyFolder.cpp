@@ -12,7 +12,7 @@ namespace {
 
 bool setImmutable(const QString &path, bool on)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -25,9 +25,17 @@ bool setImmutable(const QString &path, bool on)
     return ok;
 }
 
-bool refusesNewFiles(const QString &folder)
+bool refusesWrites(const QString &path)
 {
-    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.probe"));
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+        if (fd < 0)
+            return true;
+        ::close(fd);
+        return false;
+    }
+    const QByteArray probe = QFile::encodeName(path + QStringLiteral("/.probe"));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT, 0644);
     if (fd < 0)
         return true;
@@ -40,13 +48,15 @@ bool refusesNewFiles(const QString &folder)
 
 ReadOnlyFolder::ReadOnlyFolder(QString folder) : m_folder(std::move(folder))
 {
-    ::chmod(QFile::encodeName(m_folder).constData(), 0555);
-    if (refusesNewFiles(m_folder)) {
+    struct stat st {};
+    m_mode = ::stat(QFile::encodeName(m_folder).constData(), &st) == 0 ? st.st_mode & 07777 : 0755;
+    ::chmod(QFile::encodeName(m_folder).constData(), m_mode & 05555);
+    if (refusesWrites(m_folder)) {
         m_ok = true;
         return;
     }
     m_immutable = setImmutable(m_folder, true);
-    m_ok = m_immutable && refusesNewFiles(m_folder);
+    m_ok = m_immutable && refusesWrites(m_folder);
 }
 
 void ReadOnlyFolder::release()
@@ -54,7 +64,7 @@ void ReadOnlyFolder::release()
     if (m_immutable)
         setImmutable(m_folder, false);
     m_immutable = false;
-    ::chmod(QFile::encodeName(m_folder).constData(), 0755);
+    ::chmod(QFile::encodeName(m_folder).constData(), m_mode);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder()

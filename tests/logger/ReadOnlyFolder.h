@@ -4,7 +4,7 @@
 
 namespace lumaro::test {
 
-// Makes a folder refuse new files and writes to its files while the object lives: its
+// Makes a folder refuse new files, or a file refuse writes, while the object lives: its
 // mode for an ordinary user, the immutable flag for root (whom modes do not stop).
 // ok() is false where neither works (a file system without the flag).
 class ReadOnlyFolder {
@@ -21,6 +21,7 @@ private:
     QString m_folder;
     bool m_immutable = false;
     bool m_ok = false;
+    unsigned m_mode = 0755;
 };
 
 }  // namespace lumaro::test

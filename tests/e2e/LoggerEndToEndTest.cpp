@@ -1,0 +1,157 @@
+#include "app/core/CoreState.h"
+#include "app/core/FrmMDI.h"
+#include "app/core/Settings.h"
+#include "app/core/Windows.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "app/history/LoggerRecord.h"
+#include "platform/base/AnsiText.h"
+#include "tests/logger/ReadOnlyFolder.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ProgramRig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using history::FrmMaintenanceRecord;
+using test::waitUntil;
+
+namespace {
+
+// A save cycle every scaled second (0.7 s): long enough for the 300 ms walk over the
+// two station rows, and the poller's one-second steps stay well above the receive wait.
+const QString kScale = QStringLiteral("0.7");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The records of a station, all its files in order; each line must be whole.
+QStringList records(const QString &folder, int *files = nullptr)
+{
+    QStringList out;
+    int n = 1;
+    for (; QFile::exists(folder + QStringLiteral("/%1.csv").arg(n)); ++n) {
+        const QByteArray bytes = fileBytes(folder + QStringLiteral("/%1.csv").arg(n));
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << n;
+        QStringList lines = platform::decodeAnsi(bytes).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        EXPECT_EQ(lines.value(0), history::HeaderLine()) << n;
+        for (int i = 1; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].count(u','), 18) << lines[i].toStdString();
+            out << lines[i];
+        }
+    }
+    if (files)
+        *files = n - 1;
+    return out;
+}
+
+void prepare(test::ProgramRig &rig, ctrlsim::SimulatorProcess **bus)
+{
+    *bus = rig.addBus(1, {1, 2}, {"--speed", "0"});
+    ASSERT_TRUE(*bus);
+    rig.setPorts({"COM1,9600"});
+    rig.addStation("a", "COM1,9600", "1");
+    rig.addStation("b", "COM1,9600", "2");
+    // Battery voltage, state of charge and load power held at known values.
+    for (const char *command : {"set 1 0101 133", "set 1 0100 77", "set 1 0106 321", "set 2 0101 125", "set 2 0100 42",
+                                "set 2 0106 7"})
+        ASSERT_TRUE((*bus)->command(command).startsWith("ok")) << command;
+    QDir(rig.home()).mkpath("logs");
+    core::PutIniStrings(QStringLiteral("Maintenance Record"),
+                        {{"Read Interval", "1"}, {"Auto Saving", "1"}, {"Save Interval H", "0"}, {"Save Interval M", "0"},
+                         {"File Path", rig.home() + "/logs"}, {"a", "-1"}, {"b", "-1"}});
+}
+
+}  // namespace
+
+TEST(LoggerEndToEnd, TickedStationsRotateAndSurviveAFolderThatRefusesWrites)
+{
+    test::ProgramRig rig(kScale);
+    ctrlsim::SimulatorProcess *bus = nullptr;
+    prepare(rig, &bus);
+    rig.openMainWindow();
+    auto *logger = core::Windows::get<FrmMaintenanceRecord>();
+    const QString a = rig.home() + "/logs/a";
+    const QString b = rig.home() + "/logs/b";
+    ASSERT_TRUE(waitUntil([&] { return records(a).size() >= 2 && records(b).size() >= 2; }, 60000));
+
+    // The values are the simulator's registers.
+    const QStringList first = records(a).last().split(u',');
+    EXPECT_EQ(first.mid(1, 2), (QStringList{"a", "1"}));
+    EXPECT_EQ(first[7], "13.3");
+    EXPECT_EQ(first[10], "77");
+    EXPECT_EQ(first[12], "321");
+    const QStringList second = records(b).last().split(u',');
+    EXPECT_EQ(second.mid(1, 2), (QStringList{"b", "2"}));
+    EXPECT_EQ(second[7], "12.5");
+    EXPECT_EQ(second[10], "42");
+
+    // Rotation by count, typed into the box without OK: the first station starts 2.csv.
+    logger->TextLineCount->setText("3");
+    int files = 0;
+    ASSERT_TRUE(waitUntil([&] { records(a, &files); return files >= 2; }, 30000));
+    records(b, &files);
+    EXPECT_EQ(files, 1);
+
+    // Files and folders that refuse writes for a few cycles: nothing is lost or doubled.
+    {
+        logger->TextLineCount->setText("32000");
+        records(a, &files);
+        test::ReadOnlyFolder lockA(a), lockB(b);
+        test::ReadOnlyFolder fileA(a + QStringLiteral("/%1.csv").arg(files)), fileB(b + "/1.csv");
+        if (!lockA.ok() || !fileA.ok())
+            GTEST_SKIP() << "this file system cannot refuse writes to root";
+        ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() >= 6; }, 30000));
+    }
+    ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() == 0; }, 30000));
+    logger->Timer2->setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return !logger->Timer3->isEnabled() && logger->queuedRecords() == 0; }, 10000));
+    const QStringList all = records(a) + records(b);
+    EXPECT_EQ(std::size_t(all.size()), logger->recordsMade());
+    for (const QString &dir : {a, b}) {
+        const QStringList lines = records(dir);
+        for (int i = 1; i < lines.size(); ++i)
+            EXPECT_LE(lines[i - 1].section(u',', 0, 0), lines[i].section(u',', 0, 0)) << "out of order at " << i;
+    }
+}
+
+TEST(LoggerEndToEnd, AKilledProgramLeavesOnlyWholeLines)
+{
+    test::ProgramRig rig(kScale);
+    ctrlsim::SimulatorProcess *bus = nullptr;
+    prepare(rig, &bus);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUMARO_HOME", rig.home());
+    env.insert("LUMARO_TIME_SCALE", kScale);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QString binDir = qEnvironmentVariable("LUMARO_BIN_DIR");
+    if (binDir.isEmpty())
+        binDir = QCoreApplication::applicationDirPath() + "/../bin";
+    program.start(binDir + "/Lumaro", {});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.program().toStdString() << ": " << program.errorString().toStdString();
+    // The login window logs the administrator in by itself.
+    const QString a = rig.home() + "/logs/a";
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(a + "/1.csv").count("\r\n") >= 5; }, 60000));
+    program.kill();
+    program.waitForFinished(10000);
+    for (const QString &dir : {a, rig.home() + "/logs/b"}) {
+        const QByteArray bytes = fileBytes(dir + "/1.csv");
+        EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << dir.toStdString();
+        for (const QByteArray &line : bytes.split('\n')) {
+            if (!line.isEmpty()) {
+                EXPECT_TRUE(line.endsWith('\r') && line.count(',') == 18) << line.toStdString();
+            }
+        }
+    }
+}
