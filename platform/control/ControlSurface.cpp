@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QScreen>
 #include <cmath>
 #include <utility>
 
@@ -55,6 +56,18 @@ double ControlSurface::scaleWidth() const
 double ControlSurface::scaleHeight() const
 {
     return height() * twipsPerPixelY();
+}
+
+double ControlSurface::screenWidth() const
+{
+    const QScreen *s = screen();
+    return s ? s->geometry().width() * twipsPerPixelX() : 0;
+}
+
+double ControlSurface::screenHeight() const
+{
+    const QScreen *s = screen();
+    return s ? s->geometry().height() * twipsPerPixelY() : 0;
 }
 
 int ControlSurface::twipsToPixelsX(double twips) const

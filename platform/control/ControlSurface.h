@@ -31,6 +31,9 @@ public:
     // The inner size in twips (ScaleWidth, ScaleHeight).
     double scaleWidth() const;
     double scaleHeight() const;
+    // The screen the control is on, in twips (Screen.Width, Screen.Height).
+    double screenWidth() const;
+    double screenHeight() const;
     int twipsToPixelsX(double twips) const;
     int twipsToPixelsY(double twips) const;
     // Width and height of a text printed on the surface, in twips, in the surface's own

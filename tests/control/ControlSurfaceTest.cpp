@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,8 @@ TEST(ControlSurface, ScaleAndTextInTwipsOfItsOwnFont)
     EXPECT_DOUBLE_EQ(surface.scaleWidth(), 120 * surface.twipsPerPixelX());
     EXPECT_DOUBLE_EQ(surface.scaleHeight(), 19 * surface.twipsPerPixelY());
     EXPECT_EQ(surface.twipsToPixelsX(surface.scaleWidth()), 120);
+    EXPECT_DOUBLE_EQ(surface.screenWidth(), surface.screen()->geometry().width() * surface.twipsPerPixelX());
+    EXPECT_DOUBLE_EQ(surface.screenHeight(), surface.screen()->geometry().height() * surface.twipsPerPixelY());
     const double width = surface.textWidth("Lumaro");
     EXPECT_GT(width, 0);
     EXPECT_GT(surface.textWidth("Lumaro Lumaro"), width);

@@ -1,6 +1,10 @@
 #include "InputTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -124,4 +128,62 @@ TEST(EntrixEvents, EnterAsTabMovesTheFocusAfterTheKey)
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), rig.box("Entrix2"));
     EXPECT_EQ(first->text(), "");
+}
+
+TEST(EntrixEvents, DropsInManualModeReachTheHostWithTheirData)
+{
+    InputRig rig;
+    rig.add("Entrix.Entrix", "Entrix1");
+    com::Dispatch &e = rig.dispatch("Entrix1");
+    QLineEdit *box = rig.box("Entrix1");
+    QString dropped;
+    rig.form().setEventHook([&](control::SitedControl &, const com::MemberInfo &event, QVariantList &args) {
+        if (event.name != "OLEDragDrop")
+            return;
+        QObject *data = args[0].value<QObject *>();
+        QVariant text;
+        ASSERT_TRUE(data);
+        QMetaObject::invokeMethod(data, "GetData", Q_RETURN_ARG(QVariant, text), Q_ARG(short, 1));
+        dropped = text.toString();
+        args[1] = 1;  // copy
+    });
+    ASSERT_TRUE(e.put(u"OLEDropMode", 1).ok());
+    QMimeData mime;
+    mime.setText("站点 7");
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
+    EXPECT_EQ(dropped, "站点 7");
+    EXPECT_EQ(box->text(), "");  // a manual drop inserts nothing by itself
+    const QString log = rig.form().eventLog().join('\n');
+    EXPECT_TRUE(log.contains("Entrix1.OLEDragOver(<object>, 1, 1, 0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Entrix1.OLEDragDrop(<object>, 1, 1, 0")) << log.toStdString();
+    EXPECT_TRUE(drop.isAccepted());
+}
+
+TEST(EntrixEvents, ClipboardKeysBelongToTheBoxNotToHostShortcuts)
+{
+    InputRig rig;
+    rig.add("Entrix.Entrix", "Entrix1");
+    com::Dispatch &e = rig.dispatch("Entrix1");
+    QLineEdit *box = rig.box("Entrix1");
+    int stolen = 0;
+    QAction paste(&rig.form());
+    paste.setShortcut(QKeySequence::Paste);
+    rig.form().addAction(&paste);
+    QObject::connect(&paste, &QAction::triggered, [&] { ++stolen; });
+    QApplication::clipboard()->setText("9");
+    box->setFocus();
+    e.put(u"AllowedKey", 4);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "");
+    e.put(u"AllowedKey", 0);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "9");
+    EXPECT_EQ(stolen, 0);
+    EXPECT_TRUE(rig.form().eventLog().contains("Entrix1.KeyPress(22)"));
 }

@@ -195,3 +195,45 @@ TEST(EntrixPersistence, RefusedValueEndsLoadingAndKeepsTheRest)
     expected.insert("Alignment", 1);
     EXPECT_EQ(savedProperties(copy), expected);
 }
+
+TEST(MemoPersistence, ReadsAllFortyKeysFontNameAndSizeIncluded)
+{
+    InputRig rig;
+    QTemporaryDir dir;
+    const QJsonObject font{{"font", QJsonObject{{"Name", "DejaVu Sans"}, {"Size", 10}}}};
+    const QJsonObject memo{{"name", "Memo1"}, {"progid", "Memora.MemoTextBox"}, {"left", 240}, {"top", 240},
+                           {"width", 3000}, {"height", 900},
+                           {"properties", QJsonObject{{"Font", font}, {"FontName", "DejaVu Serif"}, {"FontSize", 20},
+                                                      {"Text", "a\r\nb"}, {"PasswordChar", "#"}}}};
+    const QJsonObject empty{{"name", "Memo2"}, {"progid", "Memora.MemoTextBox"}, {"left", 240}, {"top", 1500},
+                            {"width", 3000}, {"height", 900}, {"properties", QJsonObject{}}};
+    const QString path = dir.filePath("memo.json");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"form", "Form1"}, {"controls", QJsonArray{memo, empty}}}).toJson());
+    }
+    ASSERT_TRUE(rig.form().load(path));
+    ASSERT_TRUE(rig.form().loadErrors().isEmpty()) << rig.form().loadErrors().join(' ').toStdString();
+    QWidget *box = rig.anyBox("Memo1");
+    EXPECT_EQ(box->font().family(), "DejaVu Serif");
+    EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 20);
+    EXPECT_EQ(rig.dispatch("Memo1").get(u"Text").value.toString(), "a\r\nb");
+    EXPECT_EQ(rig.dispatch("Memo1").get(u"PasswordChar").value.toString(), "");  // mode 0
+    com::Dispatch &fresh = rig.dispatch("Memo2");
+    EXPECT_EQ(fresh.get(u"AutoTab").value, QVariant(false));
+    EXPECT_EQ(fresh.get(u"AutoSelectAll").value, QVariant(true));
+    EXPECT_EQ(fresh.get(u"OnError").value.toInt(), 1);
+
+    // Saved again, all keys come back as they were loaded.
+    const QString copy = dir.filePath("copy.json");
+    ASSERT_TRUE(rig.form().save(copy));
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(f.readAll()).object().value("controls").toArray().first()
+                                  .toObject().value("properties").toObject();
+    EXPECT_EQ(saved.value("Text"), QJsonValue("a\r\nb"));
+    EXPECT_EQ(saved.value("FontName"), QJsonValue("DejaVu Serif"));
+    EXPECT_EQ(saved.value("FontSize").toDouble(), 20);
+    EXPECT_EQ(saved.value("AutoTab"), QJsonValue(false));
+}

@@ -270,7 +270,6 @@ void TextBoxControl::letOLEDragMode(short value)
 {
     checkPropertyValue(QStringLiteral("OLEDragMode"), value);
     m_oleDragMode = value;
-    applyDragEnabled(value == 1);
     notifyChanged(QStringLiteral("OLEDragMode"));
 }
 
@@ -780,7 +779,13 @@ bool TextBoxControl::boxKeyRelease(QKeyEvent *event)
 
 bool TextBoxControl::boxShortcutOverride(QKeyEvent *event)
 {
-    Q_UNUSED(event)
+    // The clipboard keys are the box's, whatever shortcuts the host has: they arrive as
+    // key presses and so pass through KeyPress and the key filter as 3, 22, 24 and 26.
+    const short code = control::controlKeyAscii(event->key(), event->modifiers());
+    if (code == 3 || code == 22 || code == 24 || code == 26) {
+        event->accept();
+        return true;
+    }
     return false;
 }
 
@@ -820,6 +825,54 @@ bool TextBoxControl::boxInputMethod(QInputMethodEvent *event)
 }
 
 // --- mouse and drag and drop ----------------------------------------------------------
+
+bool TextBoxControl::boxMouseFirst(QMouseEvent *event)
+{
+    // OLEDragMode 1: dragging the selected text starts a drag of its own, whose steps
+    // the host sees as OLEStartDrag, OLEGiveFeedback and OLECompleteDrag.
+    if (m_oleDragMode != 1 || boxSelLength() == 0)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton) {
+        m_dragFrom = event->position().toPoint();
+        return true;  // the selection stays for the drag
+    }
+    if (event->type() == QEvent::MouseMove && (event->buttons() & Qt::LeftButton) && m_dragFrom.x() >= 0) {
+        if ((event->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragFrom = QPoint(-1, -1);
+            startDrag();
+        }
+        return true;
+    }
+    m_dragFrom = QPoint(-1, -1);
+    return false;
+}
+
+void TextBoxControl::startDrag()
+{
+    auto *data = new DataObject(nullptr, this);
+    data->SetData(boxSelectedText(), 1);
+    QObject *dataArg = data;
+    int allowed = 3;  // copy and move
+    emit OLEStartDrag(dataArg, allowed);
+    if (allowed == 0) {
+        delete data;
+        return;
+    }
+    auto *drag = new QDrag(box());
+    drag->setMimeData(data->toMimeData());
+    connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+        int effect = action == Qt::MoveAction ? 2 : action == Qt::CopyAction ? 1 : 0;
+        bool defaultCursors = true;
+        emit OLEGiveFeedback(effect, defaultCursors);
+    });
+    const Qt::DropActions actions = (allowed & 1 ? Qt::CopyAction : Qt::IgnoreAction) | (allowed & 2 ? Qt::MoveAction : Qt::IgnoreAction);
+    const Qt::DropAction done = drag->exec(actions, Qt::CopyAction);
+    int effect = done == Qt::MoveAction ? 2 : done == Qt::CopyAction ? 1 : 0;
+    if (effect == 2 && !m_locked)
+        insertIntoBox(QString());
+    emit OLECompleteDrag(effect);
+    delete data;
+}
 
 void TextBoxControl::boxMouse(QMouseEvent *event)
 {
@@ -1103,7 +1156,6 @@ void TextBoxControl::readProperties(QObject *bag)
     m_mousePointer = checked("MousePointer", s16(0));
     applyCursor();
     m_oleDragMode = checked("OLEDragMode", s16(0));
-    applyDragEnabled(m_oleDragMode == 1);
     m_oleDropMode = checked("OLEDropMode", s16(0));
     box()->setAcceptDrops(m_oleDropMode != 0);
     {

@@ -205,7 +205,6 @@ protected:
     virtual void applyAlignment(Qt::Alignment alignment) = 0;
     virtual void applyReadOnly(bool on) = 0;
     virtual void applyFrame(bool on) = 0;
-    virtual void applyDragEnabled(bool on) = 0;
     // What Enter does (beyond AutoTab): refused by the mode's list or inserted.
     virtual bool boxTakesEnter() const { return false; }
     // The fixed list of a mode, where this control's differs from the common table.
@@ -232,6 +231,7 @@ protected:
     bool boxInputMethod(QInputMethodEvent *event) override;
     void boxFocusIn(QFocusEvent *event) override;
     void boxFocusOut(QFocusEvent *event) override;
+    bool boxMouseFirst(QMouseEvent *event) override;
     void boxMouse(QMouseEvent *event) override;
     bool boxDragEnter(QDragEnterEvent *event) override;
     bool boxDragMove(QDragMoveEvent *event) override;
@@ -260,6 +260,7 @@ private:
     QFont currentFont() const;
     void changeFont(const std::function<void(QFont &)> &change);
     bool insertTyped(const QString &text);
+    void startDrag();
 
     short m_alignment = 0;
     short m_appearance = 1;
@@ -299,6 +300,7 @@ private:
     bool m_programmaticWrite = false;
     QString m_lastText;
     DataObject *m_dragData = nullptr;
+    QPoint m_dragFrom{-1, -1};
 };
 
 }  // namespace lumaro::input

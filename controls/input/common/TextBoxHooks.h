@@ -22,6 +22,8 @@ public:
     virtual bool boxInputMethod(QInputMethodEvent *event) = 0;
     virtual void boxFocusIn(QFocusEvent *event) = 0;   // after the box's own handling
     virtual void boxFocusOut(QFocusEvent *event) = 0;  // after the box's own handling
+    // Before the box's own handling of a press or move; true keeps the box out of it.
+    virtual bool boxMouseFirst(QMouseEvent *event) = 0;
     virtual void boxMouse(QMouseEvent *event) = 0;
     virtual bool boxDragEnter(QDragEnterEvent *event) = 0;
     virtual bool boxDragMove(QDragMoveEvent *event) = 0;

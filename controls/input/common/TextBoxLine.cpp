@@ -50,13 +50,15 @@ void TextBoxLine::focusOutEvent(QFocusEvent *event)
 
 void TextBoxLine::mousePressEvent(QMouseEvent *event)
 {
-    QLineEdit::mousePressEvent(event);
+    if (!m_hooks->boxMouseFirst(event))
+        QLineEdit::mousePressEvent(event);
     m_hooks->boxMouse(event);
 }
 
 void TextBoxLine::mouseMoveEvent(QMouseEvent *event)
 {
-    QLineEdit::mouseMoveEvent(event);
+    if (!m_hooks->boxMouseFirst(event))
+        QLineEdit::mouseMoveEvent(event);
     m_hooks->boxMouse(event);
 }
 

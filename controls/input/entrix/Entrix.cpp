@@ -112,11 +112,6 @@ void Entrix::applyFrame(bool on)
     m_box->setFrame(on);
 }
 
-void Entrix::applyDragEnabled(bool on)
-{
-    m_box->setDragEnabled(on);
-}
-
 void Entrix::placeDropButton()
 {
     const int mode = getAllowedKey();

@@ -42,7 +42,6 @@ protected:
     void applyAlignment(Qt::Alignment alignment) override;
     void applyReadOnly(bool on) override;
     void applyFrame(bool on) override;
-    void applyDragEnabled(bool on) override;
     bool readsFontNameAndSize() const override { return false; }
     void afterReadProperties() override;
     void resizeEvent(QResizeEvent *event) override;

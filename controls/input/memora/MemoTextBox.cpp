@@ -140,11 +140,6 @@ void MemoTextBox::applyFrame(bool on)
     m_box->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
-void MemoTextBox::applyDragEnabled(bool on)
-{
-    Q_UNUSED(on)
-}
-
 std::u16string_view MemoTextBox::modeList(int mode) const
 {
     return mode == 16 ? kMemoNetAddress : std::u16string_view();

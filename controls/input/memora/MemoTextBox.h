@@ -33,7 +33,6 @@ protected:
     void applyAlignment(Qt::Alignment alignment) override;
     void applyReadOnly(bool on) override;
     void applyFrame(bool on) override;
-    void applyDragEnabled(bool on) override;
     bool boxTakesEnter() const override { return true; }
     std::u16string_view modeList(int mode) const override;
     bool readsFontNameAndSize() const override { return true; }

@@ -96,13 +96,15 @@ void TextBoxPlain::focusOutEvent(QFocusEvent *event)
 
 void TextBoxPlain::mousePressEvent(QMouseEvent *event)
 {
-    QPlainTextEdit::mousePressEvent(event);
+    if (!m_hooks->boxMouseFirst(event))
+        QPlainTextEdit::mousePressEvent(event);
     m_hooks->boxMouse(event);
 }
 
 void TextBoxPlain::mouseMoveEvent(QMouseEvent *event)
 {
-    QPlainTextEdit::mouseMoveEvent(event);
+    if (!m_hooks->boxMouseFirst(event))
+        QPlainTextEdit::mouseMoveEvent(event);
     m_hooks->boxMouse(event);
 }
 
