@@ -17,7 +17,13 @@ ControlSurface::ControlSurface(QWidget *parent) : QWidget(parent)
     connect(qApp, &QApplication::focusChanged, this, &ControlSurface::onFocusChanged);
 }
 
-ControlSurface::~ControlSurface() = default;
+ControlSurface::~ControlSurface()
+{
+    // The inner widgets give up the focus while QWidget's destructor deletes them; by then
+    // this object is no ControlSurface any more and must not hear of it.
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, &ControlSurface::onFocusChanged);
+}
 
 void ControlSurface::InitProperties()
 {

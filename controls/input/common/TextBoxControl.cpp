@@ -31,7 +31,14 @@ TextBoxControl::TextBoxControl(const QString &library, bool autoTabDefault, QWid
     m_ownFont = new control::FontObject(font(), this);
 }
 
-TextBoxControl::~TextBoxControl() = default;
+TextBoxControl::~TextBoxControl()
+{
+    // The font objects may outlive this part of the control (the own one is deleted with
+    // the widget's children): their destroyed signal must not reach members already gone.
+    if (m_font)
+        disconnect(m_font, nullptr, this, nullptr);
+    disconnect(m_ownFont, nullptr, this, nullptr);
+}
 
 void TextBoxControl::attachBox()
 {
