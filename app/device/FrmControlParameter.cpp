@@ -3,7 +3,10 @@
 #include "app/core/MainWindowLink.h"
 #include "app/core/NumberText.h"
 #include "app/core/StationTable.h"
+#include "app/device/BatteryTypePresets.h"
 #include "app/device/DeviceTexts.h"
+#include "app/device/ParameterRules.h"
+#include "app/device/ParameterSettingsFile.h"
 #include "app/monitoring/SerialChannel.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
@@ -12,6 +15,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -120,6 +126,8 @@ const QString kLithiumAutoText = QStringLiteral("锂电池不支持自动识别!
 const QString kAuto = QStringLiteral("Auto");
 const QString kLithium = QStringLiteral("LI");
 const QString kSoc = QStringLiteral("SOC");
+const QString kVoltComp = QStringLiteral("Volt.Comp.");
+const QString kTextFilter = QStringLiteral("*.txt");
 
 constexpr int kBlinkMs = 1000;
 constexpr int kPaintMs = 200;
@@ -222,10 +230,35 @@ FrmControlParameter::FrmControlParameter(QWidget *parent) : QDialog(parent)
     // emptying the list is not.
     connect(Combo1, &QComboBox::activated, this, &FrmControlParameter::stationChoice);
     // A list's handler runs whenever its selection changes, by the operator or by code.
+    connect(Combo2, &QComboBox::currentIndexChanged, this, &FrmControlParameter::batteryTypeChanged);
     connect(Combo3, &QComboBox::currentIndexChanged, this, &FrmControlParameter::chargeModeChanged);
-    connect(Command1, &QPushButton::clicked, this, &FrmControlParameter::Command1Click);
-    connect(Command2, &QPushButton::clicked, this, &FrmControlParameter::Command2Click);
-    connect(Command3, &QPushButton::clicked, this, &FrmControlParameter::Command3Click);
+    // Two boxes follow their rule on every change of their text, also by code.
+    connect(SetTempComp, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (const QString ruled = TempCompRule(text); ruled != text)
+            SetTempComp->setText(ruled);
+    });
+    connect(SetCurrText2, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (const QString ruled = ReferenceCurrentText(TextRatedChargeCurr->text()); ruled != text)
+            SetCurrText2->setText(ruled);
+    });
+    for (int f = 0; f < kParameterFieldCount; ++f)
+        if (QLineEdit *current = box(static_cast<F>(f)))
+            current->installEventFilter(this);
+
+    // Each button first lets the box that had the focus finish its rule.
+    const std::pair<QPushButton *, void (FrmControlParameter::*)()> buttons[] = {
+        {Command1, &P::Command1Click}, {Command2, &P::Command2Click}, {Command3, &P::Command3Click},
+        {Command4, &P::Command4Click}, {Command5, &P::Command5Click}};
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] {
+            settleFocusedBox();
+            (this->*handler)();
+        });
+
+    CommonDialog1 = [this](FileDialogKind kind, const QString &filter) {
+        return kind == FileDialogKind::Save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+                                            : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    };
 }
 
 void FrmControlParameter::buildWindow()
@@ -347,6 +380,34 @@ QComboBox *FrmControlParameter::list(ParameterField field) const
             if (row.field == field && row.list)
                 return this->*row.list;
     return nullptr;
+}
+
+QWidget *FrmControlParameter::control(ParameterField field) const
+{
+    if (QLineEdit *current = box(field))
+        return current;
+    return list(field);
+}
+
+void FrmControlParameter::setControl(ParameterField field, const QString &text)
+{
+    if (QComboBox *entries = list(field))
+        selectEntry(entries, text);
+    else if (QLineEdit *current = box(field))
+        current->setText(text);
+}
+
+ParameterTexts FrmControlParameter::currentTexts() const
+{
+    ParameterTexts texts;
+    for (int f = 0; f < kParameterFieldCount; ++f) {
+        const auto field = static_cast<F>(f);
+        if (QLineEdit *source = box(field))
+            textOf(texts, field) = source->text();
+        else if (QComboBox *entries = list(field))
+            textOf(texts, field) = entries->currentText();
+    }
+    return texts;
 }
 
 void FrmControlParameter::ClearAll()
@@ -490,14 +551,7 @@ ParameterFrameResult FrmControlParameter::BuildControlParameterFrame()
 {
     if (core::LenientNumber(TextRatedChargeCurr->text()) < core::LenientNumber(SetChargeCurr->text()))
         SetChargeCurr->setText(TextRatedChargeCurr->text());
-    ParameterTexts texts;
-    for (int f = 0; f < kParameterFieldCount; ++f) {
-        const auto field = static_cast<F>(f);
-        if (QLineEdit *source = box(field))
-            textOf(texts, field) = source->text();
-        else if (QComboBox *entries = list(field))
-            textOf(texts, field) = entries->currentText();
-    }
+    const ParameterTexts texts = currentTexts();
     const long long id = core::RoundHalfEven(core::LenientNumber(TextDeviceId->text()));
     return EncodeControlParameterFrame(id >= 0 && id <= 255 ? static_cast<int>(id) : -1, texts, SavedReply);
 }
@@ -550,6 +604,110 @@ void FrmControlParameter::Command3Click()
             target->setText(reference);
     }
     SetChargeCurr->setText(TextRatedChargeCurr->text());
+}
+
+void FrmControlParameter::batteryTypeChanged()
+{
+    if (const BatteryTypePreset *preset = PresetOf(Combo2->currentText())) {
+        for (const PresetEntry &entry : preset->entries) {
+            setControl(entry.field, PresetText(entry, currentTexts()));
+            if (entry.lock != Lock::Unchanged)
+                control(entry.field)->setEnabled(entry.lock == Lock::Open);
+        }
+    }
+    // Whatever the type, also none: every voltage box shows two decimals.
+    for (F field : kTwoDecimalPass)
+        box(field)->setText(TwoDecimalForm(box(field)->text()));
+}
+
+void FrmControlParameter::runLeaveRule(ParameterField field)
+{
+    QLineEdit *current = box(field);
+    const RuleContext context{Combo2->currentText(), TextRatedChargeCurr->text()};
+    current->setText(LeaveRuleText(field, current->text(), context));
+    if (Combo2->currentText() != kLithium)
+        return;
+    BoxChanges changes;
+    if (field == F::BoostVolt)
+        changes = BoostCoupling(currentTexts());
+    else if (field == F::OverDischargeVolt)
+        changes = OverDischargeCoupling(currentTexts());
+    for (const auto &[target, text] : changes)
+        box(target)->setText(text);
+}
+
+void FrmControlParameter::settleFocusedBox()
+{
+    if (const auto due = m_ruleDue) {
+        m_ruleDue.reset();
+        runLeaveRule(*due);
+    }
+}
+
+bool FrmControlParameter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        for (int f = 0; f < kParameterFieldCount; ++f) {
+            const auto field = static_cast<F>(f);
+            if (box(field) != watched)
+                continue;
+            if (event->type() == QEvent::FocusIn) {
+                m_ruleDue = field;
+            } else {
+                // Another window or a pop-up taking the focus is no leaving of the box.
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                    m_ruleDue.reset();
+                    runLeaveRule(field);
+                }
+            }
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmControlParameter::Command4Click()
+{
+    const QString chosen = CommonDialog1(FileDialogKind::Save, kTextFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString file = ExportFileName(chosen);
+    if (!WriteParameterSettings(file, currentTexts(), QDateTime::currentDateTime())) {
+        message(this, QStringLiteral("导出数据失败，无法写入文件：%1").arg(file));
+        return;
+    }
+    message(this, QStringLiteral("导出数据成功"));
+}
+
+void FrmControlParameter::Command5Click()
+{
+    const QString chosen = CommonDialog1(FileDialogKind::Open, kTextFilter);
+    if (chosen.isEmpty())
+        return;
+    const auto texts = ReadParameterSettings(ImportFileName(chosen));
+    if (!texts)
+        return;
+    const QString type = textOf(*texts, F::BatteryType);
+    if (!PresetOf(type))
+        return;
+    selectEntry(Combo2, type);
+    static constexpr F kVoltages[] = {F::OverVolt,     F::EqualizeVolt,       F::BoostVolt,
+                                      F::FloatVolt,    F::BoostReturnVolt,    F::LowVoltAlarm,
+                                      F::OverDischargeVolt, F::OverDischargeReturnVolt, F::DischargeLimitVolt,
+                                      F::ChargeCurrent};
+    for (F field : kVoltages)
+        box(field)->setText(textOf(*texts, field));
+    // Any other system voltage leaves the list as it is; any other charge mode is
+    // voltage compensation.
+    if (const QString voltage = textOf(*texts, F::SystemVoltage); Combo4->findText(voltage) >= 0)
+        selectEntry(Combo4, voltage);
+    selectEntry(Combo3, textOf(*texts, F::ChargeMode) == kSoc ? kSoc : kVoltComp);
+    static constexpr F kRest[] = {F::EqualizeInterval, F::EqualizeTime,       F::BoostTime, F::TempComp,
+                                  F::Capacity,         F::OverDischargeDelay, F::FullSoc,   F::DischargeLimitSoc};
+    for (F field : kRest)
+        box(field)->setText(textOf(*texts, field));
+    message(this, QStringLiteral("导入数据成功"));
 }
 
 void FrmControlParameter::chargeModeChanged()

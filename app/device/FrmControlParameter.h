@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -69,6 +70,11 @@ public:
     platform::WinTimer *Timer1 = nullptr;  // warning blink of the system voltage, 1 s
     platform::WinTimer *Timer2 = nullptr;  // painter of the locked boxes, 200 ms
 
+    // The file dialog (CommonDialog1): the file the operator chose to save to or open,
+    // with the filter given; "" when the operator cancelled. Tests replace it.
+    enum class FileDialogKind { Save, Open };
+    std::function<QString(FileDialogKind kind, const QString &filter)> CommonDialog1;
+
     // The reply awaited: 1 rated information, 2 parameter block, 3 write acknowledgement.
     int CommState = 0;
     // Whether SavedReply holds a block of the station now chosen; see readStation().
@@ -82,6 +88,8 @@ public:
     void Command1Click();  // read
     void Command2Click();  // write
     void Command3Click();  // restore the reference values
+    void Command4Click();  // export to a settings file
+    void Command5Click();  // import from a settings file
 
     void ShowRatedInfo(const core::Bytes &reply);
     void ShowControlParameters(const core::Bytes &reply);
@@ -94,8 +102,12 @@ public:
     QLineEdit *box(ParameterField field) const;
     QComboBox *list(ParameterField field) const;
 
+    // The texts of every current-value box and list, by field.
+    ParameterTexts currentTexts() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct ReadStation {
@@ -110,6 +122,11 @@ private:
     bool sendToStation(const QString &station, const char *request);
     void onReply(const core::Bytes &reply);
     void chargeModeChanged();
+    void batteryTypeChanged();
+    void setControl(ParameterField field, const QString &text);
+    QWidget *control(ParameterField field) const;
+    void runLeaveRule(ParameterField field);
+    void settleFocusedBox();
     void blinkTick();
     void paintLockedBoxes();
     int shownDeviceId() const;
@@ -125,6 +142,9 @@ private:
     // A request that gets no reply would keep the dialog's port, and with it the bus,
     // from the poller; the port is given back when no reply has come in time.
     QTimer m_replyDeadline;
+    // The box whose leaving rule is still due: it has the focus, or lost it to another
+    // window or a pop-up, which runs no rule.
+    std::optional<ParameterField> m_ruleDue;
 };
 
 }  // namespace lumaro::device
