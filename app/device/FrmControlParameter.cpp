@@ -638,10 +638,10 @@ void FrmControlParameter::runLeaveRule(ParameterField field)
 
 void FrmControlParameter::settleFocusedBox()
 {
-    if (const auto due = m_ruleDue) {
-        m_ruleDue.reset();
-        runLeaveRule(*due);
-    }
+    // The box keeps the focus while a button is pressed from code or by its shortcut,
+    // so the rule stays due until the focus really moves on (the rules may run twice).
+    if (m_ruleDue)
+        runLeaveRule(*m_ruleDue);
 }
 
 bool FrmControlParameter::eventFilter(QObject *watched, QEvent *event)

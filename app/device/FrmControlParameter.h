@@ -143,7 +143,7 @@ private:
     // from the poller; the port is given back when no reply has come in time.
     QTimer m_replyDeadline;
     // The box whose leaving rule is still due: it has the focus, or lost it to another
-    // window or a pop-up, which runs no rule.
+    // window or a pop-up, which runs no rule. A button runs it before it acts.
     std::optional<ParameterField> m_ruleDue;
 };
 

@@ -166,8 +166,8 @@ TEST_F(ControlParameterTest, GuardsInFrontOfAWrite)
     dialog->Combo4->setCurrentText(QStringLiteral("12V"));
     const std::pair<QLineEdit *, const char *> bad[] = {
         {dialog->SetOverVolt, "超压电压（V）"}, {dialog->SetCapacity, "蓄电池容量（AH）"},
-        {dialog->SetTempComp, "温度补偿系数（mV/℃/2V）"}, {dialog->SetDischargeLimitSoc, "蓄电池放电限制电量（%）"}};
-    const char *texts[] = {"12abc", "70000", "3", "300"};
+        {dialog->SetBoostTime, "提升充电时间（分钟）"}, {dialog->SetDischargeLimitSoc, "蓄电池放电限制电量（%）"}};
+    const char *texts[] = {"12abc", "70000", "1.2.3", "300"};
     for (std::size_t i = 0; i < std::size(bad); ++i) {
         const QString before = bad[i].first->text();
         bad[i].first->setText(QString::fromUtf8(texts[i]));
