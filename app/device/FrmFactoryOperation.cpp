@@ -17,9 +17,6 @@
 namespace lumaro::device {
 namespace {
 
-// As long as the live page's load switch waits for its answer before giving up the port.
-constexpr int kReplyDeadlineMs = 500;
-
 using Button = QPushButton *FrmFactoryOperation::*;
 
 constexpr std::pair<FactoryCommand, Button> kButtons[] = {
@@ -39,11 +36,8 @@ FrmFactoryOperation::FrmFactoryOperation(QWidget *parent) : QDialog(parent)
         setWindowIcon(main->widget()->windowIcon());
     buildWindow();
 
-    MSComm1 = new monitoring::SerialChannel(this);
-    MSComm1->setDecoder([this](const core::Bytes &reply) { onReply(reply); });
-    m_replyDeadline.setSingleShot(true);
-    m_replyDeadline.setInterval(kReplyDeadlineMs);
-    connect(&m_replyDeadline, &QTimer::timeout, this, [this] { MSComm1->port().setPortOpen(false); });
+    m_port = new DialogPort(this, [this](const core::Bytes &reply) { onReply(reply); });
+    MSComm1 = m_port->channel();
 
     connect(Combo1, &QComboBox::currentIndexChanged, this, &FrmFactoryOperation::stationChoice);
     connect(Combo1, &QComboBox::activated, this, &FrmFactoryOperation::stationChoice);
@@ -131,13 +125,11 @@ void FrmFactoryOperation::sendCommand(FactoryCommand command)
     if (!frame)
         return;
     m_askedAddress = *address;
-    MSComm1->OpenPortAndSend(core::GetPortByStation(station), *frame);
-    m_replyDeadline.start();
+    m_port->send(core::GetPortByStation(station), *frame);
 }
 
 void FrmFactoryOperation::onReply(const core::Bytes &reply)
 {
-    m_replyDeadline.stop();
     const auto outcome = CheckFactoryReply(CommState, m_askedAddress, reply);
     if (!outcome)
         return;
@@ -149,8 +141,7 @@ void FrmFactoryOperation::onReply(const core::Bytes &reply)
 void FrmFactoryOperation::done(int result)
 {
     // The dialog is only hidden; a request still waiting gives its port back.
-    m_replyDeadline.stop();
-    MSComm1->port().setPortOpen(false);
+    m_port->release();
     TextDeviceId->clear();
     QDialog::done(result);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/core/FrameCodec.h"
+#include "app/device/DialogPort.h"
 #include "app/device/FactoryCommands.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class QComboBox;
 class QLineEdit;
@@ -46,8 +46,7 @@ private:
     void onReply(const core::Bytes &reply);
 
     int m_askedAddress = 0;
-    // A controller that does not answer must not keep the bus from the poller.
-    QTimer m_replyDeadline;
+    DialogPort *m_port = nullptr;
 };
 
 }  // namespace lumaro::device

@@ -21,8 +21,6 @@
 namespace lumaro::device {
 namespace {
 
-constexpr int kReplyDeadlineMs = 500;
-
 using Option = QRadioButton *FrmGeneralGLoadConfiguration::*;
 
 // The option buttons from top to bottom, with the mode each stands for.
@@ -65,11 +63,8 @@ FrmGeneralGLoadConfiguration::FrmGeneralGLoadConfiguration(QWidget *parent) : QD
         setWindowIcon(main->widget()->windowIcon());
     buildWindow();
 
-    MSComm1 = new monitoring::SerialChannel(this);
-    MSComm1->setDecoder([this](const core::Bytes &reply) { onReply(reply); });
-    m_replyDeadline.setSingleShot(true);
-    m_replyDeadline.setInterval(kReplyDeadlineMs);
-    connect(&m_replyDeadline, &QTimer::timeout, this, [this] { MSComm1->port().setPortOpen(false); });
+    m_port = new DialogPort(this, [this](const core::Bytes &reply) { onReply(reply); });
+    MSComm1 = m_port->channel();
 
     const auto showDeviceId = [this] { TextDeviceId->setText(core::GetDeviceIdByStation(Combo1->currentText())); };
     connect(Combo1, &QComboBox::editTextChanged, this, showDeviceId);
@@ -200,8 +195,7 @@ bool FrmGeneralGLoadConfiguration::sendRequest(const QString &station, const cor
         return false;
     m_askedStation = station;
     m_askedAddress = payload.front();
-    MSComm1->OpenPortAndSend(core::GetPortByStation(station), *frame);
-    m_replyDeadline.start();
+    m_port->send(core::GetPortByStation(station), *frame);
     return true;
 }
 
@@ -251,7 +245,6 @@ void FrmGeneralGLoadConfiguration::Command2Click()
 
 void FrmGeneralGLoadConfiguration::onReply(const core::Bytes &reply)
 {
-    m_replyDeadline.stop();
     // Only the controller asked is heard.
     if (reply.front() != m_askedAddress)
         return;
@@ -294,8 +287,7 @@ void FrmGeneralGLoadConfiguration::ShowLoadMode(const core::Bytes &reply)
 void FrmGeneralGLoadConfiguration::done(int result)
 {
     // The dialog is only hidden; a request still waiting gives its port back.
-    m_replyDeadline.stop();
-    MSComm1->port().setPortOpen(false);
+    m_port->release();
     QDialog::done(result);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/core/FrameCodec.h"
+#include "app/device/DialogPort.h"
 #include "app/device/LoadModeBlock.h"
 
 #include <QDialog>
-#include <QTimer>
 #include <optional>
 
 class QButtonGroup;
@@ -71,8 +71,7 @@ private:
     QString m_readStation;
     QString m_askedStation;
     int m_askedAddress = 0;
-    // A controller that does not answer must not keep the bus from the poller.
-    QTimer m_replyDeadline;
+    DialogPort *m_port = nullptr;
 };
 
 }  // namespace lumaro::device
