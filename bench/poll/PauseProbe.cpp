@@ -1,6 +1,7 @@
 #include "bench/poll/PauseProbe.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace lumaro::bench {
 namespace {
@@ -37,6 +38,9 @@ void PauseProbe::run()
         long seen = m_longestUs.load();
         while (us > seen && !m_longestUs.compare_exchange_weak(seen, us)) {
         }
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        m_cpuUs = cpu.tv_sec * 1'000'000L + cpu.tv_nsec / 1000;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
 }

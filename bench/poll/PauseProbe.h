@@ -19,12 +19,15 @@ public:
     // The longest slice since the last reset, in milliseconds.
     double longestSliceMs() const { return m_longestUs.load() / 1000.0; }
     void reset() { m_longestUs.store(0); }
+    // The CPU time of the probe's thread so far.
+    double cpuMs() const { return m_cpuUs.load() / 1000.0; }
 
 private:
     void run();
 
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_longestUs{0};
+    std::atomic<long> m_cpuUs{0};
     std::thread m_thread;
 };
 

@@ -1,11 +1,18 @@
 // The poller against several simulated buses full of controllers, time-scaled: how
 // long the user-interface event loop ever stalls during a poll cycle, the CPU time a
-// cycle costs and the peak memory of the whole program.
+// cycle and a request cost (with the request's look-up and decoding measured apart),
+// the peak memory of the whole program, and beside them a minimal libmodbus master's
+// CPU time per request against the same simulator.
 //
 //     bench/poll [--buses 4] [--stations 60] [--scale 0.15] [--cycles 1] [--interval 1]
+//                [--disk-writer] [--reference-rounds 3]
 //
 // A stall is the longest time the event loop spent on one event (see
-// TimedApplication); the CPU time is the whole process's, the simulators apart.
+// TimedApplication). The program's CPU time is that of its user-interface thread and
+// its serial I/O thread; the bench's own threads and the simulators are apart.
+// --disk-writer runs other work that writes and syncs 64 MiB a second on the disk of
+// the temporary folder meanwhile. Serial ports take their lock files in the system's
+// lock folder, as any program's do; the bench prints where that is.
 
 #include "app/core/CoreState.h"
 #include "app/core/FrmMDI.h"
@@ -16,12 +23,15 @@
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
 #include "app/monitoring/FrmGlobalMonitoring.h"
+#include "app/monitoring/OverviewRow.h"
+#include "bench/poll/DiskWriter.h"
 #include "bench/poll/PauseProbe.h"
 #include "bench/poll/ProcessUsage.h"
 #include "bench/poll/TimedApplication.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
 #include "platform/grid/FlexGrid.h"
+#include "platform/serial/SerialIo.h"
 #include "tools/ctrlsim/testing/SimulatorProcess.h"
 
 #include <QApplication>
@@ -29,11 +39,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/vfs.h>
 #include <vector>
 
 using namespace lumaro;
@@ -46,6 +60,8 @@ struct Settings {
     QString scale = QStringLiteral("0.15");
     int cycles = 1;
     int interval = 1;
+    bool diskWriter = false;
+    int referenceRounds = 3;
 };
 
 Settings readArguments(const QCoreApplication &app)
@@ -62,7 +78,12 @@ Settings readArguments(const QCoreApplication &app)
                                     QStringLiteral("n"), "1");
     const QCommandLineOption interval(QStringLiteral("interval"), QStringLiteral("The logger's read interval in seconds."),
                                       QStringLiteral("s"), "1");
-    parser.addOptions({buses, stations, scale, cycles, interval});
+    const QCommandLineOption diskWriter(QStringLiteral("disk-writer"),
+                                        QStringLiteral("Write and sync 64 MiB a second meanwhile."));
+    const QCommandLineOption referenceRounds(QStringLiteral("reference-rounds"),
+                                             QStringLiteral("Rounds of the libmodbus master over one bus (0: none)."),
+                                             QStringLiteral("n"), "3");
+    parser.addOptions({buses, stations, scale, cycles, interval, diskWriter, referenceRounds});
     parser.process(app);
     Settings s;
     s.buses = std::clamp(parser.value(buses).toInt(), 1, 16);
@@ -70,20 +91,30 @@ Settings readArguments(const QCoreApplication &app)
     s.scale = parser.value(scale);
     s.cycles = std::max(1, parser.value(cycles).toInt());
     s.interval = std::clamp(parser.value(interval).toInt(), 0, 60);
+    s.diskWriter = parser.isSet(diskWriter);
+    s.referenceRounds = std::clamp(parser.value(referenceRounds).toInt(), 0, 100);
     return s;
 }
 
-// Turns the event loop until the condition holds; false when the time ran out.
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
+// Turns the event loop until the condition holds; false when the time ran out. The
+// condition is checked every checkMs and whenever the poller starts a cycle; a
+// measured cycle is waited for by the signal alone, so the bench's own checks do not
+// count as the program's work.
+bool runUntil(const std::function<bool()> &condition, int timeoutMs, int checkMs = 20,
+              monitoring::FrmGlobalMonitoring *poller = nullptr)
 {
     QEventLoop loop;
     QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    const auto test = [&] {
         if (condition())
             loop.quit();
-    });
+    };
+    QObject::connect(&check, &QTimer::timeout, &loop, test);
+    if (poller)
+        QObject::connect(poller, &monitoring::FrmGlobalMonitoring::cycleStarted, &loop, test);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(20);
+    if (checkMs > 0)
+        check.start(checkMs);
     if (!condition())
         loop.exec();
     return condition();
@@ -114,12 +145,124 @@ int refreshedRows(const std::vector<QVariant> &before, const platform::FlexGrid 
     return n;
 }
 
+// The user-interface thread's and the serial I/O thread's CPU time so far.
+struct ProgramCpu {
+    double ui = 0;
+    double io = 0;
+    static ProgramCpu now() { return {bench::CpuTimeMs(), platform::SerialIo::threadCpuMs()}; }
+    ProgramCpu operator-(const ProgramCpu &o) const { return {ui - o.ui, io - o.io}; }
+    double total() const { return ui + io; }
+};
+
+QString lockFolderText()
+{
+    const QString folder = QFileInfo(QStringLiteral("/var/lock")).canonicalFilePath();
+    struct statfs fs {};
+    if (folder.isEmpty() || statfs(folder.toLocal8Bit().constData(), &fs) != 0)
+        return QStringLiteral("none found");
+    constexpr long kTmpfs = 0x01021994;
+    constexpr long kRamfs = 0x858458f6;
+    const bool inMemory = long(fs.f_type) == kTmpfs || long(fs.f_type) == kRamfs;
+    return folder + (inMemory ? QStringLiteral(" (in memory)") : QStringLiteral(" (on disk)"));
+}
+
+// CPU time of the two station look-ups a request makes, in ms per request.
+double lookUpMsPerRequest(const QStringList &names)
+{
+    constexpr int kRounds = 50;
+    qsizetype sink = 0;
+    const double start = bench::CpuTimeMs();
+    for (int r = 0; r < kRounds; ++r)
+        for (const QString &name : names)
+            sink += core::GetPortByStation(name).size() + core::GetDeviceIdByStation(name).size();
+    const double ms = bench::CpuTimeMs() - start;
+    return sink > 0 ? ms / (kRounds * names.size()) : 0;
+}
+
+// CPU time of taking in a live-data reply as the poller does (the reply checked from
+// its hex text, decoded and written into its overview row), in ms per reply.
+double decodingMsPerReply(platform::FlexGrid &grid)
+{
+    constexpr int kRounds = 20;
+    std::vector<std::pair<int, core::Bytes>> frames;
+    for (int r = 1; r < grid.rows(); ++r) {
+        const QVariant slot = grid.cellData(r, 0);
+        if (slot.canConvert<core::Bytes>())
+            if (const auto frame = core::AppendCrc(slot.value<core::Bytes>()))
+                frames.emplace_back(r, *frame);
+    }
+    if (frames.empty())
+        return 0;
+    const double start = bench::CpuTimeMs();
+    for (int round = 0; round < kRounds; ++round)
+        for (const auto &[row, frame] : frames) {
+            const core::Bytes reply = core::ParseReply(core::BytesToHex(frame));
+            grid.setCellData(row, 0, QVariant::fromValue(reply));
+            const auto texts = monitoring::DecodeOverviewTexts(reply);
+            if (!texts)
+                continue;
+            for (const monitoring::OverviewField &field : monitoring::kOverviewFields)
+                if (const auto col = grid.colIndex(QLatin1String(field.columnKey)))
+                    grid.setTextMatrix(row, *col, (*texts).*field.text);
+        }
+    return (bench::CpuTimeMs() - start) / (kRounds * double(frames.size()));
+}
+
+// CPU time of one wake-up of the user-interface thread's event loop for a timer that
+// does nothing, in this program on this machine: the floor under every timer tick,
+// reply notice and receive wait of a request.
+double emptyWakeUpMs()
+{
+    constexpr int kWakeUps = 200;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    int count = 0;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (++count == kWakeUps)
+            loop.quit();
+    });
+    const double start = bench::CpuTimeMs();
+    timer.start(5);
+    loop.exec();
+    return (bench::CpuTimeMs() - start) / kWakeUps;
+}
+
+struct MasterFigures {
+    int requests = 0;
+    int answered = 0;
+    double cpuMs = 0;
+    double wallMs = 0;
+};
+
+// The minimal libmodbus master over a bus of its own of the same simulator.
+std::optional<MasterFigures> runReferenceMaster(const QString &home, const QList<int> &ids, int rounds)
+{
+    const QString link = QDir(home).filePath(QStringLiteral("dosdevices/reference"));
+    ctrlsim::SimulatorProcess bus(ctrlsim::SimulatorProcess::busArguments(link, ids));
+    if (!bus.start())
+        return std::nullopt;
+    QProcess master;
+    master.start(QStringLiteral(MODBUS_MASTER_PATH),
+                 {QFileInfo(link).canonicalFilePath(), QString::number(ids.size()), QString::number(rounds)});
+    if (!master.waitForFinished(600000) || master.exitCode() != 0)
+        return std::nullopt;
+    static const QRegularExpression line(
+        QStringLiteral(R"(requests (\d+) answered (\d+) cpu_ms ([\d.]+) wall_ms ([\d.]+))"));
+    const auto m = line.match(QString::fromLatin1(master.readAllStandardOutput()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return MasterFigures{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble()};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::TimedApplication app(argc, argv);
     const Settings settings = readArguments(app);
 
@@ -133,6 +276,7 @@ int main(int argc, char **argv)
 
     std::vector<std::unique_ptr<ctrlsim::SimulatorProcess>> buses;
     QStringList ports;
+    QStringList names;
     QList<int> ids;
     for (int id = 1; id <= settings.stations; ++id)
         ids << id;
@@ -150,6 +294,7 @@ int main(int argc, char **argv)
             station.Port = ports.back();
             station.DeviceID = QString::number(id);
             core::InsertStation(station);
+            names << station.StationName;
         }
     }
     core::savePorts(ports);
@@ -160,6 +305,12 @@ int main(int argc, char **argv)
     const int stations = settings.buses * settings.stations;
     std::printf("poller bench: %d buses x %d stations, tick %d ms (scale %s), read interval %d s\n", settings.buses,
                 settings.stations, tickMs, qPrintable(settings.scale), settings.interval);
+    std::printf("serial lock folder: %s\n", qPrintable(lockFolderText()));
+    std::unique_ptr<bench::DiskWriter> writer;
+    if (settings.diskWriter) {
+        writer = std::make_unique<bench::DiskWriter>(home.path());
+        std::printf("disk writer: 64 MiB written and synced every second in %s\n", qPrintable(home.path()));
+    }
 
     core::CurrentUser = QStringLiteral("administrator");
     auto *main = new core::FrmMDI;
@@ -172,7 +323,7 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     app.resetStall();
-    const double cpuAtStart = bench::CpuTimeMs();
+    const ProgramCpu cpuAtStart = ProgramCpu::now();
     const int discoveryTimeout = (3 * stations + 20) * tickMs * 2;
     if (!runUntil([&] { return main->logText().contains(QStringLiteral("刷新所有站点成功")); }, discoveryTimeout)) {
         std::fprintf(stderr, "discovery did not end in time\n");
@@ -181,7 +332,7 @@ int main(int argc, char **argv)
     std::printf("discovery: %d of %d stations answering, %.1f s (%.1f ticks), CPU %.0f ms, longest event-loop stall "
                 "%.2f ms\n",
                 answeringRows(*poller->VsFList1), stations, wall.elapsed() / 1e3, double(wall.elapsed()) / tickMs,
-                bench::CpuTimeMs() - cpuAtStart, app.longestStallMs());
+                (ProgramCpu::now() - cpuAtStart).total(), app.longestStallMs());
 
     int cycleStarts = 0;
     QObject::connect(poller, &monitoring::FrmGlobalMonitoring::cycleStarted, [&] { ++cycleStarts; });
@@ -192,29 +343,64 @@ int main(int argc, char **argv)
         return 1;
     }
     double worstStall = 0;
+    ProgramCpu allCycles;
+    long eventsInCycles = 0;
     for (int c = 1; c <= settings.cycles; ++c) {
         const auto before = dataSlotsOf(*poller->VsFList1);
-        const double cpu = bench::CpuTimeMs();
+        const ProgramCpu cpu = ProgramCpu::now();
         wall.restart();
         app.resetStall();
         machine.reset();
-        if (!runUntil([&] { return cycleStarts >= c + 1; }, cycleTimeout)) {
+        if (!runUntil([&] { return cycleStarts >= c + 1; }, cycleTimeout, 0, poller)) {
             std::fprintf(stderr, "cycle %d did not end in time\n", c);
             return 1;
         }
-        const double cpuMs = bench::CpuTimeMs() - cpu;
+        const ProgramCpu used = ProgramCpu::now() - cpu;
+        allCycles.ui += used.ui;
+        allCycles.io += used.io;
         worstStall = std::max(worstStall, app.longestStallMs());
-        std::printf("cycle %d: %.1f s (%.1f ticks, expected %d), %d of %d rows refreshed, CPU %.0f ms (%.2f ms per "
-                    "request)\n",
+        eventsInCycles += app.events();
+        std::printf("cycle %d: %.1f s (%.1f ticks, expected %d), %d of %d rows refreshed, CPU %.0f ms (%.3f ms per "
+                    "request: user-interface thread %.3f, serial I/O thread %.3f)\n",
                     c, wall.elapsed() / 1e3, double(wall.elapsed()) / tickMs, expectedTicks,
-                    refreshedRows(before, *poller->VsFList1), stations, cpuMs, cpuMs / (2.0 * stations));
+                    refreshedRows(before, *poller->VsFList1), stations, used.total(),
+                    used.total() / (2.0 * stations), used.ui / (2.0 * stations), used.io / (2.0 * stations));
         std::printf("  event loop: longest stall %.2f ms, %.2f ms of it computing (%s); %ld of %ld events over 10 ms\n",
                     app.longestStallMs(), app.longestStallCpuMs(), qPrintable(app.longestStallWhat()),
                     app.eventsOver10Ms(), app.events());
+        std::printf("  events most often: %s\n", qPrintable(app.busiestSources(8)));
         std::printf("  machine: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",
                     machine.longestSliceMs());
+        if (writer)
+            std::printf("  disk writer: %d rounds so far, longest sync %.0f ms\n", writer->rounds(),
+                        writer->longestSyncMs());
     }
-    std::printf("longest event-loop stall during a cycle: %.2f ms (limit 10 ms)\n", worstStall);
+    writer.reset();
+    const double perRequest = allCycles.total() / (2.0 * stations * settings.cycles);
+    // Every request makes the two look-ups; half of them (the live-data pass) bring a
+    // live block to decode, the load-mode replies only a flag.
+    const double wakeUp = emptyWakeUpMs();
+    const double lookUp = lookUpMsPerRequest(names);
+    const double decoding = decodingMsPerReply(*poller->VsFList1) / 2;
+    std::printf("CPU per request: %.3f ms (goal 0.15 ms): look-up %.4f, decoding %.4f, I/O and the rest %.3f "
+                "(request frames, channel, timers, event loop; %.3f of it on the serial I/O thread)\n",
+                perRequest, lookUp, decoding, perRequest - lookUp - decoding,
+                allCycles.io / (2.0 * stations * settings.cycles));
+    std::printf("an empty wake-up of the user-interface thread's event loop costs %.3f ms of CPU here; the "
+                "user-interface thread had %.1f events per request\n",
+                wakeUp, double(eventsInCycles) / (2.0 * stations * settings.cycles));
+    if (settings.referenceRounds > 0) {
+        if (const auto master = runReferenceMaster(home.path(), ids, settings.referenceRounds)) {
+            const double masterPerRequest = master->cpuMs / std::max(1, master->requests);
+            std::printf("reference: a minimal libmodbus master on a bus of its own of the same simulator, %d requests "
+                        "(%d answered) in %.1f s: %.4f ms CPU per request; ours is %.1f times that\n",
+                        master->requests, master->answered, master->wallMs / 1e3, masterPerRequest,
+                        masterPerRequest > 0 ? perRequest / masterPerRequest : 0.0);
+        } else {
+            std::printf("reference: the libmodbus master did not run\n");
+        }
+    }
+    std::printf("longest event-loop stall during a cycle: %.2f ms (goal 5 ms)\n", worstStall);
     std::printf("peak resident memory: %.1f MiB\n", bench::PeakResidentMiB());
     delete main;
     core::Windows::reset();

@@ -27,6 +27,12 @@ double CpuTimeMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+double ProcessCpuTimeMs()
+{
+    const rusage usage = usageOf(RUSAGE_SELF);
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double PeakResidentMiB()
 {
     // ru_maxrss is in KiB on Linux.

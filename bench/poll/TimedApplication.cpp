@@ -2,6 +2,10 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <vector>
 
 #include <ctime>
 #include <utility>
@@ -44,13 +48,17 @@ TimedApplication::TimedApplication(int &argc, char **argv) : QApplication(argc, 
 
 bool TimedApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (m_depth > 0)
+    // Only the user-interface thread's event loop is measured; other threads (the
+    // serial I/O thread) deliver their own events through here too.
+    if (m_depth > 0 || QThread::currentThread() != thread())
         return QApplication::notify(receiver, event);
     const qint64 start = m_clock.nsecsElapsed();
     const qint64 cpuStart = threadCpuNs();
     const QEvent::Type type = event->type();
     // The receiver may be gone when the handler returns; its class name is static.
     const char *receiverClass = receiver ? receiver->metaObject()->className() : "?";
+    // A timer is known by the object it belongs to.
+    const char *ownerClass = receiver && receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr;
     bool handled = false;
     {
         DepthGuard guard(m_depth);
@@ -58,6 +66,8 @@ bool TimedApplication::notify(QObject *receiver, QEvent *event)
     }
     const qint64 took = m_clock.nsecsElapsed() - start;
     ++m_events;
+    ++m_eventsBySource[QLatin1String(eventName(type)) + QLatin1String(" to a ") + QLatin1String(receiverClass)
+                       + (ownerClass ? QLatin1String(" of a ") + QLatin1String(ownerClass) : QString())];
     if (took > 10'000'000)
         ++m_slowEvents;
     if (took > m_longestNs) {
@@ -78,6 +88,19 @@ void TimedApplication::resetStall()
     m_longestWhat.clear();
     m_events = 0;
     m_slowEvents = 0;
+    m_eventsBySource.clear();
+}
+
+QString TimedApplication::busiestSources(int count) const
+{
+    std::vector<std::pair<long, QString>> sources;
+    for (auto it = m_eventsBySource.cbegin(); it != m_eventsBySource.cend(); ++it)
+        sources.emplace_back(it.value(), it.key());
+    std::sort(sources.begin(), sources.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList lines;
+    for (int i = 0; i < count && i < int(sources.size()); ++i)
+        lines << QStringLiteral("%1 %2").arg(sources[i].first).arg(sources[i].second);
+    return lines.join(QStringLiteral(", "));
 }
 
 }  // namespace lumaro::bench

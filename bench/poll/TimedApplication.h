@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 
 namespace lumaro::bench {
@@ -27,6 +28,9 @@ public:
     // Events handled since the last reset, and how many of them took longer than 10 ms.
     long events() const { return m_events; }
     long eventsOver10Ms() const { return m_slowEvents; }
+    // The kinds of event (type and receiver) that came most often since the last
+    // reset, with their counts.
+    QString busiestSources(int count) const;
 
 private:
     QElapsedTimer m_clock;
@@ -36,6 +40,7 @@ private:
     QString m_longestWhat;
     long m_events = 0;
     long m_slowEvents = 0;
+    QHash<QString, long> m_eventsBySource;
 };
 
 }  // namespace lumaro::bench

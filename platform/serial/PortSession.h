@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_outputWaiting = bytes;
     }
+
+    // Whether the object raises send events (SThreshold above 0): output that went out
+    // is only worth a notice then.
+    std::atomic<bool> wantsSendNotices{false};
 
     // The object the session belongs to; set and cleared on the user-interface thread
     // only, where the I/O thread's notices are delivered. Null once the object closed

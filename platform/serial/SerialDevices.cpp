@@ -184,7 +184,8 @@ void SerialDevices::onBytesWritten(Device *device)
     if (!device->owner)
         return;
     device->owner->setOutputWaiting(device->port->bytesToWrite());
-    m_notify(device->owner, Notice::Written);
+    if (device->owner->wantsSendNotices)
+        m_notify(device->owner, Notice::Written);
 }
 
 void SerialDevices::onError(Device *device, QSerialPort::SerialPortError error)

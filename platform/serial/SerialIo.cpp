@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <ctime>
 
 namespace lumaro::platform {
 namespace {
@@ -35,6 +37,9 @@ SerialIo *SerialIo::instance()
 SerialIo::SerialIo()
 {
     m_receiver = new QObject;
+    m_later = new QTimer(m_receiver);
+    m_later->setSingleShot(true);
+    QObject::connect(m_later, &QTimer::timeout, m_receiver, [this] { post([](SerialDevices &) {}); });
     m_devices = new SerialDevices(
         [this](const PortSessionPtr &session, SerialDevices::Notice notice) { notify(session, int(notice)); },
         g_idleReleaseMs);
@@ -49,14 +54,21 @@ SerialIo::~SerialIo()
     delete m_receiver;
 }
 
-void SerialIo::post(Job job)
+void SerialIo::post(Job job, When when)
 {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
-        wake = !std::exchange(m_wakeQueued, true);
+        if (when == When::Now)
+            wake = !std::exchange(m_wakeQueued, true);
     }
+    if (when == When::Later) {
+        if (!m_later->isActive())
+            m_later->start(kLaterMs);
+        return;
+    }
+    m_later->stop();
     // One wake-up for a run of work handed over in a row.
     if (wake)
         QMetaObject::invokeMethod(m_devices, [this] { runJobs(); }, Qt::QueuedConnection);
@@ -126,6 +138,21 @@ int SerialIo::openDevices()
         return true;
     });
     return count;
+}
+
+double SerialIo::threadCpuMs()
+{
+    SerialIo *io = instance();
+    if (!io)
+        return 0;
+    double ms = 0;
+    io->call([&ms](SerialDevices &) {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        ms = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+        return true;
+    });
+    return ms;
 }
 
 void SerialIo::shutdown()

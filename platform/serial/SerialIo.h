@@ -10,6 +10,7 @@
 
 class QObject;
 class QThread;
+class QTimer;
 
 namespace lumaro::platform {
 
@@ -31,11 +32,19 @@ public:
 
     using Job = std::function<void(SerialDevices &)>;
 
+    // When the thread takes work up. Each wake-up of a thread costs more CPU time than
+    // most of the work itself, so work that nothing waits for (a close, emptying the
+    // output, the open of a request) waits for the next urgent work (the request's
+    // write), which takes it along in order, or for kLaterMs at the latest.
+    enum class When { Now, Later };
+    static constexpr int kLaterMs = 2000;
+
     // The thread, started on first use; null once the program is ending.
     static SerialIo *instance();
 
-    // Hands work to the thread and returns at once.
-    void post(Job job);
+    // Hands work to the thread and returns at once. Work runs in the order it was
+    // handed over, whenever it is taken up. From the user-interface thread only.
+    void post(Job job, When when = When::Now);
     // Hands work to the thread and waits until it has run: for the port object's
     // members that return what the device did. false when the thread is gone.
     bool call(const std::function<bool(SerialDevices &)> &job);
@@ -46,6 +55,9 @@ public:
     static void setIdleReleaseMs(int ms);
     // The devices open at the moment, parked ones included (waits for the thread).
     static int openDevices();
+    // The CPU time the thread has used so far, in ms (waits for the thread); for
+    // measurements.
+    static double threadCpuMs();
 
     SerialIo(const SerialIo &) = delete;
     SerialIo &operator=(const SerialIo &) = delete;
@@ -60,6 +72,7 @@ private:
     QThread *m_thread = nullptr;
     SerialDevices *m_devices = nullptr;
     QObject *m_receiver = nullptr;  // on the user-interface thread
+    QTimer *m_later = nullptr;      // takes up work posted for later, on the same thread
     std::mutex m_mutex;
     std::deque<Job> m_jobs;
     bool m_wakeQueued = false;

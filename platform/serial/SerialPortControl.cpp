@@ -48,7 +48,8 @@ bool SerialPortControl::setSettings(const QString &text)
             if (!io->call([&](SerialDevices &devices) { return devices.applySettings(session, settings); }))
                 return false;
         } else {
-            io->post([session, settings](SerialDevices &devices) { devices.applySettings(session, settings); });
+            io->post([session, settings](SerialDevices &devices) { devices.applySettings(session, settings); },
+                     SerialIo::When::Later);
         }
     }
     m_lineSettings = *parsed;
@@ -105,9 +106,12 @@ bool SerialPortControl::setPortOpen(bool open)
         return false;
     auto session = std::make_shared<PortSession>(m_commPort, m_inBufferSize);
     session->control = this;
+    session->wantsSendNotices = m_sThreshold > 0;
     m_session = session;
     m_heldNumber = m_commPort;
-    io->post([session, settings = m_lineSettings](SerialDevices &devices) { devices.open(session, settings); });
+    // A queued open goes along with the request's write.
+    io->post([session, settings = m_lineSettings](SerialDevices &devices) { devices.open(session, settings); },
+             m_ioWaits == IoWaits::Waiting ? SerialIo::When::Now : SerialIo::When::Later);
     if (m_ioWaits == IoWaits::Waiting && session->waitSettled() == PortSession::State::Failed) {
         closePort();
         return false;
@@ -120,6 +124,8 @@ bool SerialPortControl::setSThreshold(int bytes)
     if (bytes < 0)
         return false;
     m_sThreshold = bytes;
+    if (m_session)
+        m_session->wantsSendNotices = bytes > 0;
     return true;
 }
 
@@ -164,7 +170,7 @@ bool SerialPortControl::setOutBufferCount(int count)
     if (!session || count != 0 || !io)
         return false;
     session->setOutputWaiting(0);
-    io->post([s = m_session](SerialDevices &devices) { devices.clear(s, QSerialPort::Output); });
+    io->post([s = m_session](SerialDevices &devices) { devices.clear(s, QSerialPort::Output); }, SerialIo::When::Later);
     return true;
 }
 
@@ -220,7 +226,7 @@ void SerialPortControl::closePort()
         const PortSessionPtr session = std::exchange(m_session, nullptr);
         session->control = nullptr;
         if (SerialIo *io = SerialIo::instance())
-            io->post([session](SerialDevices &devices) { devices.release(session); });
+            io->post([session](SerialDevices &devices) { devices.release(session); }, SerialIo::When::Later);
     }
     if (m_heldNumber != 0) {
         HeldPorts::release(m_heldNumber, this);

@@ -152,6 +152,23 @@ TEST_F(SerialIoTest, AnAdapterPulledOutWhileParkedIsClosedAndAReplacementWorks)
     EXPECT_EQ(replacement.readExactly(1, 1000), ByteVector{0x09});
 }
 
+TEST_F(SerialIoTest, AQueuedOpenThatNoWriteFollowsIsStillCarriedOut)
+{
+    SerialPortControl request;
+    request.setIoWaits(IoWaits::Queued);
+    ASSERT_TRUE(request.setCommPort(7));
+    ASSERT_TRUE(request.setSettings(QStringLiteral("4800,N,8,1")));
+    ASSERT_TRUE(request.setPortOpen(true));
+    // Seen on the device's line without asking the I/O thread anything.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const termios t = com7.lineSettings();
+            return cfgetospeed(&t) == B4800;
+        },
+        SerialIo::kLaterMs + 3000));
+    EXPECT_TRUE(request.portOpen());
+}
+
 TEST_F(SerialIoTest, AProgramThatEndsMidRequestEndsAtOnceAndLetsThePortGo)
 {
     // Nobody reads this end: the program's output is stuck in the device.
