@@ -1,7 +1,9 @@
 #include "app/core/FrmMDI.h"
 
 #include "app/core/CoreState.h"
+#include "app/core/FrmAbout.h"
 #include "app/core/FrmAddStation.h"
+#include "app/core/FrmChangePassword.h"
 #include "app/core/FrameCodec.h"
 #include "app/core/FrmPortConfiguration.h"
 #include "app/core/GridStyle.h"
@@ -160,15 +162,20 @@ void FrmMDI::buildMenus()
     };
     auto never = [](QMenu *menu, const QString &caption) {
         // Items the menu was designed with that are never shown and offer no command.
-        menu->addAction(caption)->setVisible(false);
+        QAction *item = menu->addAction(caption);
+        item->setVisible(false);
+        return item;
     };
 
     System = menuBar()->addMenu(QStringLiteral("&系统"));
     LogOff = action(System, QStringLiteral("注销"), &FrmMDI::LogOffClick);
     UserSwitch = action(System, QStringLiteral("切换用户"), &FrmMDI::UserSwitchClick);
-    ChangePassword = action(System, QStringLiteral("修改密码"), [] {});
-    never(System, QStringLiteral("打印设置"));
-    never(System, QStringLiteral("打印预览"));
+    ChangePassword = adminAction(System, QStringLiteral("修改密码"), [this] {
+        FrmChangePassword dialog(this);
+        dialog.exec();
+    });
+    PrintSetup = never(System, QStringLiteral("打印设置"));
+    PrintPreview = never(System, QStringLiteral("打印预览"));
     Exit = action(System, QStringLiteral("退出"), &FrmMDI::ExitClick);
 
     View = menuBar()->addMenu(QStringLiteral("&视图"));
@@ -192,7 +199,7 @@ void FrmMDI::buildMenus()
     DrviceParameter = Parameter->addMenu(QStringLiteral("设备参数"));
     RealTimeClock = DrviceParameter->addAction(QStringLiteral("实时时钟"));
     RealTimeClock->setEnabled(false);
-    never(DrviceParameter, QStringLiteral("设备参数"));
+    DeviceParameter = never(DrviceParameter, QStringLiteral("设备参数"));
     DeviceIDSetting = adminAction(DrviceParameter, QStringLiteral("设备ID设置"), [this] {
         device::FrmDeviceIDSetting dialog(this);
         dialog.exec();
@@ -208,11 +215,11 @@ void FrmMDI::buildMenus()
         dialog->ClearAll();
         dialog->exec();
     });
-    never(Parameter, QStringLiteral("系统配置"));
+    SystemConfiguration = never(Parameter, QStringLiteral("系统配置"));
     FactoryOperation = adminAction(Parameter, QStringLiteral("系统设置"), [] {
         Windows::get<device::FrmFactoryOperation>()->exec();
     });
-    never(Parameter, QStringLiteral("设备信息"));
+    DeviceInformation = never(Parameter, QStringLiteral("设备信息"));
 
     Monitoring = menuBar()->addMenu(QStringLiteral("&监控"));
     RealTimeMonitoring = action(Monitoring, QStringLiteral("实时监控"),
@@ -224,17 +231,19 @@ void FrmMDI::buildMenus()
                                [this] { ShowChild(Windows::get<FrmHlstoryMonitoring>()); });
 
     Maintenance = menuBar()->addMenu(QStringLiteral("数据保存"));
-    never(Maintenance, QStringLiteral("导出数据"));
-    never(Maintenance, QStringLiteral("导入数据"));
+    ExportData = never(Maintenance, QStringLiteral("导出数据"));
+    ImportData = never(Maintenance, QStringLiteral("导入数据"));
     MaintenanceRecord = adminAction(Maintenance, QStringLiteral("数据保存设置"), [] {
         Windows::get<FrmMaintenanceRecord>()->exec();
     });
 
     Help = menuBar()->addMenu(QStringLiteral("&帮助"));
-    QAction *manual = Help->addAction(QStringLiteral("使用手册"));
-    manual->setVisible(false);
-    manual->setEnabled(false);
-    About = action(Help, QStringLiteral("关于"), [] {});
+    sysc = never(Help, QStringLiteral("使用手册"));
+    sysc->setEnabled(false);
+    About = action(Help, QStringLiteral("关于"), [this] {
+        FrmAbout dialog(this);
+        dialog.exec();
+    });
 
     // The tree's pop-up menu; it has no place on the menu bar.
     EditStation = new QMenu(QStringLiteral("编辑站点"), this);

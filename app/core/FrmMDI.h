@@ -83,6 +83,10 @@ public:
             *HlstoryMonitoring = nullptr, *MaintenanceRecord = nullptr, *About = nullptr,
             *ViewStation = nullptr, *AddStation1 = nullptr, *EditStation1 = nullptr,
             *DeleteStation = nullptr;
+    // Items of the menu definition that are never shown and offer no command.
+    QAction *PrintSetup = nullptr, *PrintPreview = nullptr, *DeviceParameter = nullptr,
+            *SystemConfiguration = nullptr, *DeviceInformation = nullptr, *ExportData = nullptr,
+            *ImportData = nullptr, *sysc = nullptr;
     QToolBar *Toolbar1 = nullptr;
     QWidget *Picture1 = nullptr;   // left pane with the tree
     QWidget *Picture14 = nullptr;  // bottom pane with the log

@@ -1,5 +1,7 @@
 #include "app/core/MainWindowLink.h"
 
+#include <QWidget>
+
 namespace lumaro::core {
 namespace {
 MainWindowLink *g_mainWindow = nullptr;
@@ -13,6 +15,11 @@ MainWindowLink *MainWindow()
 void SetMainWindow(MainWindowLink *window)
 {
     g_mainWindow = window;
+}
+
+QIcon MainWindowIcon()
+{
+    return g_mainWindow && g_mainWindow->widget() ? g_mainWindow->widget()->windowIcon() : QIcon();
 }
 
 void AppendLogLine(const QString &message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 class QWidget;
@@ -18,6 +19,10 @@ public:
 
 MainWindowLink *MainWindow();
 void SetMainWindow(MainWindowLink *window);
+
+// The main window's icon, which the other windows take as their own when they load
+// (no icon before the main window exists).
+QIcon MainWindowIcon();
 
 // Writes a line to the main window's message log (nothing when there is no main window).
 void AppendLogLine(const QString &message);

@@ -213,4 +213,49 @@ QIcon TreePicture(int index)
     }
 }
 
+QPixmap AboutPicture(const QSize &size)
+{
+    QPixmap pixmap(size.expandedTo(QSize(1, 1)));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = pixmap.width();
+    const double h = pixmap.height();
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(120, 180, 235));
+    sky.setColorAt(0.6, QColor(215, 235, 250));
+    sky.setColorAt(1, QColor(245, 240, 220));
+    p.fillRect(pixmap.rect(), sky);
+
+    // The sun, top right.
+    QRadialGradient glow(QPointF(w * 0.85, h * 0.18), h * 0.22);
+    glow.setColorAt(0, QColor(255, 240, 170));
+    glow.setColorAt(0.45, QColor(255, 215, 90, 200));
+    glow.setColorAt(1, QColor(255, 215, 90, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(QPointF(w * 0.85, h * 0.18), h * 0.22, h * 0.22);
+
+    // A row of panels along the bottom, seen at a slant.
+    const double top = h * 0.78;
+    const double panelWidth = w / 6.0;
+    for (int i = 0; i < 7; ++i) {
+        const double x = -panelWidth * 0.3 + i * panelWidth;
+        QPolygonF panel{{x + panelWidth * 0.18, top}, {x + panelWidth * 0.92, top},
+                        {x + panelWidth * 0.98, h * 0.97}, {x, h * 0.97}};
+        QLinearGradient shine(0, top, 0, h);
+        shine.setColorAt(0, QColor(55, 90, 150));
+        shine.setColorAt(1, QColor(25, 45, 90));
+        p.setBrush(shine);
+        p.setPen(QPen(QColor(200, 210, 225), 1.5));
+        p.drawPolygon(panel);
+        p.setPen(QPen(QColor(150, 170, 200, 160), 1));
+        for (int row = 1; row < 3; ++row) {
+            const double y = top + (h * 0.97 - top) * row / 3.0;
+            const double t = (y - top) / (h * 0.97 - top);
+            p.drawLine(QPointF(x + panelWidth * 0.18 * (1 - t), y), QPointF(x + panelWidth * (0.92 + 0.06 * t), y));
+        }
+    }
+    return pixmap;
+}
+
 }  // namespace lumaro::core

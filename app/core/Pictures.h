@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace lumaro::core {
 
@@ -9,5 +10,7 @@ namespace lumaro::core {
 QIcon ProgramIcon();
 QIcon ToolbarPicture(int index);
 QIcon TreePicture(int index);
+// The about box's background: a sky over a field of solar panels, at the given size.
+QPixmap AboutPicture(const QSize &size);
 
 }  // namespace lumaro::core
