@@ -5,6 +5,7 @@
 #include "ComTestSupport.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -122,4 +123,22 @@ TEST(HostForm, ClosingWithLiveControlsLeavesNothingBehind)
     }
     EXPECT_TRUE(widget.isNull());
     EXPECT_EQ(lumaro::com::canUnloadLibrary(comLibFile("ComTestGauge.ocx")), lumaro::com::hr::Ok);
+}
+
+TEST(ControlHostProgram, SitesControlsFromItsCommandLine)
+{
+    TempRegistry registry;
+    ASSERT_EQ(regsvr32({"/s", comLibFile("ComTestGauge.ocx")}).exitCode, 0);
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("host.png");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const ToolRun run = runTool(binFile("controlhost"),
+                                {"--add", "ComTestGauge.Gauge=Gauge1@240,240,1800,600", "--screenshot", shot}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(QImage(shot).isNull());
+
+    const ToolRun bad = runTool(binFile("controlhost"), {"--add", "Nobody.Here", "--screenshot", shot}, env);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("Nobody.Here")) << bad.err.toStdString();
 }

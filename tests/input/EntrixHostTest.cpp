@@ -171,6 +171,9 @@ TEST(EntrixHost, SurfaceMembers)
     com::Dispatch &e = rig.dispatch("Entrix1");
     QLineEdit *box = rig.box("Entrix1");
 
+    // The library's toolbox bitmap is among its resources.
+    EXPECT_EQ(QImage(":/lumaro/com/Entrix/30000.bmp").size(), QSize(16, 15));
+
     const int hwnd = e.get(u"hwnd").value.toInt();
     EXPECT_NE(hwnd, 0);
     EXPECT_EQ(e.get(u"hwnd").value.toInt(), hwnd);

@@ -97,6 +97,27 @@ TEST(InputModesWidget, KeyFilterTable)
     }
 }
 
+TEST(InputModesWidget, EachCommittedCharacterIsOneKeyPress)
+{
+    InputRig rig;
+    rig.add("Entrix.Entrix", "Entrix1");
+    com::Dispatch &e = rig.dispatch("Entrix1");
+    e.put(u"AllowedKey", 9);
+    QWidget *box = rig.anyBox("Entrix1");
+    box->setFocus();
+    rig.form().clearEventLog();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("年x月"));
+    QCoreApplication::sendEvent(box, &commit);
+    QStringList presses;
+    for (const QString &line : rig.form().eventLog()) {
+        if (line.startsWith("Entrix1.KeyPress"))
+            presses << line;
+    }
+    EXPECT_EQ(presses, QStringList({"Entrix1.KeyPress(-15126)", "Entrix1.KeyPress(120)", "Entrix1.KeyPress(-11070)"}));
+    EXPECT_EQ(e.get(u"Text").value.toString(), QStringLiteral("年月"));
+}
+
 TEST(InputModesWidget, EnterAsTabInsertsNothingAndMovesOn)
 {
     InputRig rig;

@@ -799,7 +799,7 @@ bool TextBoxControl::boxShortcutOverride(QKeyEvent *event)
 bool TextBoxControl::boxInputMethod(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
-    if (commit.isEmpty())
+    if (commit.isEmpty() || m_resendingCommit)
         return false;
     // Each committed character goes through the host's KeyPress and the key filter.
     QString passed;
@@ -827,7 +827,10 @@ bool TextBoxControl::boxInputMethod(QInputMethodEvent *event)
     filtered.setCommitString(passed, event->replacementStart(), event->replacementLength());
     if (m_locked)
         return true;
+    // The filtered commit has been through KeyPress once already.
+    m_resendingCommit = true;
     QCoreApplication::sendEvent(box(), &filtered);
+    m_resendingCommit = false;
     return true;
 }
 

@@ -298,6 +298,7 @@ private:
     bool m_boxFocused = false;
     bool m_internalChange = false;
     bool m_programmaticWrite = false;
+    bool m_resendingCommit = false;
     QString m_lastText;
     DataObject *m_dragData = nullptr;
     QPoint m_dragFrom{-1, -1};

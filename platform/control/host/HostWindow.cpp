@@ -143,7 +143,10 @@ void HostWindow::showProperties(const QString &controlName)
             name->setFlags(Qt::ItemIsEnabled);
             name->setToolTip(m.description);
             const bool object = value.value.metaType().flags().testFlag(QMetaType::PointerToQObject);
-            auto *item = new QTableWidgetItem(object ? QStringLiteral("(%1)").arg(m.type) : value.value.toString());
+            QString shown = object ? QStringLiteral("(%1)").arg(m.type) : value.value.toString();
+            if (m.type == QLatin1String("OLE_COLOR") && value.ok())
+                shown = QStringLiteral("&H%1&").arg(quint32(value.value.toInt()), 8, 16, QLatin1Char('0')).toUpper();
+            auto *item = new QTableWidgetItem(shown);
             if (m.readOnly || object || !value.ok())
                 item->setFlags(Qt::ItemIsEnabled);
             m_properties->setItem(row, 0, name);
@@ -161,7 +164,16 @@ void HostWindow::onPropertyEdited(int row, int column)
     if (!c || !c->dispatch)
         return;
     const QString property = m_properties->item(row, 0)->text();
-    const com::DispatchResult r = c->dispatch->put(property, m_properties->item(row, 1)->text());
+    QVariant value = m_properties->item(row, 1)->text();
+    // Colours are shown and typed as &H80000005& (or a plain number).
+    const QString text = value.toString().trimmed();
+    if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const quint32 number = text.mid(2).remove(QLatin1Char('&')).toUInt(&ok, 16);
+        if (ok)
+            value = qint32(number);
+    }
+    const com::DispatchResult r = c->dispatch->put(property, value);
     if (!r.ok())
         statusBar()->showMessage(QStringLiteral("%1: %2").arg(property, r.description), 8000);
     showProperties(c->name);
