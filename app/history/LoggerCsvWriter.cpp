@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <dirent.h>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@ namespace lumaro::history {
 namespace {
 
 const QByteArray kLineBreak("\r\n");
+constexpr int kDiscoveriesPerRun = 4;
 
 QByteArray pathBytes(const QString &path)
 {
@@ -97,8 +100,16 @@ void LoggerCsvWriter::run(const QString &baseFolder, const QStringList &tickedSt
         return;
     }
     QHash<QString, QString> settled;
+    // Finding a station's file for the first time lists its folder; a few stations a
+    // run, so that a first run over hundreds of stations with old files does not hold
+    // up the program. The others are found in the next runs (their records still go
+    // to their current files meanwhile).
+    int discovered = 0;
     for (const QString &station : tickedStations) {
         if (settled.contains(station))
+            continue;
+        const auto known = m_files.constFind(station);
+        if ((known == m_files.cend() || known->number == 0) && discovered++ >= kDiscoveriesPerRun)
             continue;
         if (auto path = settle(baseFolder, station, Rotation::Apply, sizeLimitMb, lineCount, saveCycleCounter))
             settled.insert(station, *path);
@@ -178,8 +189,29 @@ std::optional<int> LoggerCsvWriter::lastOfRun(StationFile &file)
     if (file.number > 0 && modified(*st) == file.folderTime && isFile(fileOf(file.folder, file.number))
         && !isFile(fileOf(file.folder, file.number + 1)))
         return file.number;
+    // Otherwise one listing of the folder: a thousand old files cost one read of the
+    // folder instead of a thousand look-ups.
+    DIR *dir = ::opendir(pathBytes(file.folder).constData());
+    if (!dir)
+        return std::nullopt;
+    std::vector<bool> present;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(".csv") || name.size() > 14 || name.startsWith('0'))
+            continue;
+        bool ok = false;
+        const int n = name.left(name.size() - 4).toInt(&ok);
+        if (!ok || n < 1 || n > 100'000'000)
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (std::size_t(n) >= present.size())
+            present.resize(std::size_t(n) + 1, false);
+        present[std::size_t(n)] = true;
+    }
+    ::closedir(dir);
     int n = 0;
-    while (isFile(fileOf(file.folder, n + 1)))
+    while (std::size_t(n + 1) < present.size() && present[std::size_t(n + 1)])
         ++n;
     return n;
 }
