@@ -1,1 +1,214 @@
-// filled below
+#include "app/device/ParameterSettingsFile.h"
+#include "platform/base/AnsiText.h"
+#include "tests/device/ControlParameterFixture.h"
+#include "tests/device/ParameterReplies.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <unistd.h>
+
+namespace lumaro::test {
+namespace {
+
+using device::FrmControlParameter;
+using F = device::ParameterField;
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class ParameterFile : public ControlParameterTest {
+protected:
+    void SetUp() override
+    {
+        ControlParameterTest::SetUp();
+        dialog->CommonDialog1 = [this](FrmControlParameter::FileDialogKind kind, const QString &filter) {
+            asked.append({kind, filter});
+            return chosen;
+        };
+    }
+
+    // Every current-value control's text, by field (the charge limit apart).
+    device::ParameterTexts shown() const
+    {
+        device::ParameterTexts texts = dialog->currentTexts();
+        device::textOf(texts, F::ChargeLimitVolt).clear();
+        return texts;
+    }
+
+    void exportTo(const QString &name)
+    {
+        chosen = name;
+        dialog->Command4->click();
+    }
+    void importFrom(const QString &name)
+    {
+        chosen = name;
+        dialog->Command5->click();
+    }
+
+    QString chosen;
+    QList<std::pair<FrmControlParameter::FileDialogKind, QString>> asked;
+};
+
+TEST_F(ParameterFile, ExportThenImportGivesEveryValueBack)
+{
+    ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(48, 20, 10),
+                              ParameterReply({{0xE004, 0}, {0xE003, 0x3000}, {0xE021, 0x0400}, {0xE006, 150},
+                                              {0xE002, 400}, {0xE00F, 0x5A14}, {0xE014, 4}})));
+    const device::ParameterTexts before = shown();
+    exportTo(home.file(QStringLiteral("abc")));
+    EXPECT_EQ(messages.texts(), QStringList{u("导出数据成功")});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().first, FrmControlParameter::FileDialogKind::Save);
+    EXPECT_EQ(asked.front().second, QStringLiteral("*.txt"));
+
+    // GBK, one section, the keys in order, then the saving date.
+    const QByteArray bytes = contentOf(home.file(QStringLiteral("abc.txt")));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.contains(platform::encodeAnsi(u("[配置]"))));
+    EXPECT_FALSE(bytes.contains(u("配置").toUtf8())) << "not UTF-8";
+    const QStringList lines = platform::decodeAs(bytes, platform::TextEncoding::Gbk).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 21 + 1);
+    EXPECT_EQ(lines[0], u("[配置]"));
+    for (std::size_t i = 0; i < device::kSettingsKeys.size(); ++i)
+        EXPECT_TRUE(lines[int(i) + 1].startsWith(QString::fromUtf16(device::kSettingsKeys[i].key) + u'='))
+            << lines[int(i) + 1].toStdString();
+    EXPECT_EQ(lines[1], u("电池类型=User"));
+    EXPECT_EQ(lines[8], u("低压警告电压(V)=12.00"));
+    EXPECT_EQ(lines[12], u("系统电压=48V"));
+    EXPECT_EQ(lines[17], u("温度补偿系数(mV/℃/2V)=-4"));
+    EXPECT_TRUE(lines[22].startsWith(u("保存日期=")));
+
+    // The battery type stays: the charge limit keeps its value.
+    for (QLineEdit *box : {dialog->SetOverVolt, dialog->SetCapacity, dialog->SetChargeCurr, dialog->SetDischargeLimitSoc})
+        box->setText(QStringLiteral("1"));
+    dialog->Combo4->setCurrentText(QStringLiteral("12V"));
+    dialog->Combo3->setCurrentText(QStringLiteral("Volt.Comp."));
+    messages.clear();
+    importFrom(home.file(QStringLiteral("abc")));
+    EXPECT_EQ(messages.texts(), QStringList{u("导入数据成功")});
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(dialog->TextLimit->text(), QStringLiteral("15.00"));
+    EXPECT_TRUE(dialog->SetFullSoc->isEnabled()) << "the SOC mode opens the state-of-charge boxes";
+
+    // From empty boxes the battery type changes: the charge limit shows its preset.
+    dialog->ClearAll();
+    importFrom(home.file(QStringLiteral("abc.txt")));
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(dialog->TextLimit->text(), QStringLiteral("15.50"));
+    EXPECT_TRUE(com7.collectFor(100).empty()) << "neither direction talks to the controller";
+}
+
+TEST_F(ParameterFile, FileNames)
+{
+    dialog->Combo2->setCurrentText(QStringLiteral("Gel"));
+    const std::pair<const char *, const char *> exports[] = {
+        {"abc", "abc.txt"}, {"abc.txt", "abc.txt"}, {"ABC.TXT", "ABC.TXT"}, {"a.b", "a.b.txt"}};
+    for (const auto &[name, written] : exports) {
+        exportTo(home.file(u(name)));
+        EXPECT_TRUE(QFile::exists(home.file(u(written)))) << name;
+    }
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("abc.txt.txt"))));
+
+    // Import: only the file's own name decides whether ".txt" is added.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("v1.2")));
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("abc.txt")), home.file(QStringLiteral("v1.2/abc.txt"))));
+    ASSERT_TRUE(writeFile(home.file(QStringLiteral("abc.cfg")), platform::encodeAnsi(u("[配置]\r\n电池类型=LI\r\n"))));
+    const std::pair<const char *, const char *> imports[] = {{"v1.2/abc", "Gel"}, {"abc.cfg", "LI"}};
+    for (const auto &[name, type] : imports) {
+        dialog->Combo2->setCurrentText(QStringLiteral("User"));
+        messages.clear();
+        importFrom(home.file(u(name)));
+        EXPECT_EQ(dialog->Combo2->currentText(), u(type)) << name;
+        EXPECT_EQ(messages.texts(), QStringList{u("导入数据成功")}) << name;
+    }
+
+    // An empty name is a cancel: nothing happens.
+    messages.clear();
+    exportTo(QString());
+    importFrom(QString());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ParameterFile, ARefusedWriteIsReportedNotCalledASuccess)
+{
+    dialog->Combo2->setCurrentText(QStringLiteral("Sealed"));
+    ASSERT_TRUE(writeFile(home.file(QStringLiteral("plain")), "x"));
+    QStringList refused{home.file(QStringLiteral("missing/abc")), home.file(QStringLiteral("plain/abc"))};
+    if (geteuid() != 0) {
+        // The owner of a read-only folder cannot write there; the superuser can.
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("locked")));
+        QFile::setPermissions(home.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+        refused << home.file(QStringLiteral("locked/abc"));
+    }
+    for (const QString &name : refused) {
+        messages.clear();
+        exportTo(name);
+        ASSERT_EQ(messages.texts().size(), 1) << name.toStdString();
+        EXPECT_NE(messages.texts().front(), u("导出数据成功"));
+        EXPECT_TRUE(messages.texts().front().contains(name + QStringLiteral(".txt")));
+        EXPECT_FALSE(QFile::exists(name + QStringLiteral(".txt")));
+    }
+    // A value that has no GBK form cannot be written either.
+    dialog->SetCapacity->setText(QStringLiteral("200\U0001F600"));
+    messages.clear();
+    exportTo(home.file(QStringLiteral("emoji")));
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("emoji.txt"))));
+}
+
+TEST_F(ParameterFile, ImportReadsUtf8AndRefusesWhatIsNoSettingsFile)
+{
+    const QString utf8 = u("\xEF\xBB\xBF[配置]\n电池类型 = Flooded \n超压电压(V)= 15.00\n系统电压=96V\n充电模式=soc\n"
+                           "温度补偿系数(mV/℃/2V)=2\n蓄电池容量(Ah)=300\n");
+    ASSERT_TRUE(writeFile(home.file(QStringLiteral("editor.txt")), utf8.toUtf8()));
+    importFrom(home.file(QStringLiteral("editor.txt")));
+    EXPECT_EQ(dialog->Combo2->currentText(), QStringLiteral("Flooded"));
+    EXPECT_EQ(dialog->SetOverVolt->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(dialog->Combo4->currentText(), QStringLiteral("96V"));
+    EXPECT_EQ(dialog->Combo3->currentText(), QStringLiteral("Volt.Comp.")) << "only \"SOC\" is SOC";
+    EXPECT_EQ(dialog->SetTempComp->text(), QStringLiteral("-2")) << "the box's own rule acts at once";
+    EXPECT_EQ(dialog->SetCapacity->text(), QStringLiteral("300"));
+    EXPECT_TRUE(dialog->SetBoostVolt->text().isEmpty()) << "an absent key gives an empty box";
+
+    const device::ParameterTexts before = dialog->currentTexts();
+    QByteArray binary = platform::encodeAnsi(u("[配置]\r\n电池类型=Gel\r\n"));
+    binary.append('\0').append("\x01\x02\xFF", 3);
+    QByteArray longLine = platform::encodeAnsi(u("[配置]\r\n电池类型=Gel\r\n超压电压(V)="));
+    longLine.append(QByteArray(600, '1'));
+    const std::pair<const char *, QByteArray> refused[] = {
+        {"binary.txt", binary},
+        {"long.txt", longLine},
+        {"badtype.txt", platform::encodeAnsi(u("[配置]\r\n电池类型=gel\r\n超压电压(V)=15.00\r\n"))},
+        {"nosection.txt", platform::encodeAnsi(u("电池类型=Gel\r\n"))},
+    };
+    messages.clear();
+    for (const auto &[name, bytes] : refused) {
+        ASSERT_TRUE(writeFile(home.file(u(name)), bytes));
+        importFrom(home.file(u(name)));
+        EXPECT_EQ(dialog->currentTexts(), before) << name;
+    }
+    importFrom(home.file(QStringLiteral("missing.txt")));
+    EXPECT_EQ(dialog->currentTexts(), before);
+    EXPECT_TRUE(messages.texts().isEmpty()) << "nothing is imported, silently";
+}
+
+}  // namespace
+}  // namespace lumaro::test

@@ -7,7 +7,9 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -127,6 +129,41 @@ TEST_F(ControlParameterEndToEnd, SetAfterAChangeOfStationSendsNothing)
     EXPECT_EQ(registers(2), before2);
     ASSERT_EQ(bus->command(QStringLiteral("clear 2")), "ok");
     EXPECT_TRUE(pollerBrings(103)) << "the poller still polls";
+}
+
+TEST_F(ControlParameterEndToEnd, LithiumWithItsCoupledValuesReachesTheController)
+{
+    pick(station1);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000));
+    const QStringList before = registers(1);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+    dialog->Combo2->setCurrentText(QStringLiteral("LI"));
+    dialog->SetBoostVolt->setFocus(Qt::TabFocusReason);
+    dialog->SetBoostVolt->setText(QStringLiteral("14.2"));
+    dialog->SetOverDischargeVolt->setFocus(Qt::TabFocusReason);
+    dialog->Combo4->setCurrentText(QStringLiteral("24V"));
+    dialog->Command2->click();
+    ASSERT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+
+    QStringList expected = before;
+    const auto put = [&](int reg, int value) { expected[reg - 0xE001] = QString::number(value); };
+    put(0xE003, 0x1800 | (before[2].toInt() & 0xFF));  // 24 V; the low byte as read
+    put(0xE004, 4);                                     // LI
+    put(0xE005, 162);                                   // boost + 2.0
+    put(0xE006, 142);                                   // charge limit = boost
+    put(0xE007, 142);                                   // equalize = boost
+    put(0xE008, 142);
+    put(0xE009, 142);                                   // float = boost
+    put(0xE00A, 130);                                   // boost return = float - 1.2
+    put(0xE00C, 121);                                   // low-voltage alarm = over-discharge + 1.0
+    put(0xE00E, 106);                                   // discharge limit = over-discharge - 0.5
+    put(0xE011, 0);                                     // no equalizing for lithium
+    put(0xE013, 0);
+    put(0xE014, 0);
+    EXPECT_EQ(registers(1), expected);
 }
 
 }  // namespace
