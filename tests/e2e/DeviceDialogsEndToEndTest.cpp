@@ -342,6 +342,24 @@ TEST_F(DeviceDialogsEndToEnd, ScanOfABusWithoutAnAnswerEndsAfter241ProbesAndPoll
     EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 0);
 }
 
+TEST_F(DeviceDialogsEndToEnd, AScanTakesNoFaultyAnswerForAController)
+{
+    start({3}, {{station1, "3"}});
+    for (const char *fault : {"fault 3:wrongaddr", "fault 3:badcrc", "fault 3:garbage"}) {
+        ASSERT_EQ(bus->command(fault), "ok");
+        device::FrmDeviceIDSetting::FoundDeviceId = 0;
+        device::FrmDeviceIDSetting dialog(main);
+        dialog.show();
+        dialog.Combo1->setCurrentIndex(0);
+        dialog.Command1->click();
+        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 8; }, 15000)) << fault;
+        EXPECT_TRUE(dialog.TextDeviceId->text().isEmpty()) << fault;
+        EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 0) << fault;
+        EXPECT_FALSE(dialog.Command1->isEnabled()) << fault << ": the scan goes on";
+        dialog.reject();
+    }
+}
+
 TEST_F(DeviceDialogsEndToEnd, APulledOutBusOrAClosedDialogEndsTheScanWithPollingOn)
 {
     start({1}, {{station1, "1"}});
