@@ -245,7 +245,7 @@ QObject *TextBoxControl::getMouseIcon() const
 void TextBoxControl::letMouseIcon(QObject *picture)
 {
     if (picture && control::PictureObject::imageOf(picture).isNull()
-        && !picture->metaObject()->indexOfProperty("Image"))
+        && picture->metaObject()->indexOfProperty("Image") < 0)
         raiseError(error::TypeMismatch, QStringLiteral("MouseIcon"));
     m_mouseIcon = picture;
     applyCursor();
@@ -941,7 +941,8 @@ bool TextBoxControl::boxDragEnter(QDragEnterEvent *event)
         return false;
     delete m_dragData;
     m_dragData = new DataObject(event->mimeData(), this);
-    return boxDragMove(event) || true;
+    boxDragMove(event);
+    return true;
 }
 
 bool TextBoxControl::boxDragMove(QDragMoveEvent *event)

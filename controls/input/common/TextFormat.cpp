@@ -80,25 +80,26 @@ QStringList splitSections(const QString &mask)
     return out;
 }
 
-bool isNumericMask(const QString &section)
+// Whether a character outside quotes and backslash escapes is one of the given ones.
+bool hasUnquoted(const QString &mask, QStringView characters, bool ignoreCase = false)
 {
     bool quoted = false;
-    for (int i = 0; i < section.size(); ++i) {
-        const QChar c = section.at(i);
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
         if (c == u'"') {
             quoted = !quoted;
-            continue;
-        }
-        if (quoted)
-            continue;
-        if (c == u'\\') {
+        } else if (!quoted && c == u'\\') {
             ++i;
-            continue;
-        }
-        if (c == u'0' || c == u'#')
+        } else if (!quoted && characters.contains(ignoreCase ? c.toLower() : c)) {
             return true;
+        }
     }
     return false;
+}
+
+bool isNumericMask(const QString &section)
+{
+    return hasUnquoted(section, u"0#");
 }
 
 // One numeric section applied to a non-negative value.
@@ -229,34 +230,12 @@ QString formatNumber(double value, const QString &section, const QLocale &locale
 
 bool hasTextPlaceholders(const QString &mask)
 {
-    bool quoted = false;
-    for (int i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (!quoted && c == u'\\') {
-            ++i;
-        } else if (!quoted && (c == u'@' || c == u'&' || c == u'<' || c == u'>' || c == u'!')) {
-            return true;
-        }
-    }
-    return false;
+    return hasUnquoted(mask, u"@&<>!");
 }
 
 bool hasDateTokens(const QString &mask)
 {
-    bool quoted = false;
-    for (int i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (!quoted && c == u'\\') {
-            ++i;
-        } else if (!quoted && QStringLiteral("ydmhnswq").contains(c.toLower())) {
-            return true;
-        }
-    }
-    return false;
+    return hasUnquoted(mask, u"ydmhnswq", true);
 }
 
 QString formatTextMask(const QString &text, const QString &mask)
