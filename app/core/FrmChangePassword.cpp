@@ -20,6 +20,8 @@ QLineEdit *passwordBox(QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
     box->setEchoMode(QLineEdit::Password);
+    // Each typed character shows as "*", not as the style's dot.
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     box->setMaxLength(kPasswordLength);
     return box;
 }

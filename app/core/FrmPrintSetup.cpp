@@ -32,6 +32,7 @@ QGroupBox *maskedBoxes(QWidget *parent, const QString &title, const QStringList 
     for (const QString &label : labels) {
         auto *box = new QLineEdit(frame);
         box->setEchoMode(QLineEdit::Password);
+        box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
         layout->addRow(label, box);
     }
     return frame;

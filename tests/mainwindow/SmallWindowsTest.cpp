@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -238,6 +239,7 @@ TEST_F(SmallWindowsTest, PasswordBoxesAreMaskedAndTakeAtMost32Characters)
         QTest::keyClicks(box, QString(40, u'7'));
         EXPECT_EQ(box->text(), QString(32, u'7'));
         EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), u'*');
     }
     // Cancel writes nothing.
     QTest::mouseClick(dialog.Command2, Qt::LeftButton);
@@ -344,7 +346,8 @@ TEST_F(SmallWindowsTest, InertWindowsShowTheirControlsAndDoNothing)
         }
         int masked = 0;
         for (const QLineEdit *box : window->findChildren<QLineEdit *>())
-            masked += box->echoMode() == QLineEdit::Password;
+            masked += box->echoMode() == QLineEdit::Password &&
+                      box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box) == u'*';
         EXPECT_EQ(masked, c.maskedBoxes);
         // No button does anything: the window stays, nothing is said.
         for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
