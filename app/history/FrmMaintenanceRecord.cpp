@@ -179,6 +179,43 @@ void FrmMaintenanceRecord::closeEvent(QCloseEvent *event)
     reject();
 }
 
+FrmMaintenanceRecord::Fields FrmMaintenanceRecord::fieldsNow() const
+{
+    Fields f{Combo1->currentText(), TextFilePath->text(), TextSaveHours->text(), TextSaveMinutes->text(),
+             TextLineCount->text(), TextSizeLimit->text(), Check1->isChecked(), {}};
+    for (int r = 1; r < VSFlexGrid1->rows(); ++r)
+        f.ticks.insert(VSFlexGrid1->textMatrix(r, kNameColumn), VSFlexGrid1->textMatrix(r, kTickColumn));
+    return f;
+}
+
+void FrmMaintenanceRecord::showEvent(QShowEvent *event)
+{
+    m_shown = fieldsNow();
+    QDialog::showEvent(event);
+}
+
+void FrmMaintenanceRecord::reject()
+{
+    if (m_shown) {
+        const Fields &f = *m_shown;
+        Combo1->setEditText(f.readInterval);
+        TextFilePath->setText(f.filePath);
+        TextSaveHours->setText(f.hours);
+        TextSaveMinutes->setText(f.minutes);
+        TextLineCount->setText(f.lineCount);
+        TextSizeLimit->setText(f.sizeLimit);
+        Check1->setChecked(f.autoSaving);
+        // Rows the loader added while the dialog was open keep the tick they got.
+        for (int r = 1; r < VSFlexGrid1->rows(); ++r) {
+            const auto tick = f.ticks.constFind(VSFlexGrid1->textMatrix(r, kNameColumn));
+            if (tick != f.ticks.cend())
+                VSFlexGrid1->setTextMatrix(r, kTickColumn, *tick);
+        }
+        m_shown.reset();
+    }
+    QDialog::reject();
+}
+
 QString FrmMaintenanceRecord::ReadInterval()
 {
     return ReadLoggerSettings().readInterval;
@@ -250,6 +287,7 @@ void FrmMaintenanceRecord::Command3Click()
     if (!core::PutIniStrings(kLoggerSection, settings))
         for (const auto &[key, value] : settings)
             core::PutIniString(kLoggerSection, key, value);
+    m_shown.reset();
     accept();
     ApplyLoggerSettings();
 }

@@ -4,6 +4,8 @@
 #include "platform/base/WinTimer.h"
 
 #include <QDialog>
+#include <QHash>
+#include <optional>
 #include <memory>
 
 class QCheckBox;
@@ -68,8 +70,13 @@ public:
     // The walk's row; 0 while no walk is under way.
     int walkRow() const { return m_walkRow; }
 
+    // Cancel and the close box: the fields and ticks go back to what they were when
+    // the dialog was shown, so an edit that was not confirmed takes no effect.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void saveClockTick();
@@ -85,6 +92,13 @@ private:
     int m_walkRow = 0;
     std::size_t m_recordsMade = 0;
     QStringList m_refusedStations;  // names already said to be unusable as folders
+    struct Fields {
+        QString readInterval, filePath, hours, minutes, lineCount, sizeLimit;
+        bool autoSaving = false;
+        QHash<QString, QString> ticks;  // station name -> tick text
+    };
+    Fields fieldsNow() const;
+    std::optional<Fields> m_shown;  // the fields when the dialog was shown
 };
 
 }  // namespace lumaro::history

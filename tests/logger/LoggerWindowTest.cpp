@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -159,4 +160,27 @@ TEST_F(LoggerWindowTest, AReloadDuringAWalkEndsIt)
     EXPECT_EQ(w.walkRow(), 0);
     addStation(w, "new", "1", 1);
     EXPECT_FALSE(w.Timer3->isEnabled());
+}
+
+TEST_F(LoggerWindowTest, CancelPutsBackTheFieldsAndTicks)
+{
+    settings("a=-1\r\nTemporary=12\r\n");
+    FrmMaintenanceRecord w;
+    addStation(w, "a", "1", 1);
+    addStation(w, "b", "2", 2);
+    w.ApplyLoggerSettings();
+    w.show();
+    w.TextSizeLimit->setText("0");
+    w.TextFilePath->setText("");
+    w.Check1->setChecked(true);
+    w.VSFlexGrid1->setTextMatrix(1, 0, "0");
+    w.VSFlexGrid1->setTextMatrix(2, 0, "-1");
+    w.Command4->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.TextSizeLimit->text(), "12");
+    EXPECT_FALSE(w.TextFilePath->text().isEmpty());
+    EXPECT_FALSE(w.Check1->isChecked());
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(1, 0), "-1");
+    EXPECT_EQ(w.VSFlexGrid1->textMatrix(2, 0), "");
+    EXPECT_EQ(core::GetIniString(history::kLoggerSection, "Temporary"), "12");
 }
