@@ -88,8 +88,9 @@ QString TempCompRule(const QString &text)
 {
     QString result = text;
     if (LenientValue(result) > 0) {
+        // A magnitude too large to write out ends at the lower bound all the same.
         const auto magnitude = ScaledRounded(LenientDecimal(result), 0);
-        result = QStringLiteral("-") + QString::number(magnitude.value_or(0));
+        result = magnitude ? QStringLiteral("-") + QString::number(*magnitude) : QStringLiteral("-5");
     } else if (result == QStringLiteral("-0")) {
         result = QStringLiteral("0");
     }

@@ -59,6 +59,8 @@ TEST(ParameterRules, LeavingABox)
         {F::TempComp, "Sealed", "", "-7", "-5"},
         {F::TempComp, "Sealed", "", "-0", "0"},
         {F::TempComp, "Sealed", "", "", ""},
+        {F::TempComp, "Sealed", "", "99999999999999999999", "-5"},
+        {F::TempComp, "Sealed", "", "-99999999999999999999", "-5"},
         {F::ChargeCurrent, "Sealed", "20.00", "25", "20.00"},
         {F::ChargeCurrent, "Sealed", "20.00", "12.5", "12.50"},
         {F::ChargeCurrent, "Sealed", "20.00", "-1", "-1.00"},
