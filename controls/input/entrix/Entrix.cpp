@@ -3,6 +3,7 @@
 #include "controls/input/common/TextBoxLine.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <cmath>
 
@@ -26,6 +27,7 @@ Entrix::Entrix(QWidget *parent)
     m_picDrop->setFocusPolicy(Qt::NoFocus);
     m_picDrop->resize(twipsToPixelsX(kDropSize), twipsToPixelsY(kDropSize));
     m_picDrop->hide();
+    m_picDrop->installEventFilter(this);
     connect(m_box, &QLineEdit::textChanged, this, [this] { onBoxTextChanged(); });
     attachBox();
     resize(twipsToPixelsX(kSurfaceWidth), twipsToPixelsY(kBoxHeight));
@@ -129,6 +131,16 @@ void Entrix::afterReadProperties()
     getAllowedKey();
     getAllowedKey();
     placeDropButton();
+}
+
+bool Entrix::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_picDrop && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Expanded();
+        return true;
+    }
+    return TextBoxControl::eventFilter(watched, event);
 }
 
 void Entrix::resizeEvent(QResizeEvent *event)

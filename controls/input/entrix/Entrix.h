@@ -19,7 +19,8 @@ public:
 
     int getHwnd();
 
-    // The drop-down calendar's members, driven by the window hook and the drop button.
+    // The drop-down calendar's members, driven by the window hook and the drop button
+    // (a click on picDrop calls Expanded). They do nothing until the calendar is built.
     Q_INVOKABLE void Timer1_Timer();
     Q_INVOKABLE void ColapseList();
     Q_INVOKABLE void Expanded();
@@ -45,6 +46,7 @@ protected:
     bool readsFontNameAndSize() const override { return false; }
     void afterReadProperties() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeDropButton();
