@@ -19,6 +19,8 @@ constexpr std::array kErrors{
     ErrorEntry{error::OutOfMemory, "Out of memory"},
     ErrorEntry{error::SubscriptOutOfRange, "Subscript out of range"},
     ErrorEntry{error::TypeMismatch, "Type mismatch"},
+    ErrorEntry{error::PathFileAccess, "Path/File access error"},
+    ErrorEntry{error::ControlArrayElementMissing, "Control array element doesn't exist"},
     ErrorEntry{error::ObjectNotSet, "Object variable or With block variable not set"},
     ErrorEntry{error::InvalidPropertyValue, "Invalid property value"},
     ErrorEntry{error::InvalidPropertyIndex, "Invalid property array index"},

@@ -13,10 +13,12 @@ constexpr int Overflow = 6;
 constexpr int OutOfMemory = 7;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int TypeMismatch = 13;
+constexpr int PathFileAccess = 75;
 constexpr int ObjectNotSet = 91;
 constexpr int InvalidPropertyValue = 380;
 constexpr int InvalidPropertyIndex = 381;
 constexpr int ReadOnlyProperty = 383;
+constexpr int ControlArrayElementMissing = 340;
 constexpr int ObjectRequired = 424;
 constexpr int NoSuchMember = 438;
 }  // namespace error
