@@ -80,6 +80,9 @@ TEST(ChartWindowTest, EveryCallShowsAFreshModalWindowWithOnlyItsOwnData)
         if (!window)
             return false;
         window->MSChart1->redraw();
+        // With LUMARO_SHOT_DIR set, for a person to look at, the window is saved there.
+        if (const QString folder = qEnvironmentVariable("LUMARO_SHOT_DIR"); !folder.isEmpty())
+            window->grab().save(folder + QStringLiteral("/chart-%1.png").arg(seen.size() + 1));
         seen.push_back({window->windowTitle(), window->Text1->text(), shownValues(*window->MSChart1),
                         window->isModal(), qobject_cast<QBarSeries *>(window->MSChart1->chart()->series().first()) != nullptr});
         window->close();
@@ -95,8 +98,8 @@ TEST(ChartWindowTest, EveryCallShowsAFreshModalWindowWithOnlyItsOwnData)
     };
 
     closeWhenShown();
-    const std::vector<double> first = {1, 2, 3, 4};
-    FrmChart::showChart(first, 4, 1, QStringLiteral("first"));
+    const std::vector<double> first = {0.95, 1.2, 0.87, 1.43, 1.1, 0.62, 1.31};
+    FrmChart::showChart(first, 7, 1, QString::fromUtf8("发电量(KWh)"));
     closeWhenShown();
     const std::vector<double> second = {12.3, 45.6};
     FrmChart::showChart(second, 2, 3, QStringLiteral("second"));

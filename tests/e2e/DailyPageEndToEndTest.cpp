@@ -25,6 +25,18 @@ using monitoring::LiveCurves;
 // ticks of 200 ms; this leaves room for a few.
 constexpr int kCycleWaitMs = 8000;
 
+// With LUMARO_SHOT_DIR set, for a person to look at, the main window showing the daily
+// page is saved there.
+void saveShotOfDailyPage(core::FrmMDI *main, FrmMonitoring1 *daily, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LUMARO_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    main->ShowChild(daily);
+    spin(500);
+    main->grab().save(folder + u'/' + name);
+}
+
 // The program against one simulated bus with two stations whose clock stands still,
 // polling every second.
 class DailyPageEndToEnd : public ::testing::Test {
@@ -104,6 +116,7 @@ TEST_F(DailyPageEndToEnd, AChoiceOnTheDailyPageStartsBothPagesAndEveryPolledBloc
         ASSERT_TRUE(waitUntil([&] { return daily->MSChart1->data(30, 1) == value / 10.0; }, kCycleWaitMs)) << value;
     }
     spin(50);
+    saveShotOfDailyPage(main, daily, QStringLiteral("daily-page-voltage.png"));
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(daily->MSChart1->data(27 + i, 1), values[i] / 10.0) << "point " << 27 + i;
     EXPECT_GE(daily->MSChart1->valueAxis().maximum, 12) << "at least jiashi of 10.4 V";
