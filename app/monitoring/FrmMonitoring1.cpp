@@ -110,9 +110,6 @@ void FrmMonitoring1::buildWindow()
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setMinimumContentsLength(12);
-    // Filling the list must not pick a station: with a placeholder the box keeps its
-    // text when the first item arrives.
-    Combo1->setPlaceholderText(QStringLiteral("选择站点"));
     // Emptying the list empties the text too, also a text that was typed.
     const auto clearTextOfEmptyList = [this] {
         if (Combo1->count() == 0)

@@ -1,3 +1,4 @@
+#include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
 #include "app/monitoring/SerialChannel.h"
@@ -122,7 +123,7 @@ TEST_F(DailyPageTest, APickerSetToItsOwnTextMakesNoChoice)
 
 TEST_F(DailyPageTest, FillingTheListPicksNoStation)
 {
-    daily->Combo1->addItems({station1, station2});
+    core::FillStationPicker(daily->Combo1, {station1, station2});
     EXPECT_TRUE(daily->Combo1->currentText().isEmpty());
     EXPECT_TRUE(page->Combo1->currentText().isEmpty());
     EXPECT_EQ(daily->CommState, 0);
