@@ -1,0 +1,405 @@
+#include "app/core/MainWindowLink.h"
+#include "app/core/StationTable.h"
+#include "app/core/Startup.h"
+#include "app/history/FrmHlstoryMonitoring.h"
+#include "app/history/HistoryDay.h"
+#include "app/monitoring/FrmChart.h"
+#include "app/monitoring/SerialChannel.h"
+#include "platform/base/AnsiText.h"
+#include "platform/base/WinTimer.h"
+#include "platform/chart/ChartControl.h"
+#include "platform/grid/FlexGrid.h"
+#include "platform/serial/ReceiveGate.h"
+#include "tests/serial/PseudoTerminal.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumaro::test {
+namespace {
+
+using history::FrmHlstoryMonitoring;
+
+class LogRecorder : public core::MainWindowLink {
+public:
+    void AppendLogLine(const QString &message) override { lines.append(message); }
+    void setStationEnabled() override {}
+    QWidget *widget() override { return nullptr; }
+    QStringList lines;
+};
+
+// A day reply of `address` whose first register holds `first` and the rest 0.
+core::Bytes DayReply(int first, std::uint8_t address = 1)
+{
+    core::Bytes reply(23, 0);
+    reply[0] = address;
+    reply[1] = 0x03;
+    reply[2] = 20;
+    reply[3] = static_cast<std::uint8_t>(first >> 8);
+    reply[4] = static_cast<std::uint8_t>(first & 0xFF);
+    return *core::AppendCrc(reply);
+}
+
+core::Bytes DayRequest(int day)
+{
+    return *history::HistoryDayRequest(1, day);
+}
+
+// The viewer with two stations on COM7, whose controller end the test plays: "一号站" at
+// device ID 1 and "二号站" at device ID 2, and "远站" whose device ID cannot be addressed.
+class HistoryViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::CheckDatabase();
+        for (const auto &[name, id] : {std::pair{station1, "1"}, {station2, "2"}, {QString::fromUtf8("远站"), "300"}}) {
+            core::StationRecord record;
+            record.StationName = name;
+            record.Port = QStringLiteral("COM7,9600");
+            record.DeviceID = QString::fromLatin1(id);
+            ASSERT_TRUE(core::InsertStation(record));
+        }
+        ASSERT_TRUE(com7.isOpen());
+        ASSERT_TRUE(linkComPort(7, com7.slavePath()));
+        core::SetMainWindow(&log);
+        viewer = std::make_unique<FrmHlstoryMonitoring>();
+        viewer->show();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntil([] { return !platform::ReceiveGate::instance().isBusy(); }, 2000));
+        viewer.reset();
+        core::SetMainWindow(nullptr);
+    }
+
+    // Chooses a station and takes its identification request off the line.
+    void choose(const QString &station)
+    {
+        viewer->Combo1->setEditText(station);
+        com7.collectFor(100);
+    }
+
+    void startRead(const QString &days)
+    {
+        viewer->Combo2->setEditText(days);
+        viewer->Command5->click();
+    }
+
+    // The request for `day` as it goes out; the test answers with `reply` (nothing when empty).
+    void answer(int day, const core::Bytes &reply)
+    {
+        ASSERT_EQ(com7.readExactly(8, 2000), DayRequest(day)) << "day " << day;
+        if (!reply.empty())
+            ASSERT_TRUE(com7.write(reply));
+    }
+
+    QStringList row(int r) const
+    {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << viewer->VsFList1->textMatrix(r, c);
+        return cells;
+    }
+
+    TempHome home;
+    MessageRecorder messages;
+    LogRecorder log;
+    PseudoTerminal com7;
+    std::unique_ptr<FrmHlstoryMonitoring> viewer;
+    const QString station1 = QString::fromUtf8("一号站");
+    const QString station2 = QString::fromUtf8("二号站");
+};
+
+TEST_F(HistoryViewerTest, StationChoiceShowsTheIdentificationFromTheAddressAsked)
+{
+    core::Bytes info(37, 0);
+    info[0] = 1;
+    info[1] = 3;
+    info[2] = 34;
+    const QByteArray model = "  SC-MPPT 20A   ";
+    for (int i = 0; i < 16; ++i)
+        info[8 + i] = static_cast<std::uint8_t>(model[i]);
+    info[28] = 2, info[29] = 10, info[30] = 0;
+    info[31] = 1, info[32] = 2, info[33] = 3, info[34] = 100;
+
+    viewer->Combo1->setEditText(station1);
+    EXPECT_EQ(viewer->TextDeviceId->text(), QStringLiteral("1"));
+    EXPECT_EQ(viewer->CommState, 1);
+    ASSERT_EQ(com7.readExactly(8, 1000), *core::RequestFrame(u"1", core::request::kReadProductInfo));
+    core::Bytes foreign = info;
+    foreign[0] = 2;
+    ASSERT_TRUE(com7.write(*core::AppendCrc(foreign)));
+    spin(300);
+    EXPECT_TRUE(viewer->TextModel->text().isEmpty()) << "a reply from another address";
+
+    viewer->Combo1->setEditText(QString());
+    viewer->Combo1->setEditText(station1);
+    ASSERT_EQ(com7.readExactly(8, 1000), *core::RequestFrame(u"1", core::request::kReadProductInfo));
+    ASSERT_TRUE(com7.write(*core::AppendCrc(info)));
+    ASSERT_TRUE(waitUntil([this] { return !viewer->TextSerial->text().isEmpty(); }, 1000));
+    EXPECT_EQ(viewer->TextModel->text(), QStringLiteral("SC-MPPT 20A"));
+    EXPECT_EQ(viewer->TextVersion->text(), QStringLiteral("V2.10.0"));
+    EXPECT_EQ(viewer->TextSerial->text(), QStringLiteral("010203100"));
+
+    viewer->ClearAll();
+    for (QLineEdit *box : {viewer->TextDeviceId, viewer->TextModel, viewer->TextVersion, viewer->TextSerial})
+        EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(viewer->Combo1->currentText(), station1);
+}
+
+TEST_F(HistoryViewerTest, ReadsEveryDayIntoItsOwnRowOldestFirst)
+{
+    choose(station1);
+    startRead(QStringLiteral("2"));
+    EXPECT_EQ(log.lines, QStringList{QString::fromUtf8("正在读取历史信息，请稍等...")});
+    EXPECT_FALSE(viewer->Command5->isEnabled());
+    EXPECT_TRUE(viewer->Combo2->isHidden());
+    EXPECT_EQ(viewer->Text2->text(), QStringLiteral("2"));
+    EXPECT_EQ(viewer->VsFList1->rows(), 4);
+
+    answer(2, DayReply(102));
+    ASSERT_TRUE(waitUntil([this] { return viewer->Text2->text() == QStringLiteral("2(1)"); }, 1000));
+    answer(1, DayReply(101));
+    answer(0, DayReply(100));
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 2000));
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("读历史信息成功"));
+    EXPECT_TRUE(viewer->Command5->isEnabled());
+    EXPECT_FALSE(viewer->Combo2->isHidden());
+    EXPECT_TRUE(viewer->Text2->isHidden());
+    EXPECT_EQ(row(1), (QStringList{"-1", "2", "10.2", "0.0"}));
+    EXPECT_EQ(row(2), (QStringList{"-1", "1", "10.1", "0.0"}));
+    EXPECT_EQ(row(3), (QStringList{"-1", "0", "10.0", "0.0"}));
+    EXPECT_TRUE(com7.collectFor(300).empty()) << "three days, three requests";
+}
+
+TEST_F(HistoryViewerTest, SilentForeignLateAndDamagedRepliesLeaveTheirDayEmpty)
+{
+    choose(station1);
+    startRead(QStringLiteral("3"));
+    answer(3, DayReply(103, 2));  // from another address
+    answer(2, {});                // silent
+    // Its reply comes after the day was given up, while the port is closed.
+    ASSERT_TRUE(waitUntil([this] { return viewer->failedDays() == 2; }, 2000));
+    ASSERT_TRUE(com7.write(DayReply(102)));
+    core::Bytes damaged = DayReply(101);
+    damaged[5] ^= 0x01;
+    answer(1, damaged);
+    answer(0, DayReply(100));
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 3000));
+    EXPECT_EQ(viewer->failedDays(), 3);
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("读历史信息结束，3天无应答"));
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(row(r), (QStringList{"", "", "", ""})) << "row " << r;
+    EXPECT_EQ(row(4), (QStringList{"-1", "0", "10.0", "0.0"})) << "no value shifts to another row";
+}
+
+TEST_F(HistoryViewerTest, ChoosingAnotherStationEndsTheRead)
+{
+    choose(station1);
+    startRead(QStringLiteral("5"));
+    answer(5, DayReply(105));
+    ASSERT_TRUE(waitUntil([this] { return viewer->DaysRemaining == 4 && viewer->VsFList1->textMatrix(1, 0) == "-1"; }, 1000));
+    viewer->Combo1->setEditText(station2);
+    EXPECT_FALSE(viewer->isReading());
+    EXPECT_TRUE(viewer->Command5->isEnabled());
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("站点已更改，历史信息读取中止"));
+    const core::Bytes sent = com7.collectFor(600);
+    EXPECT_EQ(sent, *core::RequestFrame(u"2", core::request::kReadProductInfo)) << "only the new station's identification";
+}
+
+TEST_F(HistoryViewerTest, ReadRefusals)
+{
+    startRead(QStringLiteral("3"));
+    EXPECT_EQ(messages.texts().value(0), QString::fromUtf8("选择一个可用的站点名"));
+
+    choose(station1);
+    viewer->VsFList1->setRows(5);
+    startRead(QString());
+    EXPECT_EQ(messages.texts().value(1), QString::fromUtf8("读取前先选择天数"));
+    EXPECT_EQ(viewer->VsFList1->rows(), 1) << "the grid is emptied before the day count is looked at";
+    EXPECT_EQ(viewer->CommState, 2);
+
+    choose(QString::fromUtf8("远站"));
+    EXPECT_TRUE(com7.collectFor(100).empty());
+    startRead(QStringLiteral("3"));
+    EXPECT_EQ(messages.texts().value(2), QString::fromUtf8("该站点的设备ID不在1到247之间，无法读取历史信息"));
+    EXPECT_FALSE(viewer->isReading());
+    EXPECT_TRUE(com7.collectFor(400).empty());
+}
+
+TEST_F(HistoryViewerTest, DayCountSettlesWhenTheBoxIsLeft)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"abc", "1"}, {"2000", "1825"}, {"0", "1"}, {"3.6", "3.6"}, {"2.5", "2.5"}, {"100", "100"}};
+    for (const auto &[typed, settled] : cases) {
+        viewer->Combo2->setEditText(QString::fromLatin1(typed));
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(viewer->Combo2->lineEdit(), &out);
+        EXPECT_EQ(viewer->Combo2->currentText(), QString::fromLatin1(settled)) << typed;
+    }
+}
+
+// A grid as after a read of three days, the middle one without a reply.
+class HistoryGridTest : public HistoryViewerTest {
+protected:
+    void SetUp() override
+    {
+        HistoryViewerTest::SetUp();
+        platform::FlexGrid *grid = viewer->VsFList1;
+        grid->setRows(4);
+        const QStringList rows[] = {{"-1", "2", "12.5", "14.1", "10.25", "0.50", "150", "20", "45", "30", "0.600", "0.350"},
+                                    {"", "", "", "", "", "", "", "", "", "", "", ""},
+                                    {"-1", "0", "12.7", "14.3", "9.80", "0.40", "140", "25", "40", "28", "0.550", "0.300"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 12; ++c)
+                grid->setTextMatrix(r + 1, c, rows[r][c]);
+    }
+
+    void click(int row)
+    {
+        viewer->VsFList1->setRow(row);
+        emit viewer->VsFList1->clicked();
+    }
+
+    QString exportTo(const QString &chosen)
+    {
+        messages.clear();
+        viewer->chooseSaveFile = [chosen](QWidget *) { return chosen; };
+        viewer->Command8->click();
+        return messages.texts().value(0);
+    }
+
+    static QByteArray expectedCsv()
+    {
+        return platform::encodeAnsi(
+            QString::fromUtf8("天前,蓄电池最低电压(V),蓄电池最高电压(V),最大充电电流(A),最大放电电流(A),最大充电功率(W),"
+                              "最大放电功率(W),充电安时数(Ah),放电安时数(Ah),发电量(KWh),放电量(KWh)\r\n"
+                              "2,12.5,14.1,10.25,0.50,150,20,45,30,0.600,0.350\r\n"
+                              ",,,,,,,,,,\r\n"
+                              "0,12.7,14.3,9.80,0.40,140,25,40,28,0.550,0.300\r\n"));
+    }
+};
+
+TEST_F(HistoryGridTest, AClickTogglesTheTickOfItsRow)
+{
+    click(2);
+    EXPECT_EQ(viewer->VsFList1->textMatrix(2, 0), QStringLiteral("-1")) << "an empty tick becomes ticked";
+    click(1);
+    EXPECT_EQ(viewer->VsFList1->textMatrix(1, 0), QStringLiteral("0"));
+    click(1);
+    EXPECT_EQ(viewer->VsFList1->textMatrix(1, 0), QStringLiteral("-1"));
+    EXPECT_EQ(viewer->VsFList1->textMatrix(0, 0), QString::fromUtf8("选择"));
+}
+
+TEST_F(HistoryGridTest, ChartsTheTickedValuesOfTheChosenQuantityOldestFirst)
+{
+    struct Shown {
+        QString title;
+        std::vector<double> values;
+        bool bars = false;
+    };
+    std::vector<Shown> shown;
+    const auto closeWhenShown = [&shown] {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &shown] {
+            auto *window = qobject_cast<monitoring::FrmChart *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            Shown s{window->Text1->text(), {}, window->MSChart1->chartType() == platform::ChartControl::kBar2d};
+            for (int r = 1; r <= window->MSChart1->rowCount(); ++r)
+                s.values.push_back(window->MSChart1->data(r, 1));
+            shown.push_back(s);
+            window->close();
+            poll->deleteLater();
+        });
+        poll->start(20);
+    };
+
+    viewer->Combo3->setCurrentIndex(viewer->Combo3->findText(QString::fromUtf8("最大充电电流(A)")));
+    closeWhenShown();
+    viewer->Command7->click();
+    click(2);  // a row ticked by hand that no reply filled is charted as 0
+    viewer->Combo3->setCurrentIndex(viewer->Combo3->findText(QString::fromUtf8("放电量(KWh)")));
+    closeWhenShown();
+    viewer->Command6->click();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QString::fromUtf8("最大充电电流(A)"));
+    EXPECT_TRUE(shown[0].bars);
+    EXPECT_EQ(shown[0].values, (std::vector<double>{10.25, 9.80}));
+    EXPECT_FALSE(shown[1].bars);
+    EXPECT_EQ(shown[1].values, (std::vector<double>{0.35, 0, 0.3}));
+
+    // No ticked row: nothing is shown.
+    for (int r : {1, 2, 3})
+        click(r);
+    viewer->Command7->click();
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(HistoryGridTest, ExportWritesTheWholeGridAndReplacesAChosenFile)
+{
+    const QString folder = home.path();
+    EXPECT_EQ(exportTo(folder + QStringLiteral("/days")), QString::fromUtf8("导出数据成功"));
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("保存历史信息成功"));
+    QFile file(folder + QStringLiteral("/days.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expectedCsv());
+    file.close();
+
+    // Exported again to the same name, chosen for replacing: one header, not two.
+    EXPECT_EQ(exportTo(folder + QStringLiteral("/days.csv")), QString::fromUtf8("导出数据成功"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expectedCsv());
+    file.close();
+    EXPECT_EQ(exportTo(folder + QStringLiteral("/upper.CSV")), QString::fromUtf8("导出数据成功"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/upper.CSV")));
+
+    // Cancelled: nothing at all.
+    EXPECT_TRUE(exportTo(QString()).isEmpty());
+}
+
+TEST_F(HistoryGridTest, AFileThatCannotBeWrittenIsReportedAndNotCalledDone)
+{
+    // A read-only folder (root writes into it all the same, so then a folder that is a
+    // file stands in for it).
+    const QString locked = home.path() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0555), 0);
+    QString target = locked + QStringLiteral("/days");
+    if (::access(locked.toLocal8Bit().constData(), W_OK) == 0) {
+        QFile plain(home.path() + QStringLiteral("/plain"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        target = plain.fileName() + QStringLiteral("/days");
+    }
+    const int logLines = log.lines.size();
+    const QString answer = exportTo(target);
+    EXPECT_TRUE(answer.startsWith(QString::fromUtf8("导出数据失败"))) << answer.toStdString();
+    EXPECT_EQ(messages.texts().size(), 1) << "no success message after the failure";
+    EXPECT_EQ(log.lines.size(), logLines);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".csv")));
+    ::chmod(locked.toLocal8Bit().constData(), 0755);
+}
+
+TEST_F(HistoryGridTest, NothingReadNothingExported)
+{
+    viewer->VsFList1->setRows(1);
+    EXPECT_EQ(exportTo(home.path() + QStringLiteral("/empty")), QString::fromUtf8("导出数据前先读取数据"));
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/empty.csv")));
+}
+
+}  // namespace
+}  // namespace lumaro::test
