@@ -67,6 +67,8 @@ public:
     bool isReading() const { return m_reading; }
     // Days of the last read that gave no usable reply.
     int failedDays() const { return m_failedDays; }
+    // The day whose reply is awaited, if any.
+    std::optional<int> outstandingDay() const { return m_outstandingDay; }
 
     // Empties the identification boxes and nothing else.
     void ClearAll();
