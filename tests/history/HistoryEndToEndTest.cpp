@@ -4,6 +4,7 @@
 #include "app/core/Windows.h"
 #include "app/history/FrmHlstoryMonitoring.h"
 #include "app/history/HistoryDay.h"
+#include "app/monitoring/FrmGlobalMonitoring.h"
 #include "app/monitoring/FrmChart.h"
 #include "platform/base/AnsiText.h"
 #include "platform/base/WinTimer.h"
@@ -36,10 +37,12 @@ void saveShot(QWidget *widget, const QString &name)
 }
 
 // The program against one simulated bus whose clock stands still, so its day records
-// stay where they are. Timers run at their real length: the poller's first pass comes
-// a minute after discovery, so the reads below have the bus to themselves.
-class HistoryEndToEnd : public ::testing::Test {
+// stay where they are, with the window timers at `scale` and the poller reading every
+// `interval` seconds.
+class HistoryScene : public ::testing::Test {
 protected:
+    HistoryScene(const QString &scale, const QString &interval) : rig(scale), m_interval(interval) {}
+
     void SetUp() override
     {
         bus = rig.addBus(1, {1, 2}, {"--speed", "0"});
@@ -47,7 +50,7 @@ protected:
         rig.setPorts({"COM1,9600"});
         rig.addStation(station1, "COM1,9600", "1");
         rig.addStation(QString::fromUtf8("二号站"), "COM1,9600", "2");
-        core::PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), QStringLiteral("60"));
+        core::PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), m_interval);
         main = rig.openMainWindow();
         viewer = core::Windows::get<FrmHlstoryMonitoring>();
         ASSERT_TRUE(viewer);
@@ -89,12 +92,26 @@ protected:
         ASSERT_TRUE(viewer->isReading());
     }
 
-    ProgramRig rig{QStringLiteral("1")};
+    ProgramRig rig;
+    QString m_interval;
     ctrlsim::SimulatorProcess *bus = nullptr;
     core::FrmMDI *main = nullptr;
     FrmHlstoryMonitoring *viewer = nullptr;
     std::vector<QStringList> records;  // by day
     const QString station1 = QString::fromUtf8("一号站");
+};
+
+// Timers at their real length: the poller's first pass comes a minute after discovery,
+// so the reads have the bus to themselves.
+class HistoryEndToEnd : public HistoryScene {
+protected:
+    HistoryEndToEnd() : HistoryScene(QStringLiteral("1"), QStringLiteral("60")) {}
+};
+
+// The poller reads the same bus every second (ticks of 200 ms) beside the read.
+class HistoryBesidePoller : public HistoryScene {
+protected:
+    HistoryBesidePoller() : HistoryScene(QStringLiteral("0.2"), QStringLiteral("1")) {}
 };
 
 TEST_F(HistoryEndToEnd, ReadsEveryDayIntoItsRowAndExportsAndChartsThem)
@@ -193,6 +210,29 @@ TEST_F(HistoryEndToEnd, TwoSilentDaysStayEmptyAndNoOtherRowShifts)
             EXPECT_EQ(rowValues(r), records[day]) << "day " << day;
         }
     }
+}
+
+TEST_F(HistoryBesidePoller, NoDayTakesAValueThatIsNotItsOwnAndThePollerGoesOn)
+{
+    int cycles = 0;
+    QObject::connect(core::Windows::get<monitoring::FrmGlobalMonitoring>(), &monitoring::FrmGlobalMonitoring::cycleStarted,
+                     viewer, [&cycles] { ++cycles; });
+    read();
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 60000));
+    int filled = 0;
+    for (int r = 1; r <= kDays + 1; ++r) {
+        const int day = kDays + 1 - r;
+        if (viewer->VsFList1->textMatrix(r, 0).isEmpty()) {
+            EXPECT_EQ(rowValues(r), QStringList(10, QString())) << "day " << day;
+            continue;
+        }
+        ++filled;
+        EXPECT_EQ(viewer->VsFList1->textMatrix(r, 1), QString::number(day));
+        EXPECT_EQ(rowValues(r), records[day]) << "day " << day;
+    }
+    EXPECT_EQ(filled + viewer->failedDays(), kDays + 1);
+    EXPECT_GE(filled, kDays / 2) << "the poller takes the bus between the viewer's requests, not from them";
+    EXPECT_GE(cycles, 2) << "the poller goes on polling the bus during the read";
 }
 
 }  // namespace

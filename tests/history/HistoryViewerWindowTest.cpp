@@ -207,6 +207,21 @@ TEST_F(HistoryViewerTest, SilentForeignLateAndDamagedRepliesLeaveTheirDayEmpty)
     EXPECT_EQ(row(4), (QStringList{"-1", "0", "10.0", "0.0"})) << "no value shifts to another row";
 }
 
+TEST_F(HistoryViewerTest, APortPulledOutMidReadLeavesTheRestEmpty)
+{
+    choose(station1);
+    startRead(QStringLiteral("3"));
+    answer(3, DayReply(103));
+    ASSERT_TRUE(waitUntil([this] { return viewer->VsFList1->textMatrix(1, 0) == QStringLiteral("-1"); }, 1000));
+    com7.close();
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 5000));
+    EXPECT_EQ(viewer->failedDays(), 3);
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("读历史信息结束，3天无应答"));
+    EXPECT_EQ(row(1), (QStringList{"-1", "3", "10.3", "0.0"}));
+    for (int r = 2; r <= 4; ++r)
+        EXPECT_EQ(row(r), (QStringList{"", "", "", ""})) << "row " << r;
+}
+
 TEST_F(HistoryViewerTest, ChoosingAnotherStationEndsTheRead)
 {
     choose(station1);
