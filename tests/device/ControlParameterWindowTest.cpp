@@ -318,8 +318,24 @@ TEST_F(ControlParameterTest, FilledDialogShowsEveryTextWhole)
     }
     for (const QComboBox *list : dialog->findChildren<QComboBox *>())
         EXPECT_GE(list->width(), list->minimumSizeHint().width()) << list->currentText().toStdString();
-    if (const QByteArray folder = qgetenv("LUMARO_SHOT_DIR"); !folder.isEmpty()) {
+    const QByteArray folder = qgetenv("LUMARO_SHOT_DIR");
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/control-parameter.png")));
+    }
+    // A lithium battery with the automatic system voltage: most boxes locked, the
+    // system voltage blinking red.
+    dialog->Combo2->setCurrentText(QStringLiteral("LI"));
+    ASSERT_TRUE(waitUntil([this] {
+        return dialog->Combo4->palette().color(QPalette::Active, QPalette::ButtonText) == QColor(255, 0, 0);
+    }, 3000));
+    for (const QLineEdit *box : dialog->findChildren<QLineEdit *>()) {
+        if (!box->isVisible() || box->text().isEmpty())
+            continue;
+        const int room = box->contentsRect().width() - box->textMargins().left() - box->textMargins().right() - 4;
+        EXPECT_GE(room, box->fontMetrics().horizontalAdvance(box->text())) << box->text().toStdString();
+    }
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/control-parameter-li.png")));
     }
 }
 
