@@ -66,6 +66,9 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
         VSFlexGrid1->setColKey(c, QLatin1String(keys[c]));
     VSFlexGrid1->setColCheckBox(kTickColumn, true);
     VSFlexGrid1->setColHidden(kFileColumn, true);
+    VSFlexGrid1->setColWidth(kTickColumn, 600);
+    VSFlexGrid1->setColWidth(kNameColumn, 1800);
+    VSFlexGrid1->setColWidth(kIdColumn, 900);
     VSFlexGrid1->setTextMatrix(0, 0, QStringLiteral("选择"));
     VSFlexGrid1->setTextMatrix(0, 1, QStringLiteral("站点名称"));
     VSFlexGrid1->setTextMatrix(0, 2, QStringLiteral("设备ID"));
@@ -115,7 +118,11 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
     auto *saving = new QGroupBox(QStringLiteral("  自动保存"), this);
     // The tick stands at the left end of the frame's title, which reads as its label.
     Check1->setParent(saving);
-    Check1->move(6, 0);
+    Check1->setFixedSize(Check1->sizeHint().height(), Check1->sizeHint().height());
+    Check1->move(0, 0);
+    Check1->show();
+    saving->setStyleSheet(QStringLiteral("QGroupBox::title { subcontrol-origin: margin; padding-left: %1px; }")
+                              .arg(Check1->sizeHint().height()));
     auto *savingGrid = new QGridLayout(saving);
     savingGrid->addWidget(new QLabel(QStringLiteral("文件保存路径："), saving), 1, 0);
     savingGrid->addWidget(TextFilePath, 1, 1);
