@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -98,6 +101,17 @@ MessageAnswer showMessage(const QString &text, MessageButtons buttons, MessageIc
                            buttons, icon};
     if (handlerSlot())
         return handlerSlot()(request);
+    // Tests of a whole program, or of a library with its own copy of this function, have
+    // every box written to this file as one JSON line and answered with Ok.
+    const QString log = qEnvironmentVariable("LUMARO_MESSAGE_LOG");
+    if (!log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const QJsonObject line{{QStringLiteral("title"), request.title}, {QStringLiteral("text"), text}};
+            file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        }
+        return MessageAnswer::Ok;
+    }
     std::unique_ptr<QMessageBox> box(makeMessageBox(request));
     return answerOf(box->exec());
 }

@@ -23,7 +23,9 @@ struct MessageRequest {
 using MessageHandler = std::function<MessageAnswer(const MessageRequest &)>;
 
 // The one message box the whole program shows. The title defaults to the program's
-// name. Tests install a handler so that no test ever waits on a modal box.
+// name. Tests install a handler so that no test ever waits on a modal box; where a test
+// cannot reach the handler (another process, a library's own copy), LUMARO_MESSAGE_LOG
+// names a file that receives each box as a JSON line {"title", "text"} instead.
 MessageAnswer showMessage(const QString &text,
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::None,

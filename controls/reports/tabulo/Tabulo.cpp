@@ -1,0 +1,282 @@
+#include "controls/reports/tabulo/Tabulo.h"
+
+#include "controls/reports/tabulo/FillRules.h"
+#include "controls/reports/tabulo/TabuloErrors.h"
+#include "controls/reports/tabulo/TemplateFill.h"
+#include "controls/reports/tabulo/office/CalcApplication.h"
+#include "controls/reports/tabulo/office/OfficeError.h"
+#include "controls/reports/tabulo/office/OfficeProcess.h"
+#include "platform/base/MessageBox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+namespace lumaro::tabulo {
+namespace {
+
+constexpr int faceWidth = 28;   // pixels: 420 x 390 twips
+constexpr int faceHeight = 26;
+
+// Runs a member's work against the office; the office's failures reach the host as error 1004.
+template <typename F>
+auto officeCall(F &&work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const office::OfficeError &e) {
+        raiseError(TabuloError::OfficeFailed, e.description());
+    }
+}
+
+int rowOrColumn(float value)
+{
+    return roundToLong(double(value));
+}
+
+// The first row or column of a fill: missing or below 1 becomes 1, written back.
+int firstOf(QVariant &argument)
+{
+    const int value = argument.isValid() && !argument.isNull() ? argument.toInt() : 0;
+    if (value >= 1)
+        return value;
+    argument = QVariant(1);
+    return 1;
+}
+
+// A name beside an existing file: base-2.xls, base-3.xls, ...
+QString numberedName(const QString &path, int n)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u".xls");
+    return info.dir().filePath(name.left(dot) + QStringLiteral("-%1").arg(n) + name.mid(dot));
+}
+
+// Copies the template to a file of the given name that did not exist before, never
+// replacing a file (another report may still have it open); returns the name taken.
+QString copyExclusively(const QString &templatePath, const QString &copyPath)
+{
+    QFile source(templatePath);
+    if (!QFileInfo(templatePath).isFile())
+        raiseError(TabuloError::FileNotFound, templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        raiseError(TabuloError::FileNotFound, QStringLiteral("%1 cannot be read (%2)").arg(templatePath, source.errorString()));
+    const QByteArray contents = source.readAll();
+    if (!QFileInfo(copyPath).dir().exists())
+        raiseError(TabuloError::PathNotFound, QFileInfo(copyPath).path());
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? copyPath : numberedName(copyPath, n);
+        QFile target(name);
+        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(name))
+                continue;
+            raiseError(TabuloError::PathNotFound, QStringLiteral("%1 cannot be written (%2)").arg(name, target.errorString()));
+        }
+        if (target.write(contents) != contents.size() || !target.flush()) {
+            target.remove();
+            raiseError(TabuloError::PathNotFound, QStringLiteral("%1 cannot be written (%2)").arg(name, target.errorString()));
+        }
+        return name;
+    }
+    raiseError(TabuloError::PathNotFound, QStringLiteral("no free name beside %1").arg(copyPath));
+}
+
+}  // namespace
+
+Tabulo::Tabulo(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(faceWidth, faceHeight);
+}
+
+// The office is let go of, not quit: a report shown to the user stays open.
+Tabulo::~Tabulo() = default;
+
+qlonglong Tabulo::officeProcessId() const
+{
+    return m_app ? m_app->process().pid() : -1;
+}
+
+office::CalcApplication &Tabulo::app(const char *member) const
+{
+    if (!m_app)
+        raiseError(TabuloError::NoOffice, QString::fromLatin1(member));
+    return *m_app;
+}
+
+void Tabulo::NewExcel()
+{
+    // An earlier instance is only let go of, as the control never quits what it handed on.
+    officeCall([&] { m_app = office::CalcApplication::start(); });
+}
+
+void Tabulo::OpenExlFile(QString &ExlFilePath)
+{
+    office::CalcApplication &a = app("OpenExlFile");
+    officeCall([&] { a.openWorkbook(ExlFilePath); });
+}
+
+void Tabulo::ShowReportNoData(const QString &xFileName)
+{
+    if (m_opened)
+        return;
+    copyTemplate(xFileName, nullptr);
+}
+
+void Tabulo::copyTemplate(const QString &templatePath, FailureLog *resumeNext)
+{
+    const auto step = [&](auto &&work) {
+        if (resumeNext)
+            resumeNext->step(work);
+        else
+            work();
+    };
+    QString base;
+    step([&] {
+        const std::optional<QString> name = templateBaseName(templatePath);
+        if (!name)
+            raiseError(TabuloError::InvalidArgument,
+                  QStringLiteral("the template name %1 holds no \".xls\"").arg(templatePath));
+        base = *name;
+    });
+    QString copy;
+    step([&] {
+        const QString folder = tempReportFolder();
+        if (folder.isEmpty())
+            raiseError(TabuloError::PathNotFound, QStringLiteral("the folder for report copies cannot be created"));
+        copy = QDir(folder).filePath(templateCopyName(templatePath, base, QDateTime::currentDateTime()));
+    });
+    step([&] { copy = copyExclusively(templatePath, copy); });
+    step([&] {
+        QString path = copy;
+        OpenExlFile(path);
+        m_copyPath = copy;
+    });
+    if (resumeNext || !m_copyPath.isEmpty())
+        m_opened = true;
+}
+
+QString Tabulo::GetValue(int &xX, int &xY)
+{
+    office::CalcApplication &a = app("GetValue");
+    return officeCall([&] { return a.valueText(xX, xY); });
+}
+
+QString Tabulo::GetTxt(int &xX, int &xY)
+{
+    office::CalcApplication &a = app("GetTxt");
+    return officeCall([&] { return a.displayedText(xX, xY); });
+}
+
+void Tabulo::InsertTxt(int &eX, int &eY, QString &strTxt)
+{
+    office::CalcApplication &a = app("InsertTxt");
+    officeCall([&] { a.enterText(eX, eY, strTxt); });
+}
+
+QString Tabulo::InsertPic(QString &picPath, float &sngLeft, float &sngTop, float &sngWidth, float &sngHeight)
+{
+    office::CalcApplication &a = app("InsertPic");
+    officeCall([&] { a.insertPicture(picPath, rowOrColumn(sngTop), rowOrColumn(sngLeft), sngWidth, sngHeight); });
+    return QString();
+}
+
+void Tabulo::insertPictureAuto(int &lngRowIndex, int &lngColumnIndex, QString &strPicturePath)
+{
+    office::CalcApplication &a = app("insertPictureAuto");
+    officeCall([&] { a.insertPictureAuto(lngRowIndex, lngColumnIndex, strPicturePath); });
+}
+
+void Tabulo::SaveExcel()
+{
+    office::CalcApplication &a = app("SaveExcel");
+    officeCall([&] { a.save(); });
+}
+
+void Tabulo::ShowExcel()
+{
+    office::CalcApplication &a = app("ShowExcel");
+    officeCall([&] { a.show(); });
+}
+
+void Tabulo::PrintPreview()
+{
+    office::CalcApplication &a = app("PrintPreview");
+    officeCall([&] { a.printPreview(); });
+}
+
+void Tabulo::QuitExcel()
+{
+    office::CalcApplication &a = app("QuitExcel");
+    officeCall([&] { a.quit(); });
+}
+
+void Tabulo::CloseExcel()
+{
+    m_app.reset();
+}
+
+void Tabulo::fill(FillKind kind, int lastRow, int lastColumn, QObject *recordset, const QString &templatePath,
+                  QVariant &firstRow, QVariant &firstColumn)
+{
+    FailureLog failures;
+    if (!m_opened)
+        copyTemplate(templatePath, &failures);
+    const FillArea area{firstOf(firstRow), firstOf(firstColumn), lastRow, lastColumn};
+    if (!m_app) {
+        failures.step([] { raiseError(TabuloError::NoOffice); });
+    } else {
+        try {
+            if (kind == FillKind::Records)
+                fillRecordDirectives(*m_app, recordset, m_picturesPath, area, failures);
+            else
+                fillListDirectives(*m_app, recordset, area, failures);
+        } catch (const std::exception &e) {
+            failures.record(QString::fromUtf8(e.what()));
+        }
+    }
+    if (failures.last())
+        platform::showMessage(QString::fromUtf8("报表有错误，请检查！") + *failures.last(), platform::MessageButtons::Ok,
+                              platform::MessageIcon::Warning, nullptr, QStringLiteral("Tabulo"));
+}
+
+void Tabulo::ShowReportNoNew(int eX, int eY, QObject *dbRs, const QString &xFileName, QVariant &bX, QVariant &bY)
+{
+    fill(FillKind::Records, eX, eY, dbRs, xFileName, bX, bY);
+}
+
+void Tabulo::ShowReportListNoNew(int eX, int eY, QObject *dbRs, const QString &xFileName, QVariant &bY, QVariant &bX)
+{
+    // The fifth argument is the first row and the sixth the first column, whatever their names.
+    fill(FillKind::List, eX, eY, dbRs, xFileName, bY, bX);
+}
+
+void Tabulo::ShowReport(int eX, int eY, QObject *dbRs, const QString &xFileName, QVariant &bY, QVariant &bX)
+{
+    NewExcel();
+    ShowReportNoNew(eX, eY, dbRs, xFileName, bY, bX);
+    SaveExcel();
+    ShowExcel();
+    CloseExcel();
+}
+
+void Tabulo::paintEvent(QPaintEvent *)
+{
+    // The face: a small sheet with a title row and grid lines.
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
+    const QRect sheet(3, 3, faceWidth - 7, faceHeight - 7);
+    p.fillRect(sheet, Qt::white);
+    p.fillRect(QRect(sheet.left(), sheet.top(), sheet.width() + 1, 5), QColor(0x21, 0x73, 0x46));
+    p.setPen(QColor(0xA0, 0xA0, 0xA0));
+    for (int y = sheet.top() + 5; y <= sheet.bottom(); y += 4)
+        p.drawLine(sheet.left(), y, sheet.right(), y);
+    for (int x = sheet.left(); x <= sheet.right() + 1; x += 7)
+        p.drawLine(x, sheet.top() + 5, x, sheet.bottom());
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawRect(sheet);
+}
+
+}  // namespace lumaro::tabulo

@@ -1,0 +1,167 @@
+#include "controls/reports/tabulo/TemplateFill.h"
+
+#include "controls/reports/common/PictureNaming.h"
+#include "controls/reports/tabulo/FillRules.h"
+#include "platform/com/Dispatch.h"
+#include "platform/data/RecordsetAccess.h"
+
+#include <QSet>
+
+namespace lumaro::tabulo {
+namespace {
+
+// The working values of one fill call: a value that a failing step would have produced
+// keeps the one it had from the previous directive cell.
+struct Working {
+    qint32 record = 0;
+    QString field;
+    qint32 picture = 0;
+    QString key;
+};
+
+const QString &cellText(const QVector<QStringList> &texts, int i, int j)
+{
+    static const QString none;
+    if (i < 0 || i >= texts.size() || j < 0 || j >= texts.at(i).size())
+        return none;
+    return texts.at(i).at(j);
+}
+
+void readRecordNumber(const DirectiveParts &parts, Working &w, FailureLog &failures)
+{
+    failures.step([&] {
+        if (!parts.recordText)
+            throw com::DispatchError(5, QStringLiteral("Invalid procedure call or argument: the directive has no \";\""));
+        w.record = roundToLong(leadingNumber(*parts.recordText));
+    });
+    if (parts.field)
+        w.field = *parts.field;
+}
+
+// Whether record n exists; a count that cannot be read lets the directive go on.
+bool recordExists(const data::RecordsetAccess &rs, qint32 n, FailureLog &failures)
+{
+    bool exists = true;
+    failures.step([&] {
+        const int count = rs.recordCount();
+        exists = n >= 1 && n <= count;
+    });
+    return exists;
+}
+
+void moveTo(const data::RecordsetAccess &rs, qint32 n, FailureLog &failures)
+{
+    failures.step([&] { rs.moveFirst(); });
+    failures.step([&] { rs.move(n - 1); });
+}
+
+void fillValue(WorkbookSheet &sheet, const data::RecordsetAccess &rs, DirectiveKind kind, const QString &text,
+               int row, int column, Working &w, FailureLog &failures)
+{
+    readRecordNumber(splitDirective(kind, text), w, failures);
+    if (!recordExists(rs, w.record, failures)) {
+        failures.step([&] { sheet.setValue(row, column, QVariant()); });
+        if (kind == DirectiveKind::InfH)
+            failures.step([&] { sheet.hideRow(row); });
+        return;
+    }
+    moveTo(rs, w.record, failures);
+    failures.step([&] { sheet.setValue(row, column, rs.value(w.field)); });
+}
+
+void fillPicture(WorkbookSheet &sheet, const data::RecordsetAccess &rs, const QString &picturesPath,
+                 const QString &text, int row, int column, Working &w, FailureLog &failures)
+{
+    const DirectiveParts parts = splitDirective(DirectiveKind::Pic, text);
+    readRecordNumber(parts, w, failures);
+    if (recordExists(rs, w.record, failures)) {
+        moveTo(rs, w.record, failures);
+        // A picture number or key that cannot be read ends the directive: the values of the
+        // previous directive would insert another record's picture.
+        const bool numbered = failures.step([&] { w.picture = roundToLong(textToNumber(parts.pictureText.value_or(QString()))); });
+        const bool keyed = numbered && failures.step([&] { w.key = variantText(rs.value(w.field)); });
+        if (keyed) {
+            w.key = reports::ReplaceBadFileChars(w.key);
+            const std::optional<QString> found = reports::findKeyPicture(picturesPath, w.key, w.picture);
+            if (found)
+                failures.step([&] { sheet.insertPictureAuto(row, column, picturesPath + u'/' + *found); });
+        }
+    }
+    failures.step([&] { sheet.setValue(row, column, QVariant()); });
+}
+
+}  // namespace
+
+void fillRecordDirectives(WorkbookSheet &sheet, QObject *recordset, const QString &picturesPath,
+                          const FillArea &area, FailureLog &failures)
+{
+    if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
+        return;
+    QVector<QStringList> texts;
+    if (!failures.step([&] { texts = sheet.texts(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn); }))
+        return;
+    const data::RecordsetAccess rs(recordset);
+    Working w;
+    for (int i = 0; i < texts.size(); ++i) {
+        for (int j = 0; j < texts.at(i).size(); ++j) {
+            const QString &text = cellText(texts, i, j);
+            const int row = area.firstRow + i, column = area.firstColumn + j;
+            const DirectiveKind kind = singleRecordDirective(text);
+            if (kind == DirectiveKind::Inf || kind == DirectiveKind::InfH)
+                fillValue(sheet, rs, kind, text, row, column, w, failures);
+            else if (kind == DirectiveKind::Pic)
+                fillPicture(sheet, rs, picturesPath, text, row, column, w, failures);
+        }
+    }
+}
+
+void fillListDirectives(WorkbookSheet &sheet, QObject *recordset, const FillArea &area, FailureLog &failures)
+{
+    if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
+        return;
+    QVector<QStringList> texts;
+    if (!failures.step([&] { texts = sheet.texts(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn); }))
+        return;
+    const data::RecordsetAccess rs(recordset);
+    QSet<qint64> written;
+    const auto cellKey = [](int row, int column) { return (qint64(row) << 32) | quint32(column); };
+    for (int i = 0; i < texts.size(); ++i) {
+        for (int j = 0; j < texts.at(i).size(); ++j) {
+            const int row = area.firstRow + i, column = area.firstColumn + j;
+            const QString &text = cellText(texts, i, j);
+            if (!isListDirective(text) || written.contains(cellKey(row, column)))
+                continue;
+            const QString field = text.mid(5);
+            int count = 0;
+            const bool counted = failures.step([&] { count = rs.recordCount(); });
+            if (counted && count < 1) {
+                failures.step([&] { sheet.setValue(row, column, QVariant()); });
+                continue;
+            }
+            failures.step([&] { rs.moveFirst(); });
+            // Read every record first, then write the column at once where all could be read.
+            QVariantList values;
+            QList<bool> read;
+            for (int k = 0; k < count; ++k) {
+                QVariant v;
+                read.append(failures.step([&] { v = rs.value(field); }));
+                values.append(v);
+                failures.step([&] { rs.moveNext(); });
+            }
+            const bool all = !read.contains(false);
+            if (!(all && !values.isEmpty() && failures.step([&] { sheet.setColumnValues(row, column, values); }))) {
+                for (int k = 0; k < values.size(); ++k) {
+                    if (read.at(k) && !failures.step([&] { sheet.setValue(row + k, column, values.at(k)); }))
+                        break;
+                    if (read.at(k))
+                        written.insert(cellKey(row + k, column));
+                }
+                continue;
+            }
+            for (int k = 0; k < values.size(); ++k)
+                written.insert(cellKey(row + k, column));
+        }
+    }
+}
+
+}  // namespace lumaro::tabulo

@@ -1,0 +1,263 @@
+#include "controls/reports/tabulo/office/OfficeProcess.h"
+
+#include "controls/reports/tabulo/office/OfficeConnection.h"
+#include "controls/reports/tabulo/office/OfficeError.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <osl/file.hxx>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+#include <csignal>
+#include <unistd.h>
+#include <mutex>
+
+using namespace css;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+
+namespace lumaro::office {
+namespace {
+
+// A loaded machine may take long to bring an office up; a hung one must not hang us.
+constexpr int connectDeadlineMs = 90'000;
+constexpr int quitDeadlineMs = 30'000;
+
+QString programDir()
+{
+    return QStringLiteral(LUMARO_OFFICE_PROGRAM_DIR);
+}
+
+// The client side's own UNO context, which carries the bridge to the office. The
+// bootstrap must know the office's type registries, else it crashes.
+Reference<uno::XComponentContext> localContext()
+{
+    static std::once_flag once;
+    static Reference<uno::XComponentContext> context;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP"))
+            qputenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + programDir() + "/fundamentalrc").toUtf8());
+        context = cppu::defaultBootstrap_InitialComponentContext();
+    });
+    return context;
+}
+
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// /proc/<pid>/stat: "pid (name) state ppid pgrp ..."; the name may hold blanks and parentheses.
+struct ProcStat {
+    char state = 0;
+    qint64 group = -1;
+};
+
+std::optional<ProcStat> readStat(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (rest.size() < 3 || rest.at(0).isEmpty())
+        return std::nullopt;
+    return ProcStat{rest.at(0).at(0), rest.at(2).toLongLong()};
+}
+
+// Whether any live (not zombie) process of the group remains: the office's launcher starts
+// the office proper as its child in the same group.
+bool groupAlive(qint64 group)
+{
+    if (group <= 0)
+        return false;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const std::optional<ProcStat> stat = readStat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (stat && stat->group == group && stat->state != 'Z')
+            return true;
+    }
+    return false;
+}
+
+bool waitGroupGone(qint64 group, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (groupAlive(group)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString readVersion(const Reference<uno::XComponentContext> &context)
+{
+    try {
+        Reference<lang::XMultiServiceFactory> provider = configuration::theDefaultProvider::get(context);
+        beans::NamedValue path;
+        path.Name = "nodepath";
+        path.Value <<= rtl::OUString("/org.openoffice.Setup/Product");
+        uno::Sequence<uno::Any> args = sequenceOf(uno::Any(path));
+        Reference<container::XNameAccess> product(
+            provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess", args),
+            UNO_QUERY_THROW);
+        rtl::OUString version;
+        product->getByName("ooSetupVersion") >>= version;
+        return qs(version);
+    } catch (const uno::Exception &) {
+        return {};
+    }
+}
+
+}  // namespace
+
+rtl::OUString fileUrl(const QString &path)
+{
+    rtl::OUString url;
+    osl::FileBase::getFileURLFromSystemPath(ou(QFileInfo(path).absoluteFilePath()), url);
+    return url;
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const std::optional<ProcStat> stat = readStat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat && stat->state != 'Z';
+}
+
+OfficeProcess::OfficeProcess() : m_connection(std::make_unique<OfficeConnection>()) {}
+
+OfficeProcess::~OfficeProcess()
+{
+    m_connection.reset();
+}
+
+bool OfficeProcess::isRunning() const
+{
+    return groupAlive(m_group);
+}
+
+std::unique_ptr<OfficeProcess> OfficeProcess::start()
+{
+    std::unique_ptr<OfficeProcess> office(new OfficeProcess);
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/lumaro-office-XXXXXX"));
+    if (!profile.isValid())
+        throw OfficeError(QStringLiteral("Cannot create a profile folder for the spreadsheet program in %1")
+                              .arg(QDir::tempPath()));
+    profile.setAutoRemove(false);
+    office->m_profile = profile.path();
+
+    Reference<uno::XComponentContext> local;
+    try {
+        local = localContext();
+    } catch (const uno::Exception &e) {
+        QDir(office->m_profile).removeRecursively();
+        throw OfficeError(QStringLiteral("The spreadsheet program's interface cannot be set up: %1").arg(qs(e.Message)));
+    }
+
+    const QString pipe = QStringLiteral("lumaro_") + QUuid::createUuid().toString(QUuid::Id128);
+    QProcess process;
+    process.setProgram(programDir() + QStringLiteral("/soffice"));
+    process.setArguments({haveDisplay() ? QStringLiteral("--invisible") : QStringLiteral("--headless"),
+                          QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
+                          QStringLiteral("--nolockcheck"), QStringLiteral("--nofirststartwizard"),
+                          QStringLiteral("--accept=pipe,name=%1;urp;").arg(pipe),
+                          QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(office->m_profile).toString()});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached(&office->m_pid)) {
+        QDir(office->m_profile).removeRecursively();
+        throw OfficeError(QStringLiteral("The spreadsheet program %1 cannot be started").arg(process.program()));
+    }
+    // The launcher runs the office proper as its child: both are ended through their
+    // process group, which the detached start gave them alone.
+    const std::optional<ProcStat> stat = readStat(QStringLiteral("/proc/%1/stat").arg(office->m_pid));
+    if (!stat || stat->group <= 1 || stat->group == qint64(::getpgrp())) {
+        // Never a group of our own: ending it would end us.
+        ::kill(pid_t(office->m_pid), SIGKILL);
+        QDir(office->m_profile).removeRecursively();
+        throw OfficeError(QStringLiteral("The spreadsheet program was not started in a process group of its own"));
+    }
+    office->m_group = stat->group;
+
+    try {
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        const rtl::OUString url = "uno:pipe,name=" + ou(pipe) + ";urp;StarOffice.ComponentContext";
+        QDeadlineTimer deadline(connectDeadlineMs);
+        for (;;) {
+            try {
+                office->m_connection->context.set(resolver->resolve(url), UNO_QUERY_THROW);
+                break;
+            } catch (const connection::NoConnectException &) {
+                if (deadline.hasExpired() || !office->isRunning())
+                    throw OfficeError(QStringLiteral("The spreadsheet program did not answer on its pipe"));
+                QThread::msleep(50);
+            }
+        }
+        office->m_connection->desktop = frame::Desktop::create(office->m_connection->context);
+        office->m_version = readVersion(office->m_connection->context);
+    } catch (const uno::Exception &e) {
+        office->endProcess();
+        throw OfficeError(QStringLiteral("Cannot connect to the spreadsheet program: %1").arg(qs(e.Message)));
+    } catch (const OfficeError &) {
+        office->endProcess();
+        throw;
+    }
+    return office;
+}
+
+void OfficeProcess::endProcess()
+{
+    m_connection = std::make_unique<OfficeConnection>();
+    if (groupAlive(m_group)) {
+        ::kill(pid_t(-m_group), SIGKILL);
+        waitGroupGone(m_group, quitDeadlineMs);
+    }
+    if (!m_profile.isEmpty())
+        QDir(m_profile).removeRecursively();
+    m_profile.clear();
+}
+
+void OfficeProcess::quit()
+{
+    if (m_connection->desktop.is()) {
+        try {
+            m_connection->desktop->terminate();
+        } catch (const uno::Exception &) {
+            // The bridge goes down with the office; a terminate that lost its answer is fine.
+        }
+    }
+    if (!waitGroupGone(m_group, quitDeadlineMs)) {
+        ::kill(pid_t(-m_group), SIGTERM);
+        waitGroupGone(m_group, 5'000);
+    }
+    endProcess();
+}
+
+}  // namespace lumaro::office
