@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   xvfb xauth fonts-wqy-zenhei qt6-translations-l10n
   clang-14 libclang-rt-14-dev
+  libreoffice-dev libreoffice-calc
+  unixodbc unixodbc-dev odbc-postgresql tdsodbc postgresql-15
 )
 
 missing=()

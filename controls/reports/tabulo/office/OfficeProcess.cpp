@@ -35,6 +35,11 @@ using css::uno::UNO_QUERY_THROW;
 namespace lumaro::office {
 namespace {
 
+class OfficeEndedEarly : public OfficeError {
+public:
+    using OfficeError::OfficeError;
+};
+
 // A loaded machine may take long to bring an office up; a hung one must not hang us.
 constexpr int connectDeadlineMs = 90'000;
 constexpr int quitDeadlineMs = 30'000;
@@ -164,6 +169,21 @@ bool OfficeProcess::isRunning() const
 
 std::unique_ptr<OfficeProcess> OfficeProcess::start()
 {
+    // An office that ends before it answers (it may restart itself on a fresh profile) gets
+    // one more try with a fresh profile and pipe.
+    try {
+        return startOnce();
+    } catch (const OfficeEndedEarly &) {
+        try {
+            return startOnce();
+        } catch (const OfficeEndedEarly &e) {
+            throw OfficeError(e.description());
+        }
+    }
+}
+
+std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
+{
     std::unique_ptr<OfficeProcess> office(new OfficeProcess);
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/lumaro-office-XXXXXX"));
     if (!profile.isValid())
@@ -188,8 +208,10 @@ std::unique_ptr<OfficeProcess> OfficeProcess::start()
                           QStringLiteral("--nolockcheck"), QStringLiteral("--nofirststartwizard"),
                           QStringLiteral("--accept=pipe,name=%1;urp;").arg(pipe),
                           QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(office->m_profile).toString()});
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // The office's own output goes nowhere, unless LUMARO_OFFICE_LOG names a file for it.
+    const QString log = qEnvironmentVariable("LUMARO_OFFICE_LOG");
+    process.setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
+    process.setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached(&office->m_pid)) {
         QDir(office->m_profile).removeRecursively();
@@ -215,8 +237,11 @@ std::unique_ptr<OfficeProcess> OfficeProcess::start()
                 office->m_connection->context.set(resolver->resolve(url), UNO_QUERY_THROW);
                 break;
             } catch (const connection::NoConnectException &) {
-                if (deadline.hasExpired() || !office->isRunning())
-                    throw OfficeError(QStringLiteral("The spreadsheet program did not answer on its pipe"));
+                if (!office->isRunning())
+                    throw OfficeEndedEarly(QStringLiteral("The spreadsheet program ended before it answered on its pipe"));
+                if (deadline.hasExpired())
+                    throw OfficeError(QStringLiteral("The spreadsheet program did not answer on its pipe within %1 s")
+                                          .arg(connectDeadlineMs / 1000));
                 QThread::msleep(50);
             }
         }

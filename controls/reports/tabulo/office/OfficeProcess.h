@@ -36,6 +36,7 @@ public:
 
 private:
     OfficeProcess();
+    static std::unique_ptr<OfficeProcess> startOnce();
     void endProcess();
 
     qint64 m_pid = -1;

@@ -1,0 +1,128 @@
+#include "OfficeRig.h"
+
+#include "controls/reports/tabulo/office/OfficeProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QThread>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace lumaro::test {
+namespace {
+
+bool displayInUse(int n)
+{
+    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n));
+}
+
+void setEnv(QList<QPair<QByteArray, QByteArray>> &saved, const char *name, const QByteArray &value)
+{
+    saved.append({name, qgetenv(name)});
+    qputenv(name, value);
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay()
+{
+    for (int attempt = 0; attempt < 20 && m_number < 0; ++attempt) {
+        const int n = 110 + int((::getpid() + attempt * 7) % 800);
+        if (displayInUse(n))
+            continue;
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start();
+        if (!m_server.waitForStarted(10'000))
+            continue;
+        QDeadlineTimer deadline(30'000);
+        while (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !deadline.hasExpired() &&
+               m_server.state() == QProcess::Running)
+            m_server.waitForFinished(50);
+        if (m_server.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            m_number = n;
+        else
+            m_server.kill(), m_server.waitForFinished(5'000);
+    }
+    m_hadPrevious = qEnvironmentVariableIsSet("DISPLAY");
+    m_previous = qgetenv("DISPLAY");
+    if (m_number >= 0)
+        qputenv("DISPLAY", name().toLatin1());
+}
+
+XvfbDisplay::~XvfbDisplay()
+{
+    if (m_hadPrevious)
+        qputenv("DISPLAY", m_previous);
+    else
+        qunsetenv("DISPLAY");
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(10'000)) {
+            m_server.kill();
+            m_server.waitForFinished(5'000);
+        }
+    }
+}
+
+OfficeRig::OfficeRig()
+{
+    setEnv(m_saved, "XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
+    setEnv(m_saved, "LUMARO_MESSAGE_LOG", m_dir.filePath(QStringLiteral("messages.jsonl")).toUtf8());
+}
+
+OfficeRig::~OfficeRig()
+{
+    for (qint64 pid : m_pids) {
+        if (!office::processAlive(pid))
+            continue;
+        // A test that failed half-way: its office goes with its launcher's group.
+        const pid_t group = ::getpgid(pid_t(pid));
+        if (group > 1 && group != ::getpgrp())
+            ::kill(-group, SIGKILL);
+        else
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+        if (it->second.isNull())
+            qunsetenv(it->first.constData());
+        else
+            qputenv(it->first.constData(), it->second);
+    }
+}
+
+QList<QJsonObject> OfficeRig::messages() const
+{
+    QList<QJsonObject> out;
+    QFile f(m_dir.filePath(QStringLiteral("messages.jsonl")));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out.append(QJsonDocument::fromJson(line).object());
+    }
+    return out;
+}
+
+QString writePicture(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x30, 0x80, 0xC0));
+    QPainter p(&image);
+    p.fillRect(QRect(width / 4, height / 4, width / 2, height / 2), QColor(0xF0, 0xC0, 0x20));
+    p.end();
+    image.setDotsPerMeterX(3780);  // 96 dpi
+    image.setDotsPerMeterY(3780);
+    image.save(path, "PNG");
+    return path;
+}
+
+}  // namespace lumaro::test

@@ -1,0 +1,231 @@
+#include "OfficeRig.h"
+
+#include "ComTestSupport.h"
+#include "controls/reports/tabulo/Tabulo.h"
+#include "controls/reports/tabulo/office/CalcApplication.h"
+#include "controls/reports/tabulo/office/OfficeProcess.h"
+#include "platform/com/ComHost.h"
+#include "platform/data/Recordset.h"
+#include "tests/support/MessageRecorder.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using namespace lumaro::test;
+using com::DispatchResult;
+using com::InvokeKind;
+
+namespace {
+
+const QString failureBox = QString::fromUtf8("报表有错误，请检查！");
+
+// The DISPIDs a host binds by.
+enum : com::DispId {
+    StrPicturesPath = 0x40030026,
+    NewExcel = 0x60030010,
+    ShowReportNoNew = 0x60030015,
+    ShowReportListNoNew = 0x60030016,
+    GetValue = 0x60030017,
+    GetTxt = 0x60030018,
+    SaveExcel = 0x6003001A,
+    ShowExcel = 0x6003001B,
+    PrintPreview = 0x6003001E,
+    QuitExcel = 0x60030020,
+};
+
+DispatchResult call(com::Dispatch &d, com::DispId id, QVariantList &args)
+{
+    return d.invoke(id, InvokeKind::Method, args);
+}
+
+DispatchResult call(com::Dispatch &d, com::DispId id, QVariantList &&args = {})
+{
+    return d.invoke(id, InvokeKind::Method, args);
+}
+
+// The report template: value, hidden-row, picture and list directives, a formatted number,
+// and two directives that fail.
+void writeTemplate(const QString &path)
+{
+    std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+    app->enterText(1, 1, "inf:1;Name");
+    app->enterText(1, 2, "inf:2;Amount");
+    app->enterText(1, 3, "inf:3;Name");
+    app->enterText(1, 4, "inf:1;Day");
+    app->enterText(2, 1, "infh:4;Name");
+    app->enterText(2, 2, "kept");
+    app->enterText(3, 1, "pic:1;Code;2");
+    app->setRowHeight(3, 1000);
+    app->setColumnWidth(1, 2540);
+    app->enterText(5, 1, "infr:Name");
+    app->enterText(5, 2, "infr:Amount");
+    app->enterText(5, 3, "infr:Day");
+    app->enterText(6, 2, "infr:Code");
+    app->enterText(3, 2, "inf:3;Code");
+    app->enterText(1, 5, "1234.5");
+    app->setNumberFormat(1, 5, "#,##0.00");
+    app->enterText(20, 1, "inf:1;Nope");
+    app->enterText(20, 2, "inf:1;Other");
+    app->saveAs(path, "MS Excel 97");
+    app->quit();
+}
+
+class TabuloOffice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.displayReady()) << "no Xvfb display";
+        ASSERT_EQ(regsvr32({binFile("Tabulo.ocx")}).exitCode, 0);
+    }
+
+    OfficeRig rig;
+    TempRegistry registry;
+};
+
+}  // namespace
+
+TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
+{
+    ASSERT_TRUE(QDir().mkpath(rig.file("report")));
+    const QString templatePath = rig.file("report/Sales.xls");
+    ASSERT_NO_THROW(writeTemplate(templatePath));
+    ASSERT_TRUE(QDir().mkpath(rig.file("pictures")));
+    writePicture(rig.file("pictures/A%1'2'front.png"), 200, 100);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "office");
+        db.setDatabaseName(rig.file("data.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table S (Name text, Amount real, Code text)"));
+        ASSERT_TRUE(q.exec(QString::fromUtf8("insert into S values ('甲站', 12.5, 'A/1'), ('乙站', -3, 'B'), "
+                                             "(null, 1e6, '=1+1')")));
+        data::Recordset rs;
+        ASSERT_TRUE(rs.open(db, "select Name, Amount, Code from S order by rowid"));
+        data::Recordset days;
+        days.openRows({"Day"}, {{QDate(2024, 2, 29)}, {QDate(1999, 12, 31)}});
+
+        std::unique_ptr<com::Dispatch> tabulo;
+        ASSERT_EQ(com::createObject(u"Tabulo.Tabulo", &tabulo), com::hr::Ok);
+        QVariantList folder{rig.file("pictures")};
+        ASSERT_EQ(tabulo->invoke(StrPicturesPath, InvokeKind::PropertyPut, folder).status, com::hr::Ok);
+        const DispatchResult started = call(*tabulo, NewExcel);
+        ASSERT_TRUE(started.ok()) << started.description.toStdString();
+        const qint64 pid = tabulo->object()->property("officeProcessId").toLongLong();
+        rig.watch(pid);
+
+        QVariantList fill{3, 3, QVariant::fromValue<QObject *>(&rs), templatePath, 0, -3};
+        ASSERT_TRUE(call(*tabulo, ShowReportNoNew, fill).ok());
+        EXPECT_EQ(fill.at(4), 1);
+        EXPECT_EQ(fill.at(5), 1);
+        ASSERT_TRUE(call(*tabulo, ShowReportNoNew, {1, 4, QVariant::fromValue<QObject *>(&days), templatePath, 1, 4}).ok());
+        ASSERT_TRUE(call(*tabulo, ShowReportListNoNew, {7, 2, QVariant::fromValue<QObject *>(&rs), templatePath, 5, 1}).ok());
+        ASSERT_TRUE(call(*tabulo, ShowReportListNoNew, {5, 3, QVariant::fromValue<QObject *>(&days), templatePath, 5, 3}).ok());
+        for (const QJsonObject &box : rig.messages())
+            ADD_FAILURE() << box.value("text").toString().toStdString();
+
+        // Two failures in one call: one box, with the second one's description.
+        ASSERT_TRUE(call(*tabulo, ShowReportNoNew, {20, 2, QVariant::fromValue<QObject *>(&rs), templatePath, 20, 1}).ok());
+        const QList<QJsonObject> boxes = rig.messages();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.at(0).value("text").toString().startsWith(failureBox + "Item cannot be found"));
+        EXPECT_TRUE(boxes.at(0).value("text").toString().endsWith("Other")) << boxes.at(0).value("text").toString().toStdString();
+
+        EXPECT_EQ(call(*tabulo, GetValue, {1, 5}).value, "1234.5");
+        EXPECT_EQ(call(*tabulo, GetTxt, {1, 5}).value, "1,234.50");
+        EXPECT_EQ(call(*tabulo, GetValue, {30, 30}).value, "");
+        EXPECT_EQ(call(*tabulo, GetTxt, {30, 30}).value, "");
+        EXPECT_EQ(call(*tabulo, GetValue, {1, 4}).value, "2024-02-29");
+
+        ASSERT_TRUE(call(*tabulo, SaveExcel).ok());
+        EXPECT_TRUE(call(*tabulo, ShowExcel).ok());
+        EXPECT_TRUE(call(*tabulo, PrintPreview).ok());
+        const DispatchResult quit = call(*tabulo, QuitExcel);
+        EXPECT_TRUE(quit.ok()) << quit.description.toStdString();
+        EXPECT_FALSE(office::processAlive(pid));
+    }
+    QSqlDatabase::removeDatabase("office");
+
+    const QStringList copies = QDir(rig.copiesFolder()).entryList({"Sales2*.xls"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(templatePath));
+
+    std::unique_ptr<office::CalcApplication> check = office::CalcApplication::start();
+    rig.watch(check->process().pid());
+    check->openWorkbook(QDir(rig.copiesFolder()).filePath(copies.first()));
+    EXPECT_EQ(check->filterName(), "MS Excel 97");
+    EXPECT_EQ(check->displayedText(1, 1), QString::fromUtf8("甲站"));
+    EXPECT_EQ(check->valueText(1, 2), "-3");
+    EXPECT_EQ(check->valueText(1, 3), "");
+    EXPECT_EQ(check->displayedText(1, 4), "2024-02-29");
+    EXPECT_EQ(check->displayedText(3, 2), "=1+1");  // a text from the database stays text
+    EXPECT_TRUE(check->isRowHidden(2));
+    EXPECT_FALSE(check->isRowHidden(1));
+    EXPECT_EQ(check->displayedText(2, 1), "");
+    EXPECT_EQ(check->displayedText(2, 2), "kept");
+    EXPECT_EQ(check->displayedText(3, 1), "");
+    const QStringList names = {QString::fromUtf8("甲站"), QString::fromUtf8("乙站"), QString()};
+    const QStringList amounts = {"12.5", "-3", "1000000"};
+    const QStringList days = {"2024-02-29", "1999-12-31"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(check->displayedText(5 + i, 1), names.at(i)) << i;
+        EXPECT_EQ(check->valueText(5 + i, 2), amounts.at(i)) << i;
+        EXPECT_EQ(check->displayedText(5 + i, 3), days.value(i)) << i;
+    }
+    EXPECT_EQ(check->displayedText(20, 1), "inf:1;Nope");
+    EXPECT_EQ(check->displayedText(20, 2), "inf:1;Other");
+
+    const QList<office::SheetPicture> pictures = check->pictures();
+    ASSERT_EQ(pictures.size(), 1);
+    const office::SheetPicture &p = pictures.first();
+    EXPECT_EQ(p.anchorRow, 3);
+    EXPECT_EQ(p.anchorColumn, 1);
+    const QSize cell = check->cellArea(3, 1);
+    // 200 x 100 pixels (about 5292 x 2646) into about 2540 x 1000: fitted by its height.
+    EXPECT_NEAR(p.height, cell.height(), 30);
+    EXPECT_NEAR(double(p.width) / p.height, 2.0, 0.03);
+    EXPECT_LE(p.width, cell.width());
+    check->quit();
+    EXPECT_FALSE(office::processAlive(check->process().pid()));
+}
+
+TEST_F(TabuloOffice, AnOfficeThatDiesMidFillGivesOneBoxAndClearErrors)
+{
+    MessageRecorder boxes;
+    const QString templatePath = rig.file("Dies.xls");
+    ASSERT_NO_THROW(writeTemplate(templatePath));
+    data::Recordset rs;
+    rs.openRows({"Name", "Amount"}, {{"a", 1}});
+
+    tabulo::Tabulo control;
+    control.NewExcel();
+    rig.watch(control.officeProcessId());
+    control.ShowReportNoData(templatePath);
+    ASSERT_TRUE(control.bOpened());
+    EXPECT_TRUE(control.copyPath().startsWith(rig.copiesFolder()));
+    int row = 1, column = 1;
+    EXPECT_EQ(control.GetTxt(row, column), "inf:1;Name");
+
+    const pid_t group = ::getpgid(pid_t(control.officeProcessId()));
+    ASSERT_GT(group, 1);
+    ASSERT_NE(group, ::getpgrp());
+    ::kill(-group, SIGKILL);
+
+    QVariant first = 1, second = 1;
+    control.ShowReportNoNew(3, 4, &rs, templatePath, first, second);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().at(0).startsWith(failureBox));
+    try {
+        control.GetValue(row, column);
+        ADD_FAILURE() << "GetValue on a dead office raised nothing";
+    } catch (const com::DispatchError &e) {
+        EXPECT_EQ(e.number(), 1004);
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+    EXPECT_NO_THROW(control.QuitExcel());
+    EXPECT_FALSE(office::processAlive(control.officeProcessId()));
+}
