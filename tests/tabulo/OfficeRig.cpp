@@ -3,6 +3,8 @@
 #include "controls/reports/tabulo/office/OfficeProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -77,6 +79,36 @@ OfficeRig::OfficeRig()
 {
     setEnv(m_saved, "XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
     setEnv(m_saved, "LUMARO_MESSAGE_LOG", m_dir.filePath(QStringLiteral("messages.jsonl")).toUtf8());
+    setEnv(m_saved, "TMPDIR", m_dir.path().toUtf8());
+}
+
+int OfficeRig::endOfficesUnder(const QString &folder)
+{
+    QSet<pid_t> groups;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray cmdline = f.readAll();
+        if (!cmdline.contains("soffice") || !cmdline.contains(folder.toUtf8()) || !office::processAlive(pid))
+            continue;
+        const pid_t group = ::getpgid(pid);
+        if (group > 1 && group != ::getpgrp())
+            groups.insert(group);
+    }
+    for (pid_t group : groups)
+        ::kill(-group, SIGKILL);
+    QDeadlineTimer deadline(30'000);
+    for (pid_t group : groups) {
+        while (::kill(-group, 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(50);
+    }
+    return int(groups.size());
 }
 
 OfficeRig::~OfficeRig()
@@ -91,6 +123,7 @@ OfficeRig::~OfficeRig()
         else
             ::kill(pid_t(pid), SIGKILL);
     }
+    endOfficesUnder(m_dir.path());
     for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
         if (it->second.isNull())
             qunsetenv(it->first.constData());

@@ -27,8 +27,9 @@ private:
 };
 
 // Everything an office test sets up and takes down: its display, a private folder for the
-// template copies (XDG_CACHE_HOME), a message log for the boxes shown inside the control
-// library, and the office processes it saw, which it ends if a failing test left them.
+// template copies (XDG_CACHE_HOME) and for the offices' profiles (TMPDIR), a message log
+// for the boxes shown inside the control library, and the office processes it saw, which
+// it ends if a failing test left them.
 class OfficeRig {
 public:
     OfficeRig();
@@ -43,6 +44,9 @@ public:
     QList<QJsonObject> messages() const;
     // An office process to end at the latest when the rig goes.
     void watch(qint64 pid) { m_pids.append(pid); }
+    // Ends every office whose command line names a path under the folder (its profile lies
+    // there when TMPDIR pointed there); returns how many offices it found.
+    int endOfficesUnder(const QString &folder);
 
 private:
     XvfbDisplay m_display;

@@ -90,6 +90,8 @@ protected:
 
 TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
 {
+    // The control library's boxes reach the host's handler.
+    MessageRecorder boxes;
     ASSERT_TRUE(QDir().mkpath(rig.file("report")));
     const QString templatePath = rig.file("report/Sales.xls");
     ASSERT_NO_THROW(writeTemplate(templatePath));
@@ -125,15 +127,14 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
         ASSERT_TRUE(call(*tabulo, ShowReportNoNew, {1, 4, QVariant::fromValue<QObject *>(&days), templatePath, 1, 4}).ok());
         ASSERT_TRUE(call(*tabulo, ShowReportListNoNew, {7, 2, QVariant::fromValue<QObject *>(&rs), templatePath, 5, 1}).ok());
         ASSERT_TRUE(call(*tabulo, ShowReportListNoNew, {5, 3, QVariant::fromValue<QObject *>(&days), templatePath, 5, 3}).ok());
-        for (const QJsonObject &box : rig.messages())
-            ADD_FAILURE() << box.value("text").toString().toStdString();
+        for (const QString &box : boxes.texts())
+            ADD_FAILURE() << box.toStdString();
 
         // Two failures in one call: one box, with the second one's description.
         ASSERT_TRUE(call(*tabulo, ShowReportNoNew, {20, 2, QVariant::fromValue<QObject *>(&rs), templatePath, 20, 1}).ok());
-        const QList<QJsonObject> boxes = rig.messages();
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes.at(0).value("text").toString().startsWith(failureBox + "Item cannot be found"));
-        EXPECT_TRUE(boxes.at(0).value("text").toString().endsWith("Other")) << boxes.at(0).value("text").toString().toStdString();
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().at(0).startsWith(failureBox + "Item cannot be found"));
+        EXPECT_TRUE(boxes.texts().at(0).endsWith("Other")) << boxes.texts().at(0).toStdString();
 
         EXPECT_EQ(call(*tabulo, GetValue, {1, 5}).value, "1234.5");
         EXPECT_EQ(call(*tabulo, GetTxt, {1, 5}).value, "1,234.50");

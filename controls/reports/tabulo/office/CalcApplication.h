@@ -3,6 +3,7 @@
 #include "controls/reports/tabulo/WorkbookSheet.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <memory>
 

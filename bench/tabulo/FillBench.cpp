@@ -1,0 +1,199 @@
+// Fill speed of the workbook control: 10,000 records x 10 fields into "infr:" cells, once
+// as the fill writes them (one range read, one range write per column) and once cell by
+// cell in record order, through the same office in the same run; beside them the time the
+// office needs to load and save the document.
+//
+//   fill_bench [records] [--screenshot file.png]
+//
+// Runs headless without a display; under xvfb-run the office is --invisible, and
+// --screenshot also fills a small report, shows it and grabs the screen.
+
+#include "controls/reports/tabulo/Tabulo.h"
+#include "controls/reports/tabulo/TemplateFill.h"
+#include "controls/reports/tabulo/office/CalcApplication.h"
+#include "platform/data/Recordset.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+using namespace lumaro;
+
+namespace {
+
+constexpr int fieldCount = 10;
+
+data::Recordset *makeRecords(int records, QObject *parent)
+{
+    auto *rs = new data::Recordset(parent);
+    QStringList names;
+    for (int f = 0; f < fieldCount; ++f)
+        names << QStringLiteral("F%1").arg(f);
+    QVector<QVariantList> rows;
+    rows.reserve(records);
+    for (int i = 0; i < records; ++i) {
+        QVariantList row;
+        for (int f = 0; f < fieldCount; ++f) {
+            switch (f % 4) {
+            case 0: row << QString::fromUtf8("站点%1").arg(i); break;
+            case 1: row << i * 1.25 + f; break;
+            case 2: row << (i % 7 == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(i + f)); break;
+            default: row << QStringLiteral("C%1-%2").arg(i).arg(f); break;
+            }
+        }
+        rows.append(row);
+    }
+    rs->openRows(names, std::move(rows));
+    return rs;
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void screenshot(const QString &dir, const QString &out)
+{
+    // A small report: a title, single values, a hidden row, a picture and a list.
+    const QString templatePath = QDir(dir).filePath("Stations.xls");
+    {
+        auto app = office::CalcApplication::start();
+        app->enterText(1, 1, QString::fromUtf8("站点日报"));
+        app->enterText(2, 1, QString::fromUtf8("站点"));
+        app->enterText(2, 2, "inf:1;Name");
+        app->enterText(2, 3, QString::fromUtf8("日期"));
+        app->enterText(2, 4, "inf:1;Day");
+        app->enterText(3, 1, "infh:9;Name");
+        app->enterText(4, 4, "pic:1;Code;0");
+        app->setRowHeight(4, 2000);
+        app->setColumnWidth(4, 3000);
+        app->setColumnWidth(1, 3000);
+        app->enterText(6, 1, QString::fromUtf8("站点"));
+        app->enterText(6, 2, QString::fromUtf8("电量 (kWh)"));
+        app->enterText(6, 3, QString::fromUtf8("日期"));
+        app->enterText(7, 1, "infr:Name");
+        app->enterText(7, 2, "infr:Energy");
+        app->enterText(7, 3, "infr:Day");
+        app->saveAs(templatePath, "MS Excel 97");
+        app->quit();
+    }
+    QDir(dir).mkpath("pictures");
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0x30, 0x80, 0xC0));
+    QPainter p(&picture);
+    p.fillRect(40, 40, 240, 120, QColor(0xF0, 0xC0, 0x20));
+    p.end();
+    picture.save(QDir(dir).filePath("pictures/A%1'0'panel.png"));
+
+    data::Recordset rs;
+    rs.openRows({"Name", "Energy", "Day", "Code"},
+                {{QString::fromUtf8("北山站"), 12.5, QDate(2024, 2, 29), "A/1"},
+                 {QString::fromUtf8("南湖站"), 7.25, QDate(2024, 3, 1), "B"},
+                 {QString::fromUtf8("西岭站"), QVariant(QMetaType::fromType<double>()), QDate(2024, 3, 2), "C"}});
+    tabulo::Tabulo control;
+    control.setPicturesPath(QDir(dir).filePath("pictures"));
+    control.NewExcel();
+    QVariant row = 1, column = 1;
+    control.ShowReportNoNew(8, 4, &rs, templatePath, row, column);
+    QVariant row2 = 7, column2 = 1;
+    control.ShowReportListNoNew(7, 3, &rs, templatePath, row2, column2);
+    control.SaveExcel();
+    control.ShowExcel();
+    // Let the office draw its window before the screen is grabbed.
+    QDeadlineTimer settle(4000);
+    while (!settle.hasExpired())
+        QThread::msleep(100);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    std::printf("screenshot %s: %s (%dx%d)\n", qPrintable(out), shot.save(out) ? "written" : "FAILED", shot.width(),
+                shot.height());
+    control.QuitExcel();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    int records = 10000;
+    QString shotFile;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == "--screenshot" && i + 1 < args.size())
+            shotFile = args.at(++i);
+        else
+            records = args.at(i).toInt();
+    }
+    QTemporaryDir dir;
+    try {
+        const QString templatePath = dir.filePath("bench.xls");
+        {
+            auto app = office::CalcApplication::start();
+            for (int f = 0; f < fieldCount; ++f)
+                app->enterText(1, f + 1, QStringLiteral("infr:F%1").arg(f));
+            app->saveAs(templatePath, "MS Excel 97");
+            app->quit();
+        }
+        QFile::copy(templatePath, dir.filePath("fill.xls"));
+        QFile::copy(templatePath, dir.filePath("cells.xls"));
+        data::Recordset *rs = makeRecords(records, &qapp);
+
+        QElapsedTimer t;
+        t.start();
+        auto app = office::CalcApplication::start();
+        const double start = ms(t);
+
+        t.restart();
+        app->openWorkbook(dir.filePath("fill.xls"));
+        const double load = ms(t);
+        t.restart();
+        tabulo::FailureLog failures;
+        tabulo::fillListDirectives(*app, rs, {1, 1, 1, fieldCount}, failures);
+        const double fill = ms(t);
+        t.restart();
+        app->save();
+        const double save = ms(t);
+        if (failures.last())
+            std::printf("fill failure: %s\n", qPrintable(*failures.last()));
+
+        app->openOnly(dir.filePath("cells.xls"));
+        const int cellRecords = records;
+        t.restart();
+        // The cell-by-cell order: every record's value of a field, field after field.
+        for (int f = 0; f < fieldCount; ++f) {
+            rs->MoveFirst();
+            for (int i = 0; i < cellRecords; ++i) {
+                app->setValue(1 + i, 1 + f, rs->valueAt(f));
+                rs->MoveNext();
+            }
+        }
+        const double cells = ms(t);
+        app->quit();
+
+        std::printf("records x fields:            %d x %d\n", records, fieldCount);
+        std::printf("office start:                %8.0f ms\n", start);
+        std::printf("load document:               %8.0f ms\n", load);
+        std::printf("save document:               %8.0f ms\n", save);
+        std::printf("fill (range read/writes):    %8.0f ms\n", fill);
+        std::printf("cell by cell (reference):    %8.0f ms\n", cells);
+        std::printf("speed-up:                    %8.1f x   (goal: at least 20 x)\n", cells / fill);
+        std::printf("fill / (load + save):        %8.2f     (goal: close to 1)\n", fill / (load + save));
+        if (!shotFile.isEmpty())
+            screenshot(dir.path(), shotFile);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "fill_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace lumaro::report {
+
+// What the command line says about the database.
+struct DatabaseLogin {
+    QString server;    // "host", "host,port" or "host:port"
+    QString user;
+    QString password;  // empty: taken from REPORT_DB_PASSWORD when that is set
+    QString database;
+};
+
+// The ODBC driver settings read from the file "Report.ini" beside the program, section
+// [Database]: Driver (the driver's name, FreeTDS for SQL Server unless set) and Options
+// (further key=value pairs appended as they are, e.g. TDS_Version=7.4).
+struct DriverSettings {
+    QString driver = QStringLiteral("FreeTDS");
+    QString options;
+    int loginTimeoutSeconds = 8;
+};
+DriverSettings readDriverSettings(const QString &iniFile);
+
+// One value of an ODBC connection string: a value holding a character that could end it or
+// start a key (";", "=", braces, ...), or blanks at its ends, goes in braces with a "}"
+// doubled, so it can never add a key; an empty value is "{}".
+QString connectionValue(const QString &value);
+
+// The ODBC connection string for the login.
+QString connectionString(const DatabaseLogin &login, const DriverSettings &settings);
+
+}  // namespace lumaro::report

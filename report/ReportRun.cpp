@@ -1,0 +1,174 @@
+#include "report/ReportRun.h"
+
+#include "platform/data/Recordset.h"
+#include "report/CommandLine.h"
+#include "report/ConnectionString.h"
+#include "report/RangeCoord.h"
+#include "report/ReportError.h"
+#include "report/SqlTemplate.h"
+#include "report/TemplatePath.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace lumaro::report {
+namespace {
+
+// The members of Tabulo1 the run calls.
+enum : com::DispId {
+    StrPicturesPath = 0x40030026,
+    NewExcel = 0x60030010,
+    ShowReportNoData = 0x60030014,
+    ShowReportNoNew = 0x60030015,
+    ShowReportListNoNew = 0x60030016,
+    GetValue = 0x60030017,
+    GetTxt = 0x60030018,
+    SaveExcel = 0x6003001A,
+    ShowExcel = 0x6003001B,
+};
+
+constexpr int lastRangeColumn = 200;
+// What a database error is reported as when the driver gives no number of its own.
+constexpr qint32 databaseErrorNumber = qint32(0x80004005);
+
+qint32 errorNumber(const QSqlError &e)
+{
+    bool ok = false;
+    const qint32 native = e.nativeErrorCode().toInt(&ok);
+    return ok && native != 0 ? native : databaseErrorNumber;
+}
+
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
+}
+
+// Every occurrence of the word taken out, as the template's prefixes are.
+QString without(QString text, QStringView word)
+{
+    return text.remove(word.toString(), Qt::CaseSensitive);
+}
+
+// One connection for the run, removed again when the run ends whatever happens.
+class Connection {
+public:
+    explicit Connection(const QString &connectionString, int loginTimeout)
+        : m_name(QStringLiteral("report-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+        db.setDatabaseName(connectionString);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout));
+        if (!db.open())
+            throw ReportError(errorNumber(db.lastError()),
+                              QStringLiteral("Cannot connect to the database: %1").arg(errorText(db.lastError())));
+    }
+    ~Connection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+}  // namespace
+
+ReportRun::ReportRun(com::Dispatch &tabulo, QString programFolder)
+    : m_tabulo(tabulo), m_programFolder(std::move(programFolder))
+{
+}
+
+QVariant ReportRun::call(com::DispId id, QVariantList args)
+{
+    const com::DispatchResult r = m_tabulo.invoke(id, com::InvokeKind::Method, args);
+    if (!r.ok())
+        throw ReportError(r.errorNumber ? r.errorNumber : r.status, r.description);
+    return r.value;
+}
+
+void ReportRun::run(const QString &commandLine)
+{
+    QString field[9];
+    for (int i = 1; i <= 8; ++i)
+        field[i] = GetCmdField(commandLine, i);
+    QVariantList pictures{field[7]};
+    const com::DispatchResult put = m_tabulo.invoke(StrPicturesPath, com::InvokeKind::PropertyPut, pictures);
+    if (!put.ok())
+        throw ReportError(put.errorNumber ? put.errorNumber : put.status, put.description);
+
+    const QString templatePath = templatePathIn(m_programFolder, field[1]);
+    const DriverSettings settings = readDriverSettings(QDir(m_programFolder).filePath(QStringLiteral("Report.ini")));
+    Connection connection(connectionString({field[3], field[4], field[5], field[6]}, settings),
+                          settings.loginTimeoutSeconds);
+    data::Recordset rs;
+
+    call(NewExcel);
+    call(ShowReportNoData, {templatePath});
+    for (int r = 1;; ++r) {
+        const QString a = call(GetValue, {r, 1}).toString();
+        if (!a.startsWith(u"sql:"))
+            break;
+        const QString b = call(GetValue, {r, 2}).toString();
+        if (b.startsWith(u"exec:")) {
+            const BoundStatement statement = bindPlaceholders(without(b, u"exec:"), field[2], field[8]);
+            QSqlQuery exec(connection.db());
+            if (!exec.prepare(statement.sql))
+                throw ReportError(errorNumber(exec.lastError()), errorText(exec.lastError()));
+            for (const QVariant &p : statement.params)
+                exec.addBindValue(p);
+            if (!exec.exec())
+                throw ReportError(errorNumber(exec.lastError()), errorText(exec.lastError()));
+        }
+        const QString q = call(GetValue, {r, 1}).toString();
+        const BoundStatement query = bindPlaceholders(without(q, u"sql:"), field[2], field[8]);
+        if (!rs.open(connection.db(), query.sql, query.params))
+            throw ReportError(databaseErrorNumber, rs.lastError());
+        for (int c = 3; c <= lastRangeColumn; ++c) {
+            const QString range = call(GetTxt, {r, c}).toString();
+            if (range.isEmpty())
+                break;
+            const QVariant recordset = QVariant::fromValue<QObject *>(&rs);
+            const QVariantList args{GetRangeCoord(range, 4), GetRangeCoord(range, 3), recordset, templatePath,
+                                    GetRangeCoord(range, 2), GetRangeCoord(range, 1)};
+            call(ShowReportNoNew, args);
+            // The list directive "infr:" is filled over the same range.
+            call(ShowReportListNoNew, args);
+        }
+        rs.Close();
+    }
+    call(SaveExcel);
+    call(ShowExcel);
+}
+
+void runShowReportMode(const QString &commandLine)
+{
+    if (commandLine.size() <= 13)
+        return;
+    const QString text = QString(commandLine).remove(QStringLiteral("WyrShowReport"), Qt::CaseSensitive);
+    QString sSql = GetCmdField(text, 1), FileName = GetCmdField(text, 2), lsReportTitle = GetCmdField(text, 3);
+    const std::optional<bool> bKgFlag = booleanOf(GetCmdField(text, 4));
+    if (!bKgFlag)
+        throw ReportError(13, QStringLiteral("Type mismatch: field 4 (\"%1\") is no truth value").arg(GetCmdField(text, 4)));
+    QString strPara = GetCmdField(text, 5);
+    // Fields 6 to 13 are read as the form keeps them; field 13 picks the procedure. Both
+    // procedures have nothing to do.
+    const bool first = GetCmdField(text, 13) == QStringLiteral("9");
+    Q_UNUSED(first);
+    Q_UNUSED(sSql);
+    Q_UNUSED(FileName);
+    Q_UNUSED(lsReportTitle);
+    Q_UNUSED(strPara);
+}
+
+}  // namespace lumaro::report

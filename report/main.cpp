@@ -1,0 +1,44 @@
+#include "platform/base/MessageBox.h"
+#include "report/CommandLine.h"
+#include "report/FrmMain.h"
+#include "report/ReportError.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+constexpr lumaro::com::DispId quitExcel = 0x60030020;
+}
+
+// Report: makes one report from its command line and ends. Any failure it does not trap
+// ends it with a box (and a line on standard error) carrying the error's number and
+// description, and a non-zero exit status.
+int main(int argc, char **argv)
+{
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString commandLine = lumaro::report::commandLineText(app.arguments().mid(1));
+    if (commandLine.isEmpty() || lumaro::report::modeOf(commandLine) == lumaro::report::Mode::None)
+        return 0;
+
+    lumaro::report::FrmMain form;
+    try {
+        form.createControls();
+        form.load(commandLine);
+    } catch (const lumaro::report::ReportError &e) {
+        // The office a failed run started is still hidden: nobody could ever close it.
+        if (lumaro::com::Dispatch *tabulo = form.Tabulo1()) {
+            QVariantList none;
+            tabulo->invoke(quitExcel, lumaro::com::InvokeKind::Method, none);
+        }
+        const QString text = QStringLiteral("Run-time error '%1':\n\n%2").arg(e.number()).arg(e.description());
+        std::fprintf(stderr, "Report: %s\n", qPrintable(text));
+        if (display)
+            lumaro::platform::showMessage(text, lumaro::platform::MessageButtons::Ok,
+                                          lumaro::platform::MessageIcon::Critical, nullptr, QStringLiteral("Report"));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,313 @@
+#include "ComTestSupport.h"
+#include "OfficeRig.h"
+
+#include "controls/reports/tabulo/office/CalcApplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using namespace lumaro::test;
+
+namespace {
+
+// The throwaway server the test fixture started: key=value lines in its state file.
+struct PgServer {
+    QString host, port, user, password, database;
+
+    static PgServer fromState()
+    {
+        PgServer s;
+        QFile f(QStringLiteral(LUMARO_REPORT_PG_STATE));
+        if (!f.open(QIODevice::ReadOnly))
+            return s;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            const QString key = QString::fromUtf8(line.left(eq)), value = QString::fromUtf8(line.mid(eq + 1));
+            if (key == "PGHOST") s.host = value;
+            if (key == "PGPORT") s.port = value;
+            if (key == "PGUSER") s.user = value;
+            if (key == "PGPASSWORD") s.password = value;
+            if (key == "PGDATABASE") s.database = value;
+        }
+        return s;
+    }
+    bool valid() const { return !port.isEmpty(); }
+    QString odbc() const
+    {
+        return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
+            .arg(host, port, database, user, password);
+    }
+};
+
+struct RunResult {
+    int exitCode = -1;
+    bool finished = false;
+    qint64 ms = 0;
+    QString err;
+};
+
+class ReportProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.displayReady()) << "no Xvfb display";
+        // The private driver list, read once by the driver manager before its first call.
+        qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
+        for (const char *name : {"PGUSER", "PGPASSWORD", "PGDATABASE", "PGHOST", "PGPORT"})
+            qunsetenv(name);
+        pg = PgServer::fromState();
+        ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
+        ASSERT_EQ(regsvr32({binFile("Tabulo.ocx")}).exitCode, 0);
+        ASSERT_TRUE(QDir().mkpath(rig.file("home/report")));
+        writeIni("PostgreSQL Unicode");
+    }
+
+    void writeIni(const QString &driver)
+    {
+        QFile ini(rig.file("home/Report.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[Database]\r\nDriver=%1\r\nLoginTimeout=5\r\n").arg(driver).toUtf8());
+    }
+
+    // Report with its command line given as arguments, in the test's program folder.
+    RunResult runReport(const QStringList &arguments, const QString &passwordEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"PGUSER", "PGPASSWORD", "PGDATABASE", "PGHOST", "PGPORT"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("LUMARO_HOME", rig.file("home"));
+        env.insert("TMPDIR", rig.dir());
+        if (passwordEnv.isEmpty())
+            env.remove("REPORT_DB_PASSWORD");
+        else
+            env.insert("REPORT_DB_PASSWORD", passwordEnv);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(binFile("Report"), arguments);
+        RunResult r;
+        r.finished = p.waitForFinished(240'000);
+        if (!r.finished) {
+            p.kill();
+            p.waitForFinished(10'000);
+        }
+        r.ms = clock.elapsed();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QString line(const QString &templateName, const QString &f2, const QString &password, const QString &f8,
+                 const QString &server = {}) const
+    {
+        const QString sep = "\\'\\";
+        return QStringList{"WyrShowReportBBB", templateName, f2, server.isEmpty() ? pg.host + "," + pg.port : server,
+                           pg.user, password, pg.database, rig.file("pictures"), f8}
+            .join(sep);
+    }
+
+    OfficeRig rig;
+    TempRegistry registry;
+    PgServer pg;
+};
+
+void exec(QSqlQuery &q, const QString &sql)
+{
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+void writeTemplate(const QString &path)
+{
+    std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+    app->enterText(1, 1, QString::fromUtf8("sql:select id, name, amount, day, code from stations where region = '{1}' order by id"));
+    app->enterText(1, 2, "exec:update stations set amount = amount + 1 where region = '{1}'");
+    app->enterText(1, 3, "A5:E6");
+    app->enterText(1, 4, "A9:D9");
+    app->enterText(2, 1, "sql:select note from notes where id = {2}");
+    app->enterText(2, 3, "F5:F7");
+    app->enterText(2, 4, "F9:F9");
+    app->enterText(5, 1, "inf:1;name");
+    app->enterText(5, 2, "inf:2;amount");
+    app->enterText(5, 3, "inf:1;day");
+    app->enterText(5, 4, "pic:1;code;0");
+    app->enterText(5, 5, "inf:3;name");
+    app->setRowHeight(5, 1200);
+    app->setColumnWidth(4, 2000);
+    app->enterText(6, 1, "infh:9;name");
+    app->enterText(9, 1, "infr:name");
+    app->enterText(9, 2, "infr:amount");
+    app->enterText(9, 3, "infr:day");
+    app->enterText(9, 4, "infr:id");
+    app->enterText(5, 6, "inf:1;note");
+    app->enterText(7, 6, "infh:2;note");
+    app->enterText(9, 6, "infr:note");
+    app->saveAs(path, "MS Excel 97");
+    app->quit();
+}
+
+}  // namespace
+
+TEST_F(ReportProgram, FillsTheTemplateFromTheDatabaseAndShowsTheSavedCopy)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "setup");
+        db.setDatabaseName(pg.odbc());
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        exec(q, "drop table if exists stations");
+        exec(q, "drop table if exists notes");
+        exec(q, "create table stations (id int primary key, region varchar(10), name varchar(50), "
+                "amount numeric(12,2), day date, code varchar(20))");
+        exec(q, QString::fromUtf8("insert into stations values (1, '北', '甲站', 12.50, '2024-02-29', 'A/1'), "
+                                  "(2, '北', '乙站', -3, '1999-12-31', 'B'), (3, '北', null, null, null, null), "
+                                  "(4, '南', '丙站', 1, '2000-01-01', 'C')"));
+        exec(q, "create table notes (id int, note varchar(50))");
+        exec(q, QString::fromUtf8("insert into notes values (7, '备注 x'' OR ''1''=''1')"));
+    }
+    QSqlDatabase::removeDatabase("setup");
+    ASSERT_NO_THROW(writeTemplate(rig.file("home/report/Stations.xls")));
+    ASSERT_TRUE(QDir().mkpath(rig.file("pictures")));
+    writePicture(rig.file("pictures/A%1'0'front.png"), 300, 300);
+
+    const RunResult run = runReport({line("Stations.xls", QString::fromUtf8("北"), QString(), "7")}, pg.password);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const QJsonObject &box : rig.messages())
+        ADD_FAILURE() << box.value("text").toString().toStdString();
+    // The office stays open for the user with the copy shown; the test ends it.
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+
+    const QStringList copies = QDir(rig.copiesFolder()).entryList({"Stations2*.xls"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    // The lock file of the office that was ended while it showed the copy.
+    for (const QString &lock : QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(rig.copiesFolder()).filePath(lock));
+    std::unique_ptr<office::CalcApplication> check = office::CalcApplication::start();
+    check->openWorkbook(QDir(rig.copiesFolder()).filePath(copies.first()));
+    EXPECT_TRUE(check->displayedText(1, 1).startsWith("sql:"));
+    EXPECT_EQ(check->displayedText(1, 3), "A5:E6");
+    EXPECT_EQ(check->displayedText(5, 1), QString::fromUtf8("甲站"));
+    EXPECT_EQ(check->valueText(5, 2), "-2");  // the exec row ran before the query
+    EXPECT_EQ(check->displayedText(5, 3), "2024-02-29");
+    EXPECT_EQ(check->displayedText(5, 4), "");
+    EXPECT_EQ(check->displayedText(5, 5), "");
+    EXPECT_TRUE(check->isRowHidden(6));
+    EXPECT_TRUE(check->isRowHidden(7));
+    EXPECT_FALSE(check->isRowHidden(5));
+    EXPECT_EQ(check->displayedText(5, 6), QString::fromUtf8("备注 x' OR '1'='1"));
+    EXPECT_EQ(check->displayedText(9, 6), QString::fromUtf8("备注 x' OR '1'='1"));
+    const QStringList names = {QString::fromUtf8("甲站"), QString::fromUtf8("乙站"), ""};
+    const QStringList amounts = {"13.5", "-2", ""};
+    const QStringList days = {"2024-02-29", "1999-12-31", ""};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(check->displayedText(9 + i, 1), names.at(i)) << i;
+        EXPECT_EQ(check->valueText(9 + i, 2), amounts.at(i)) << i;
+        EXPECT_EQ(check->displayedText(9 + i, 3), days.at(i)) << i;
+        EXPECT_EQ(check->valueText(9 + i, 4), QString::number(i + 1)) << i;
+    }
+    EXPECT_EQ(check->displayedText(12, 1), "");
+    const QList<office::SheetPicture> pictures = check->pictures();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures.first().anchorRow, 5);
+    EXPECT_EQ(pictures.first().anchorColumn, 4);
+    const QSize cell = check->cellArea(5, 4);
+    EXPECT_LE(pictures.first().width, cell.width() + 5);
+    EXPECT_LE(pictures.first().height, cell.height() + 5);
+    check->quit();
+}
+
+TEST_F(ReportProgram, FailuresEndWithTheirMessageAndANonZeroStatus)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "setup2");
+        db.setDatabaseName(pg.odbc());
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        exec(q, "drop table if exists guarded");
+        exec(q, "create table guarded (id int)");
+    }
+    QSqlDatabase::removeDatabase("setup2");
+    {
+        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+        app->enterText(1, 1, "sql:select * from guarded where id = {1}");
+        app->enterText(1, 3, "A3:B4");
+        app->saveAs(rig.file("home/report/Guarded.xls"), "MS Excel 97");
+        app->enterText(1, 1, "sql:select * from missing_table");
+        app->saveAs(rig.file("home/report/BadQuery.xls"), "MS Excel 97");
+        app->quit();
+    }
+    const struct {
+        const char *name;
+        QString commandLine;
+        QString password;
+        QString expected;
+    } cases[] = {
+        {"wrong password", line("Guarded.xls", "1", "wrong", ""), {}, "Cannot connect to the database"},
+        {"bad query", line("BadQuery.xls", "1", pg.password, ""), {}, "missing_table"},
+        {"hostile value", line("Guarded.xls", "1; DROP TABLE guarded", pg.password, ""), {}, "invalid input syntax"},
+        {"template outside report", line("../Guarded.xls", "1", pg.password, ""), {}, "must be a file in the folder"},
+        {"template without .xls", line("Guarded.XLS", "1", pg.password, ""), {}, "holds no \".xls\""},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = rig.messages().size();
+        const RunResult run = runReport({c.commandLine}, c.password);
+        ASSERT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.expected)) << c.name << ": " << run.err.toStdString();
+        const QList<QJsonObject> boxes = rig.messages();
+        ASSERT_EQ(boxes.size(), before + 1) << c.name;
+        EXPECT_TRUE(boxes.last().value("text").toString().startsWith("Run-time error '")) << c.name;
+        // A run that fails ends the hidden office it started.
+        EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0) << c.name;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "check");
+    db.setDatabaseName(pg.odbc());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec("select count(*) from guarded")) << "the hostile value dropped the table";
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("check");
+}
+
+TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout)
+{
+    writeIni("FreeTDS");
+    {
+        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+        app->saveAs(rig.file("home/report/Empty.xls"), "MS Excel 97");
+        app->quit();
+    }
+    const RunResult run = runReport({line("Empty.xls", "", "x", "", "127.0.0.1,1")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("[FreeTDS]")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Can't open lib")) << run.err.toStdString();
+    EXPECT_LT(run.ms, 60'000);
+}
+
+TEST_F(ReportProgram, OtherModesEndAtOnce)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {{}, 0},
+        {{"WyrShowReport"}, 0},
+        {{"Something\\'\\else"}, 0},
+        {{"WyrShowReport\\'\\select 1\\'\\f.xls\\'\\Title\\'\\true\\'\\p"}, 0},
+        {{"WyrShowReport\\'\\select 1\\'\\f.xls\\'\\Title\\'\\\\'\\p"}, 1},  // field 4 no truth value
+    };
+    for (const auto &c : cases) {
+        const RunResult run = runReport(c.arguments);
+        ASSERT_TRUE(run.finished) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.err.toStdString();
+    }
+}
