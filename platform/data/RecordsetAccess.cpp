@@ -22,18 +22,28 @@ QVariant RecordsetAccess::read(QObject *object, const char *property) const
     if (!object)
         throw DispatchError(ObjectRequired, QStringLiteral("Object required"));
     const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfProperty(property);
+    const auto key = qMakePair(meta, QByteArray::fromRawData(property, qstrlen(property)));
+    auto found = m_indexes.constFind(key);
+    if (found == m_indexes.cend())
+        found = m_indexes.insert(qMakePair(meta, QByteArray(property)), meta->indexOfProperty(property));
+    const int index = *found;
     if (index < 0)
         throw DispatchError(MemberMissing, QStringLiteral("Object doesn't support this property or method: %1")
                                                .arg(QString::fromLatin1(property)));
     return meta->property(index).read(object);
 }
 
-void RecordsetAccess::call(const char *method, QGenericArgument arg) const
+void RecordsetAccess::call(const char *method) const
 {
     if (!m_object)
         throw DispatchError(ObjectRequired, QStringLiteral("Object required"));
-    if (!QMetaObject::invokeMethod(m_object, method, Qt::DirectConnection, arg))
+    const QMetaObject *meta = m_object->metaObject();
+    const QByteArray signature = QByteArray(method) + "()";
+    const auto key = qMakePair(meta, signature);
+    auto found = m_indexes.constFind(key);
+    if (found == m_indexes.cend())
+        found = m_indexes.insert(key, meta->indexOfMethod(signature.constData()));
+    if (*found < 0 || !meta->method(*found).invoke(m_object, Qt::DirectConnection))
         throw DispatchError(MemberMissing, QStringLiteral("Object doesn't support this property or method: %1")
                                                .arg(QString::fromLatin1(method)));
 }
@@ -60,7 +70,10 @@ void RecordsetAccess::moveFirst() const
 
 void RecordsetAccess::move(int n) const
 {
-    call("Move", Q_ARG(int, n));
+    if (!m_object)
+        throw DispatchError(ObjectRequired, QStringLiteral("Object required"));
+    if (!QMetaObject::invokeMethod(m_object, "Move", Qt::DirectConnection, Q_ARG(int, n)))
+        throw DispatchError(MemberMissing, QStringLiteral("Object doesn't support this property or method: Move"));
 }
 
 void RecordsetAccess::moveNext() const
@@ -70,7 +83,9 @@ void RecordsetAccess::moveNext() const
 
 QObject *RecordsetAccess::fields() const
 {
-    return read(m_object, "Fields").value<QObject *>();
+    if (!m_fields)
+        m_fields = read(m_object, "Fields").value<QObject *>();
+    return m_fields;
 }
 
 int RecordsetAccess::fieldCount() const
@@ -78,7 +93,7 @@ int RecordsetAccess::fieldCount() const
     return read(fields(), "Count").toInt();
 }
 
-QObject *RecordsetAccess::item(const QVariant &field) const
+QObject *RecordsetAccess::field(const QVariant &field) const
 {
     QObject *collection = fields();
     if (!collection)
@@ -90,14 +105,19 @@ QObject *RecordsetAccess::item(const QVariant &field) const
     return result;
 }
 
-QVariant RecordsetAccess::value(const QVariant &field) const
+QVariant RecordsetAccess::value(const QVariant &name) const
 {
-    return read(item(field), "Value");
+    return read(field(name), "Value");
+}
+
+QVariant RecordsetAccess::valueOf(QObject *field) const
+{
+    return read(field, "Value");
 }
 
 QString RecordsetAccess::fieldName(int position) const
 {
-    return read(item(position), "Name").toString();
+    return read(field(position), "Name").toString();
 }
 
 }  // namespace lumaro::data

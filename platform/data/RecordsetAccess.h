@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -28,14 +29,20 @@ public:
     // Item(name or position) of the field collection, then its Value / Name.
     QVariant value(const QVariant &field) const;
     QString fieldName(int position) const;
+    // The field object itself, which reads the value of whatever record is current, for a
+    // caller that reads one field of many records.
+    QObject *field(const QVariant &field) const;
+    QVariant valueOf(QObject *field) const;
 
 private:
     QObject *fields() const;
-    QObject *item(const QVariant &field) const;
     QVariant read(QObject *object, const char *property) const;
-    void call(const char *method, QGenericArgument arg = QGenericArgument()) const;
+    void call(const char *method) const;
 
     QPointer<QObject> m_object;
+    // Member look-ups by name are slow against thousands of records: kept per meta-object.
+    mutable QHash<QPair<const QMetaObject *, QByteArray>, int> m_indexes;
+    mutable QPointer<QObject> m_fields;
 };
 
 }  // namespace lumaro::data

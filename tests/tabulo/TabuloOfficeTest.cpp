@@ -162,6 +162,8 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
     EXPECT_EQ(check->displayedText(1, 1), QString::fromUtf8("甲站"));
     EXPECT_EQ(check->valueText(1, 2), "-3");
     EXPECT_EQ(check->valueText(1, 3), "");
+    EXPECT_TRUE(check->isEmpty(1, 3));  // a null leaves the cell empty, not an empty text
+    EXPECT_TRUE(check->isEmpty(7, 1));
     EXPECT_EQ(check->displayedText(1, 4), "2024-02-29");
     EXPECT_EQ(check->displayedText(3, 2), "=1+1");  // a text from the database stays text
     EXPECT_TRUE(check->isRowHidden(2));

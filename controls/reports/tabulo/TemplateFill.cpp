@@ -140,11 +140,15 @@ void fillListDirectives(WorkbookSheet &sheet, QObject *recordset, const FillArea
             }
             failures.step([&] { rs.moveFirst(); });
             // Read every record first, then write the column at once where all could be read.
+            // The field is looked up once; it reads the value of whichever record is current.
+            QObject *fieldObject = nullptr;
+            const bool found = failures.step([&] { fieldObject = rs.field(field); });
             QVariantList values;
             QList<bool> read;
+            values.reserve(count);
             for (int k = 0; k < count; ++k) {
                 QVariant v;
-                read.append(failures.step([&] { v = rs.value(field); }));
+                read.append(found && failures.step([&] { v = rs.valueOf(fieldObject); }));
                 values.append(v);
                 failures.step([&] { rs.moveNext(); });
             }

@@ -31,6 +31,8 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -53,6 +55,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMap>
 #include <QSize>
 #include <cmath>
 #include <exception>
@@ -366,19 +369,33 @@ void CalcApplication::setColumnValues(int row, int column, const QVariantList &v
         Sequence<Any> *rows = data.getArray();
         for (int i = 0; i < values.size(); ++i)
             rows[i] = sequenceOf(cellData(values.at(i)));
+        // The range write empties the range first and leaves the cell of a null empty.
         Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-        // A null leaves the cell empty rather than holding an empty text.
-        for (int i = 0; i < values.size(); ++i) {
-            if (values.at(i).isNull() || !values.at(i).isValid())
-                range->getCellByPosition(0, i)->setFormula(rtl::OUString());
-        }
-        // Dates get a date format, as a date entered into a cell does.
+        // Dates get a date format, as a date entered into a cell does: one call for all the
+        // cells of one format.
+        QMap<QString, QList<int>> dated;
         for (int i = 0; i < values.size(); ++i) {
             const QVariant &v = values.at(i);
-            if (!isDateValue(v) || v.isNull())
-                continue;
-            Reference<beans::XPropertySet>(range->getCellByPosition(0, i), UNO_QUERY_THROW)
-                ->setPropertyValue("NumberFormat", Any(formatKey(m_state->document, dateFormatOf(v))));
+            if (isDateValue(v) && !v.isNull())
+                dated[dateFormatOf(v)].append(i);
+        }
+        if (dated.isEmpty())
+            return;
+        const sal_Int16 sheetIndex =
+            Reference<sheet::XCellRangeAddressable>(range, UNO_QUERY_THROW)->getRangeAddress().Sheet;
+        Reference<lang::XMultiServiceFactory> factory(m_state->document, UNO_QUERY_THROW);
+        for (auto it = dated.cbegin(); it != dated.cend(); ++it) {
+            Reference<sheet::XSheetCellRangeContainer> cells(
+                factory->createInstance("com.sun.star.sheet.SheetCellRanges"), UNO_QUERY_THROW);
+            Sequence<table::CellRangeAddress> addresses(sal_Int32(it.value().size()));
+            table::CellRangeAddress *a = addresses.getArray();
+            for (int k = 0; k < it.value().size(); ++k) {
+                const sal_Int32 r = row - 1 + it.value().at(k);
+                a[k] = table::CellRangeAddress(sheetIndex, column - 1, r, column - 1, r);
+            }
+            cells->addRangeAddresses(addresses, true);
+            Reference<beans::XPropertySet>(cells, UNO_QUERY_THROW)
+                ->setPropertyValue("NumberFormat", Any(formatKey(m_state->document, it.key())));
         }
     });
 }
@@ -527,6 +544,11 @@ void CalcApplication::insertPictureAuto(int row, int column, const QString &path
                                                                 : sal_Int32(std::lround(size.Width * ph / pw));
         placed.shape->setSize(size);
     });
+}
+
+bool CalcApplication::isEmpty(int row, int column)
+{
+    return guarded("read a cell", [&] { return cellAt(m_state->sheet, row, column)->getType() == table::CellContentType_EMPTY; });
 }
 
 QList<SheetPicture> CalcApplication::pictures()

@@ -63,6 +63,8 @@ public:
     void setRowHeight(int row, int hundredthsMm);
     void setColumnWidth(int column, int hundredthsMm);
     bool isRowHidden(int row);
+    // Whether the cell holds nothing at all (no value, not even an empty text).
+    bool isEmpty(int row, int column);
     QList<SheetPicture> pictures();
     // The size of the cell's merged area in 1/100 mm.
     QSize cellArea(int row, int column);
