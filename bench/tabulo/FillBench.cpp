@@ -57,6 +57,26 @@ data::Recordset *makeRecords(int records, QObject *parent)
     return rs;
 }
 
+// A sheet that takes the writes and does nothing: what the fill costs without the office.
+class NullSheet : public tabulo::WorkbookSheet {
+public:
+    QVector<QStringList> texts(int r1, int c1, int r2, int c2) override
+    {
+        QVector<QStringList> out;
+        for (int r = r1; r <= r2; ++r) {
+            QStringList row;
+            for (int c = c1; c <= c2; ++c)
+                row << QStringLiteral("infr:F%1").arg(c - 1);
+            out << row;
+        }
+        return out;
+    }
+    void setValue(int, int, const QVariant &) override {}
+    void setColumnValues(int, int, const QVariantList &) override {}
+    void hideRow(int) override {}
+    void insertPictureAuto(int, int, const QString &) override {}
+};
+
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -151,6 +171,13 @@ int main(int argc, char **argv)
 
         QElapsedTimer t;
         t.start();
+        {
+            NullSheet none;
+            tabulo::FailureLog ignored;
+            tabulo::fillListDirectives(none, rs, {1, 1, 1, fieldCount}, ignored);
+        }
+        const double recordsOnly = ms(t);
+        t.restart();
         auto app = office::CalcApplication::start();
         const double start = ms(t);
 
@@ -168,7 +195,7 @@ int main(int argc, char **argv)
             std::printf("fill failure: %s\n", qPrintable(*failures.last()));
 
         app->openOnly(dir.filePath("cells.xls"));
-        const int cellRecords = records;
+        const int cellRecords = qEnvironmentVariableIsSet("BENCH_SKIP_CELLS") ? 0 : records;
         t.restart();
         // The cell-by-cell order: every record's value of a field, field after field.
         for (int f = 0; f < fieldCount; ++f) {
@@ -186,6 +213,7 @@ int main(int argc, char **argv)
         std::printf("load document:               %8.0f ms\n", load);
         std::printf("save document:               %8.0f ms\n", save);
         std::printf("fill (range read/writes):    %8.0f ms\n", fill);
+        std::printf("  of it reading the records: %8.0f ms\n", recordsOnly);
         std::printf("cell by cell (reference):    %8.0f ms\n", cells);
         std::printf("speed-up:                    %8.1f x   (goal: at least 20 x)\n", cells / fill);
         std::printf("fill / (load + save):        %8.2f     (goal: close to 1)\n", fill / (load + save));

@@ -40,7 +40,10 @@ XvfbDisplay::XvfbDisplay()
             continue;
         m_server.setProgram(QStringLiteral("Xvfb"));
         m_server.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                               // Without it the server resets when its last client leaves, and an
+                               // office started in that moment cannot open the display.
+                               QStringLiteral("-noreset")});
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start();
         if (!m_server.waitForStarted(10'000))

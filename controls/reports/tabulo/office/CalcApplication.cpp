@@ -370,6 +370,21 @@ void CalcApplication::setColumnValues(int row, int column, const QVariantList &v
         for (int i = 0; i < values.size(); ++i)
             rows[i] = sequenceOf(cellData(values.at(i)));
         // The range write empties the range first and leaves the cell of a null empty.
+        // Fitting row heights cell by cell makes a long column write many times slower;
+        // the heights are fitted once for all rows when the write is done.
+        Reference<beans::XPropertySet> documentProps(m_state->document, UNO_QUERY_THROW);
+        documentProps->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+        struct HeightsAfterwards {
+            Reference<beans::XPropertySet> props;
+            ~HeightsAfterwards()
+            {
+                try {
+                    props->setPropertyValue("IsAdjustHeightEnabled", Any(true));
+                } catch (const uno::Exception &) {
+                    // The office is gone; the write has failed already.
+                }
+            }
+        } heights{documentProps};
         Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
         // Dates get a date format, as a date entered into a cell does: one call for all the
         // cells of one format.
