@@ -201,7 +201,10 @@ int main(int argc, char **argv)
         for (int f = 0; f < fieldCount; ++f) {
             rs->MoveFirst();
             for (int i = 0; i < cellRecords; ++i) {
-                app->setValue(1 + i, 1 + f, rs->valueAt(f));
+                // One cell write each (the cell looked up, its content set), as a host
+                // writing the cells itself would do.
+                const QVariant v = rs->valueAt(f);
+                app->enterText(1 + i, 1 + f, v.isNull() ? QString() : v.toString());
                 rs->MoveNext();
             }
         }

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace lumaro::test {
@@ -45,6 +46,8 @@ XvfbDisplay::XvfbDisplay()
                                // office started in that moment cannot open the display.
                                QStringLiteral("-noreset")});
         m_server.setProcessChannelMode(QProcess::MergedChannels);
+        // The server goes with the test process, also when a test crashes.
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.start();
         if (!m_server.waitForStarted(10'000))
             continue;

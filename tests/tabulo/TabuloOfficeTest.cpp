@@ -9,6 +9,8 @@
 #include "tests/support/MessageRecorder.h"
 
 #include <QDir>
+#include <QFile>
+#include <functional>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <csignal>
@@ -196,7 +198,7 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
     EXPECT_FALSE(office::processAlive(check->process().pid()));
 }
 
-TEST_F(TabuloOffice, AnOfficeThatDiesMidFillGivesOneBoxAndClearErrors)
+TEST_F(TabuloOffice, UnusablePicturesAndAnOfficeThatDiesMidFillGiveClearErrors)
 {
     MessageRecorder boxes;
     const QString templatePath = rig.file("Dies.xls");
@@ -212,6 +214,32 @@ TEST_F(TabuloOffice, AnOfficeThatDiesMidFillGivesOneBoxAndClearErrors)
     EXPECT_TRUE(control.copyPath().startsWith(rig.copiesFolder()));
     int row = 1, column = 1;
     EXPECT_EQ(control.GetTxt(row, column), "inf:1;Name");
+
+    // Pictures and workbooks that cannot be used: clear errors from the live office.
+    QFile notAPicture(rig.file("notes.png"));
+    ASSERT_TRUE(notAPicture.open(QIODevice::WriteOnly));
+    notAPicture.write("just text");
+    notAPicture.close();
+    const struct {
+        const char *name;
+        std::function<void()> member;
+        QString expected;
+    } refusals[] = {
+        {"not a picture", [&] { QString p = rig.file("notes.png"); control.insertPictureAuto(row, column, p); },
+         "not a picture"},
+        {"missing picture", [&] { QString p = rig.file("none.png"); control.insertPictureAuto(row, column, p); },
+         "File not found"},
+        {"no blank workbook left", [&] { QString p = templatePath; control.OpenExlFile(p); }, "blank workbook"},
+    };
+    for (const auto &r : refusals) {
+        try {
+            r.member();
+            ADD_FAILURE() << r.name << " raised nothing";
+        } catch (const com::DispatchError &e) {
+            EXPECT_EQ(e.number(), 1004) << r.name;
+            EXPECT_TRUE(e.description().contains(r.expected)) << r.name << ": " << e.description().toStdString();
+        }
+    }
 
     const pid_t group = ::getpgid(pid_t(control.officeProcessId()));
     ASSERT_GT(group, 1);

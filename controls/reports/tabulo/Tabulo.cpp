@@ -17,8 +17,8 @@
 namespace lumaro::tabulo {
 namespace {
 
-constexpr int faceWidth = 28;   // pixels: 420 x 390 twips
-constexpr int faceHeight = 26;
+constexpr double faceWidthTwips = 420;  // the 28 x 26 pixel face at 15 twips a pixel
+constexpr double faceHeightTwips = 390;
 
 // Runs a member's work against the office; the office's failures reach the host as error 1004.
 template <typename F>
@@ -86,9 +86,9 @@ QString copyExclusively(const QString &templatePath, const QString &copyPath)
 
 }  // namespace
 
-Tabulo::Tabulo(QWidget *parent) : QWidget(parent)
+Tabulo::Tabulo(QWidget *parent) : control::ControlSurface(parent)
 {
-    setFixedSize(faceWidth, faceHeight);
+    setFixedSize(twipsToPixelsX(faceWidthTwips), twipsToPixelsY(faceHeightTwips));
 }
 
 // The office is let go of, not quit: a report shown to the user stays open.
@@ -267,7 +267,7 @@ void Tabulo::paintEvent(QPaintEvent *)
     // The face: a small sheet with a title row and grid lines.
     QPainter p(this);
     p.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
-    const QRect sheet(3, 3, faceWidth - 7, faceHeight - 7);
+    const QRect sheet(3, 3, width() - 7, height() - 7);
     p.fillRect(sheet, Qt::white);
     p.fillRect(QRect(sheet.left(), sheet.top(), sheet.width() + 1, 5), QColor(0x21, 0x73, 0x46));
     p.setPen(QColor(0xA0, 0xA0, 0xA0));

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/control/ControlSurface.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 #include <memory>
 
 namespace lumaro::office {
@@ -21,8 +22,9 @@ class FailureLog;
 // save, show, print preview, release or quit. Its meta-object is the dispatch interface
 // _Tabulo; names, GUIDs and DISPIDs are in Tabulo.typelib.json. Every member but the two
 // fill methods raises its failure to the caller (DispatchError); the fill methods collect
-// theirs and show the last in one message box.
-class Tabulo : public QWidget {
+// theirs and show the last in one message box. It keeps nothing in the host's property bag
+// and always shows its 420 x 390 twip face.
+class Tabulo : public control::ControlSurface {
     Q_OBJECT
     Q_PROPERTY(QString strPicturesPath READ picturesPath WRITE setPicturesPath)
     // For hosts and tests that must see the office process end; not in the type library.
