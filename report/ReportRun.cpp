@@ -5,6 +5,7 @@
 #include "report/ConnectionString.h"
 #include "report/RangeCoord.h"
 #include "report/ReportError.h"
+#include "report/FailureReport.h"
 #include "report/SqlTemplate.h"
 #include "report/TemplatePath.h"
 
@@ -13,6 +14,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace lumaro::report {
 namespace {
@@ -55,6 +61,42 @@ QString without(QString text, QStringView word)
     return text.remove(word.toString(), Qt::CaseSensitive);
 }
 
+constexpr int connectGraceSeconds = 5;
+
+// Ends the program with the untrapped-failure report when a connection attempt outlives
+// its deadline; stop() before the deadline lets it go.
+class ConnectWatchdog {
+public:
+    explicit ConnectWatchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopped; }))
+                  return;
+              reportFailureAndExit(databaseErrorNumber,
+                                   QStringLiteral("Cannot connect to the database: the server did not answer within %1 s")
+                                       .arg(seconds));
+          })
+    {
+    }
+    ~ConnectWatchdog() { stop(); }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
 // One connection for the run, removed again when the run ends whatever happens.
 class Connection {
 public:
@@ -64,7 +106,12 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
         db.setDatabaseName(connectionString);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout));
-        if (!db.open())
+        // Not every driver keeps its login timeout against a server that accepts the
+        // connection and then says nothing: past a deadline the program ends anyway.
+        ConnectWatchdog watchdog(loginTimeout + connectGraceSeconds);
+        const bool opened = db.open();
+        watchdog.stop();
+        if (!opened)
             throw ReportError(errorNumber(db.lastError()),
                               QStringLiteral("Cannot connect to the database: %1").arg(errorText(db.lastError())));
     }

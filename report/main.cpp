@@ -1,5 +1,6 @@
 #include "platform/base/MessageBox.h"
 #include "report/CommandLine.h"
+#include "report/FailureReport.h"
 #include "report/FrmMain.h"
 #include "report/ReportError.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (lumaro::report::showFailureBoxFor(app.arguments()))
+        return 0;
     const QString commandLine = lumaro::report::commandLineText(app.arguments().mid(1));
     if (commandLine.isEmpty() || lumaro::report::modeOf(commandLine) == lumaro::report::Mode::None)
         return 0;
@@ -33,7 +36,7 @@ int main(int argc, char **argv)
             QVariantList none;
             tabulo->invoke(quitExcel, lumaro::com::InvokeKind::Method, none);
         }
-        const QString text = QStringLiteral("Run-time error '%1':\n\n%2").arg(e.number()).arg(e.description());
+        const QString text = lumaro::report::failureText(e.number(), e.description());
         std::fprintf(stderr, "Report: %s\n", qPrintable(text));
         if (display)
             lumaro::platform::showMessage(text, lumaro::platform::MessageButtons::Ok,

@@ -4,7 +4,10 @@
 #include "controls/reports/tabulo/office/CalcApplication.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -69,11 +72,11 @@ protected:
         writeIni("PostgreSQL Unicode");
     }
 
-    void writeIni(const QString &driver)
+    void writeIni(const QString &driver, int loginTimeout = 5)
     {
         QFile ini(rig.file("home/Report.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(QStringLiteral("[Database]\r\nDriver=%1\r\nLoginTimeout=5\r\n").arg(driver).toUtf8());
+        ini.write(QStringLiteral("[Database]\r\nDriver=%1\r\nLoginTimeout=%2\r\n").arg(driver).arg(loginTimeout).toUtf8());
     }
 
     // Report with its command line given as arguments, in the test's program folder.
@@ -279,7 +282,7 @@ TEST_F(ReportProgram, FailuresEndWithTheirMessageAndANonZeroStatus)
 
 TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout)
 {
-    writeIni("FreeTDS");
+    writeIni("FreeTDS", 2);
     {
         std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
         app->saveAs(rig.file("home/report/Empty.xls"), "MS Excel 97");
@@ -291,6 +294,24 @@ TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout
     EXPECT_TRUE(run.err.contains("[FreeTDS]")) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("Can't open lib")) << run.err.toStdString();
     EXPECT_LT(run.ms, 60'000);
+
+    // A server that takes the connection and never answers: the run ends after the login
+    // timeout and a few seconds' grace, with its message.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const qsizetype boxes = rig.messages().size();
+    const RunResult hung =
+        runReport({line("Empty.xls", "", "x", "", QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()))});
+    ASSERT_TRUE(hung.finished);
+    EXPECT_EQ(hung.exitCode, 1);
+    EXPECT_TRUE(hung.err.contains("did not answer")) << hung.err.toStdString();
+    EXPECT_LT(hung.ms, 30'000);
+    // The box comes from a second process, which may still be on its way.
+    QDeadlineTimer deadline(30'000);
+    while (rig.messages().size() == boxes && !deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_EQ(rig.messages().size(), boxes + 1);
+    EXPECT_TRUE(rig.messages().last().value("text").toString().contains("did not answer"));
 }
 
 TEST_F(ReportProgram, OtherModesEndAtOnce)
