@@ -1,6 +1,8 @@
 #include "app/core/StationPicker.h"
 
 #include <QComboBox>
+#include <QTimer>
+#include <memory>
 
 namespace lumaro::core {
 
@@ -13,6 +15,20 @@ void FillStationPicker(QComboBox *picker, const QStringList &names)
     if (picker->placeholderText().isEmpty())
         picker->setPlaceholderText(QStringLiteral("选择站点"));
     picker->addItems(names);
+}
+
+void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice)
+{
+    auto ranForText = std::make_shared<bool>(false);
+    QObject::connect(picker, &QComboBox::editTextChanged, context, [=] {
+        choice();
+        *ranForText = true;
+        QTimer::singleShot(0, context, [ranForText] { *ranForText = false; });
+    });
+    QObject::connect(picker, &QComboBox::activated, context, [=] {
+        if (!*ranForText)
+            choice();
+    });
 }
 
 }  // namespace lumaro::core

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
+class QObject;
 
 namespace lumaro::core {
 
@@ -13,5 +15,11 @@ namespace lumaro::core {
 // code picks a station. The current item, the typed text and the selection signals
 // are left as they were.
 void FillStationPicker(QComboBox *picker, const QStringList &names);
+
+// Runs `choice` once for every station the operator chooses in an editable picker, by
+// typing or from the list. Qt reports a pick from the list twice (the text changes, then
+// the item is activated); the activation that follows in the same turn of the event loop
+// belongs to that text change and runs nothing more.
+void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice);
 
 }  // namespace lumaro::core

@@ -1,5 +1,6 @@
 #include "app/history/FrmHlstoryMonitoring.h"
 
+#include "app/core/StationPicker.h"
 #include "app/core/GridStyle.h"
 #include "app/core/MainWindowLink.h"
 #include "app/core/NumberText.h"
@@ -86,8 +87,7 @@ FrmHlstoryMonitoring::FrmHlstoryMonitoring(QWidget *parent) : QWidget(parent)
     Timer2 = new platform::WinTimer(this, kDayPollMs);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmHlstoryMonitoring::dayPollTick);
 
-    connect(Combo1, &QComboBox::editTextChanged, this, &FrmHlstoryMonitoring::onStationTextChanged);
-    connect(Combo1, &QComboBox::activated, this, &FrmHlstoryMonitoring::onStationActivated);
+    core::OnStationChoice(Combo1, this, [this] { stationChoice(); });
     connect(Command5, &QPushButton::clicked, this, &FrmHlstoryMonitoring::readDays);
     connect(Command6, &QPushButton::clicked, this, [this] { showChart(3); });
     connect(Command7, &QPushButton::clicked, this, [this] { showChart(1); });
@@ -188,20 +188,6 @@ void FrmHlstoryMonitoring::ClearAll()
 {
     for (QLineEdit *box : {TextDeviceId, TextModel, TextVersion, TextSerial})
         box->clear();
-}
-
-void FrmHlstoryMonitoring::onStationTextChanged()
-{
-    stationChoice();
-    // The pick that follows in the same turn of the event loop is this change's own.
-    m_choiceRanForText = true;
-    QTimer::singleShot(0, this, [this] { m_choiceRanForText = false; });
-}
-
-void FrmHlstoryMonitoring::onStationActivated()
-{
-    if (!m_choiceRanForText)
-        stationChoice();
 }
 
 void FrmHlstoryMonitoring::stationChoice()

@@ -81,8 +81,6 @@ private:
     void buildWindow();
     void writeGridHeader();
 
-    void onStationTextChanged();
-    void onStationActivated();
     void stationChoice();
     void readDays();
     void dayPollTick();
@@ -107,7 +105,6 @@ private:
     QElapsedTimer m_sentAt;
     // The address the identification request went to.
     int m_identificationAddress = 0;
-    bool m_choiceRanForText = false;
 };
 
 }  // namespace lumaro::history

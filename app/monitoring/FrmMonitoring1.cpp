@@ -1,5 +1,6 @@
 #include "app/monitoring/FrmMonitoring1.h"
 
+#include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
 #include "app/monitoring/CurveCharts.h"
@@ -98,8 +99,7 @@ FrmMonitoring1::FrmMonitoring1(QWidget *parent) : QWidget(parent)
     Timer2->setEnabled(true);
     Timer3->setEnabled(true);
 
-    connect(Combo1, &QComboBox::editTextChanged, this, &FrmMonitoring1::onStationTextChanged);
-    connect(Combo1, &QComboBox::activated, this, &FrmMonitoring1::onStationActivated);
+    core::OnStationChoice(Combo1, this, [this] { stationChoice(); });
     connect(Command2, &QPushButton::clicked, this, &FrmMonitoring1::start);
     connect(Command9, &QPushButton::clicked, this, &FrmMonitoring1::Command9Click);
 }
@@ -209,20 +209,6 @@ void FrmMonitoring1::ClearAll()
         box->clear();
     for (Box member : kStatisticBoxes)
         (this->*member)->clear();
-}
-
-void FrmMonitoring1::onStationTextChanged()
-{
-    stationChoice();
-    // The pick that follows in the same turn of the event loop is this change's own.
-    m_choiceRanForText = true;
-    QTimer::singleShot(0, this, [this] { m_choiceRanForText = false; });
-}
-
-void FrmMonitoring1::onStationActivated()
-{
-    if (!m_choiceRanForText)
-        stationChoice();
 }
 
 void FrmMonitoring1::stationChoice()

@@ -80,8 +80,6 @@ private:
     QWidget *buildStatistics();
     QWidget *buildCurves();
 
-    void onStationTextChanged();
-    void onStationActivated();
     void stationChoice();
     void readLiveDataOnce();
     void onReply(const core::Bytes &reply);
@@ -96,7 +94,6 @@ private:
     QTimer m_replyDeadline;
     // A pick from the list changes the text and then reports the pick; the pair is one
     // station choice.
-    bool m_choiceRanForText = false;
 };
 
 }  // namespace lumaro::monitoring

@@ -1,5 +1,6 @@
 #include "app/monitoring/FrmRealTimeMonitoring.h"
 
+#include "app/core/StationPicker.h"
 #include "app/core/MainWindowLink.h"
 #include "app/core/NumberText.h"
 #include "app/core/StationTable.h"
@@ -121,8 +122,7 @@ FrmRealTimeMonitoring::FrmRealTimeMonitoring(QWidget *parent) : QWidget(parent)
     connect(Timer6, &platform::WinTimer::tick, this, &FrmRealTimeMonitoring::autoStartTick);
     Timer5->setEnabled(true);
 
-    connect(Combo1, &QComboBox::editTextChanged, this, &FrmRealTimeMonitoring::onStationTextChanged);
-    connect(Combo1, &QComboBox::activated, this, &FrmRealTimeMonitoring::onStationActivated);
+    core::OnStationChoice(Combo1, this, [this] { stationChoice(); });
     connect(Command2, &QPushButton::clicked, this, &FrmRealTimeMonitoring::Command2Click);
     connect(Command9, &QPushButton::clicked, this, &FrmRealTimeMonitoring::Command9Click);
     connectIdentificationCopies();
@@ -271,20 +271,6 @@ void FrmRealTimeMonitoring::ClearAll()
     InitCurves();
     // Until the load mode of the station now shown is read, its load must not be switched.
     Picture9->setEnabled(false);
-}
-
-void FrmRealTimeMonitoring::onStationTextChanged()
-{
-    stationChoice();
-    // The pick that follows in the same turn of the event loop is this change's own.
-    m_choiceRanForText = true;
-    QTimer::singleShot(0, this, [this] { m_choiceRanForText = false; });
-}
-
-void FrmRealTimeMonitoring::onStationActivated()
-{
-    if (!m_choiceRanForText)
-        stationChoice();
 }
 
 void FrmRealTimeMonitoring::stationChoice()

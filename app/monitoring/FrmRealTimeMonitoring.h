@@ -101,8 +101,6 @@ private:
     void connectIdentificationCopies();
 
     void stationChoice();
-    void onStationTextChanged();
-    void onStationActivated();
     void readLiveDataOnce();
     void autoStartTick();
     void lockoutTick();
@@ -123,7 +121,6 @@ private:
     QTimer m_replyDeadline;
     // A pick from the list changes the text and then reports the pick; the pair is
     // one station choice.
-    bool m_choiceRanForText = false;
 };
 
 }  // namespace lumaro::monitoring
