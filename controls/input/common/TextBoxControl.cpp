@@ -736,9 +736,9 @@ bool TextBoxControl::boxKeyPress(QKeyEvent *event)
     const short originalCode = keyCode;
     getAllowedKey();
     emit KeyDown(keyCode, shift);
+    afterKeyDown(keyCode, shift);
     if (keyCode == 0 && originalCode != 0)
         return true;
-    afterKeyDown(keyCode, shift);
 
     short ascii = control::controlKeyAscii(key, event->modifiers());
     const QString typed = event->text();

@@ -209,8 +209,9 @@ protected:
     virtual bool boxTakesEnter() const { return false; }
     // The fixed list of a mode, where this control's differs from the common table.
     virtual std::u16string_view modeList(int mode) const { Q_UNUSED(mode) return {}; }
-    // A key down the control acts on after the host saw it (the calendar keys).
-    virtual void afterKeyDown(short keyCode, short shift) { Q_UNUSED(keyCode) Q_UNUSED(shift) }
+    // A key down the control acts on after the host saw it (the calendar keys); a key
+    // code set to 0 keeps the key from the box.
+    virtual void afterKeyDown(short &keyCode, short shift) { Q_UNUSED(keyCode) Q_UNUSED(shift) }
     // Whether ReadProperties reads "FontName" and "FontSize" (MemoTextBox) or not (Entrix).
     virtual bool readsFontNameAndSize() const = 0;
     // ReadProperties after "OnError" (Entrix reads the mode twice more and places the

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "controls/input/common/DropDownPlacement.h"
 #include "controls/input/common/TextBoxControl.h"
+
+#include <QCalendarWidget>
 
 class QLabel;
 
@@ -10,7 +13,8 @@ class TextBoxLine;
 
 // The validating one-line text box (program identifier Entrix.Entrix). Its meta-object
 // is the dispatch interface _Entrix; DISPIDs and GUIDs are in Entrix.typelib.json. The
-// inner text box is TextBox; picDrop is the drop button of the date modes.
+// inner text box is TextBox; picDrop is the drop button of the date modes, which opens
+// the month calendar MonthView1 (created while the control has the focus).
 class Entrix : public TextBoxControl {
     Q_OBJECT
     Q_PROPERTY(int hwnd READ getHwnd)
@@ -27,6 +31,10 @@ public:
 
     QWidget *box() const override;
     QLabel *dropButton() const { return m_picDrop; }
+    // The calendar while the control has the focus, else nullptr.
+    QCalendarWidget *calendar() const { return m_calendar; }
+    bool calendarShown() const { return CalendarVisible(); }
+    DropRect dropRect() const { return m_dropRect; }
 
 signals:
     void ItemSelect(QString &sValue);
@@ -46,13 +54,28 @@ protected:
     bool readsFontNameAndSize() const override { return false; }
     void afterReadProperties() override;
     void resizeEvent(QResizeEvent *event) override;
+    void afterKeyDown(short &keyCode, short shift) override;
+    void enterFocus() override;
+    void exitFocus() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeDropButton();
+    void CreateCalendar();
+    void RemoveCalendar();
+    bool IsCalendarShown();
+    bool CalendarVisible() const;
+    void ToggleCalendar();
+    void PlaceCalendar();
+    void PickDate();
+    bool CursorOverControl() const;
+    void hideCalendar();
+    DropRect windowRect() const;
 
     TextBoxLine *m_box;
     QLabel *m_picDrop;
+    QPointer<QCalendarWidget> m_calendar;
+    DropRect m_dropRect;
 };
 
 }  // namespace lumaro::input
