@@ -133,6 +133,11 @@ FrmMDI::FrmMDI(QWidget *parent) : QMainWindow(parent)
 
 FrmMDI::~FrmMDI()
 {
+    // Child windows are destroyed after this object's own members are gone;
+    // the area then activates the next child, and the caption slot must not
+    // run on a half-destroyed main window.
+    if (MdiArea)
+        MdiArea->disconnect(this);
     if (MainWindow() == this)
         SetMainWindow(nullptr);
 }

@@ -107,19 +107,17 @@ bool fitsAnsi(const QString &text)
 
 QString truncateAnsi(const QString &text, int maxBytes)
 {
-    // Every character takes at least one byte and at most two UTF-16 units, so the
-    // result lies within the first 2 * maxBytes units: a long value is never encoded whole.
+    // A character takes at most two bytes and two UTF-16 units, so a text of up to
+    // maxBytes / 2 units fits; a longer one is cut character by character without
+    // ever encoding it whole.
     if (text.size() <= maxBytes / 2)
-        return text;
-    const QString head = text.left(2 * qsizetype(std::max(0, maxBytes)) + 2);
-    if (head.size() == text.size() && encodeAnsi(text).size() <= maxBytes)
         return text;
     QStringEncoder gbk("GBK", QStringEncoder::Flag::Stateless);
     QString out;
     int used = 0;
-    for (int i = 0; i < head.size(); ++i) {
-        const int len = (head.at(i).isHighSurrogate() && i + 1 < head.size() && head.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        const QString ch = head.mid(i, len);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
         const int bytes = gbk.isValid() ? int(QByteArray(gbk.encode(ch)).size()) : int(ch.toLatin1().size());
         if (used + bytes > maxBytes)
             break;

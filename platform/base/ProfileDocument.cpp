@@ -93,8 +93,10 @@ ProfileDocument ProfileDocument::parse(const QByteArray &bytes)
         line.raw = bytes.mid(start, i - start);
         if (i < n)
             line.end = (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? QByteArray("\r\n") : bytes.mid(i, 1);
+        // New lines end as the file's lines do, but never in a lone CR: an empty line of
+        // a lone LF after it would then read as one CR LF and vanish.
         if (!breakSeen && !line.end.isEmpty()) {
-            doc.lineBreak_ = line.end;
+            doc.lineBreak_ = line.end == "\r" ? QByteArray("\r\n") : line.end;
             breakSeen = true;
         }
         line.text = decode(line.raw, doc.lines_.empty());

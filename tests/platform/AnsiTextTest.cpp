@@ -42,6 +42,10 @@ TEST(AnsiText, TruncateKeepsToItsBytesWithLoneSurrogates)
         text += QChar(0xD928 + i);
     for (int budget : {0, 1, 2, 3, 4, 8})
         EXPECT_LE(encodeAnsi(truncateAnsi(text, budget)).size(), budget) << budget;
+    // Characters that take no byte must not carry the cut into the middle of a pair.
+    const QString pair = QString(QChar(0xFE00)) + QChar(0xD900) + QChar(0xDDD9) + QChar(0xD9D9) + QChar(0x6BD9);
+    const QString cut = truncateAnsi(pair, 0);
+    EXPECT_TRUE(cut.isEmpty() || !cut.back().isHighSurrogate() || !pair.at(cut.size()).isLowSurrogate()) << cut.size();
 }
 
 TEST(AnsiText, ExactEncodingRefusesWhatTheEncodingLacks)

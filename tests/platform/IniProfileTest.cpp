@@ -175,6 +175,9 @@ TEST_F(IniProfileTest, AWriteChangesOnlyTheBytesOfItsOwnLine)
          "a", "k", QString::fromUtf8("站"), "[A]\r\n" + gbkName + " = 1\r\nk=\xD5\xBE\r\n\r\n[B]\r\ny=3\r\n"},
         {"GBK: new section after a last line without break", "[A]\nx=1", "B", "y", "2",
          "[A]\nx=1\n[B]\ny=2\n"},
+        // Found by fuzzing: a new line ending in a lone CR swallowed the empty LF line after it.
+        {"lone CR breaks and an empty LF line", "[A]\rx=1\r\n\n[B]\ry=2", "A", "k", "3",
+         "[A]\rx=1\r\nk=3\r\n\n[B]\ry=2"},
         {"UTF-8: replace a value", "[A]\r\n" + utf8Name + "=1\r\nx=1\r\n", "A", "x", QString::fromUtf8("水"),
          "[A]\r\n" + utf8Name + "=1\r\nx=" + utf8("\xE6\xB0\xB4") + "\r\n"},
         {"UTF-8 with BOM: new key", bom + "[A]\r\n" + utf8Name + "=1\r\n", "A", "x", "2",
