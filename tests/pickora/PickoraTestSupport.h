@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/control/host/HostForm.h"
+
+#include "ComTestSupport.h"
+
+#include <QLineEdit>
+#include <memory>
+
+namespace lumaro::test {
+
+// A shown, active host form with Pickora.ocx registered in a registry of its own;
+// controls are created by program identifier and driven by name.
+class PickoraRig {
+public:
+    PickoraRig();
+    ~PickoraRig();
+
+    control::HostForm &form() { return *m_form; }
+    control::SitedControl *add(const QString &name, const QRect &twips = QRect(240, 240, 1800, 285));
+    com::Dispatch &dispatch(const QString &name) { return *m_form->control(name)->dispatch; }
+    QWidget *widget(const QString &name) { return m_form->control(name)->widget; }
+    QLineEdit *box(const QString &name);
+    // The names of the change notifications logged since the last call.
+    QStringList takeNotifications();
+    // The events logged since the last call ("Change", "ItemSelect(k1)").
+    QStringList takeEvents();
+
+private:
+    TempRegistry m_registry;
+    std::unique_ptr<control::HostForm> m_form;
+};
+
+// A call that must fail with a run-time error number.
+int errorOf(const com::DispatchResult &r);
+
+}  // namespace lumaro::test
