@@ -40,11 +40,34 @@ void FrmMain::load(const QString &commandLine)
         return;
     }
     case Mode::ShowReport:
-        runShowReportMode(commandLine);
+        showReportMode(commandLine);
         return;
     case Mode::None:
         return;
     }
 }
+
+void FrmMain::showReportMode(const QString &commandLine)
+{
+    if (commandLine.size() <= 13)
+        return;
+    const QString text = QString(commandLine).remove(QStringLiteral("WyrShowReport"), Qt::CaseSensitive);
+    QString sSql = GetCmdField(text, 1), FileName = GetCmdField(text, 2), lsReportTitle = GetCmdField(text, 3);
+    const std::optional<bool> flag = booleanOf(GetCmdField(text, 4));
+    if (!flag)
+        throw ReportError(13, QStringLiteral("Type mismatch: field 4 (\"%1\") is no truth value").arg(GetCmdField(text, 4)));
+    bool bKgFlag = *flag;
+    QString strPara = GetCmdField(text, 5);
+    for (int n = 6; n <= 13; ++n)
+        m_fields[n - 6] = GetCmdField(text, n);
+    if (field(13) == QStringLiteral("9"))
+        showReport1(sSql, FileName, lsReportTitle, bKgFlag, strPara);
+    else
+        showReport(sSql, FileName, lsReportTitle, bKgFlag, strPara);
+}
+
+void FrmMain::showReport(QString &, QString &, QString &, bool &, QString &) {}
+
+void FrmMain::showReport1(QString &, QString &, QString &, bool &, QString &) {}
 
 }  // namespace lumaro::report

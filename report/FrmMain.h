@@ -2,6 +2,7 @@
 
 #include "platform/com/Dispatch.h"
 
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -23,8 +24,19 @@ public:
 
     com::Dispatch *Tabulo1() const { return m_tabulo.get(); }
 
+    // The procedures of the mode "WyrShowReport"; they have nothing to do.
+    void showReport(QString &sSql, QString &FileName, QString &lsReportTitle, bool &bKgFlag, QString &strPara);
+    void showReport1(QString &sSql, QString &FileName, QString &lsReportTitle, bool &bKgFlag, QString &strPara);
+    // Fields 6 to 13 of that mode's command line, as the form keeps them.
+    QString field(int n) const { return n >= 6 && n <= 13 ? m_fields[n - 6] : QString(); }
+
 private:
+    // The mode "WyrShowReport": reads its fields and calls one of its two procedures.
+    // Throws ReportError 13 when field 4 is no truth value.
+    void showReportMode(const QString &commandLine);
+
     std::unique_ptr<com::Dispatch> m_tabulo;
+    QString m_fields[8];
 };
 
 }  // namespace lumaro::report

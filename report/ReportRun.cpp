@@ -198,24 +198,4 @@ void ReportRun::run(const QString &commandLine)
     call(ShowExcel);
 }
 
-void runShowReportMode(const QString &commandLine)
-{
-    if (commandLine.size() <= 13)
-        return;
-    const QString text = QString(commandLine).remove(QStringLiteral("WyrShowReport"), Qt::CaseSensitive);
-    QString sSql = GetCmdField(text, 1), FileName = GetCmdField(text, 2), lsReportTitle = GetCmdField(text, 3);
-    const std::optional<bool> bKgFlag = booleanOf(GetCmdField(text, 4));
-    if (!bKgFlag)
-        throw ReportError(13, QStringLiteral("Type mismatch: field 4 (\"%1\") is no truth value").arg(GetCmdField(text, 4)));
-    QString strPara = GetCmdField(text, 5);
-    // Fields 6 to 13 are read as the form keeps them; field 13 picks the procedure. Both
-    // procedures have nothing to do.
-    const bool first = GetCmdField(text, 13) == QStringLiteral("9");
-    Q_UNUSED(first);
-    Q_UNUSED(sSql);
-    Q_UNUSED(FileName);
-    Q_UNUSED(lsReportTitle);
-    Q_UNUSED(strPara);
-}
-
 }  // namespace lumaro::report

@@ -24,8 +24,4 @@ private:
     QString m_programFolder;
 };
 
-// The second mode "WyrShowReport": reads its fields and calls its two procedures, which do
-// nothing. Throws ReportError 13 when field 4 is no truth value.
-void runShowReportMode(const QString &commandLine);
-
 }  // namespace lumaro::report

@@ -174,7 +174,8 @@ int main(int argc, char **argv)
         {
             NullSheet none;
             tabulo::FailureLog ignored;
-            tabulo::fillListDirectives(none, rs, {1, 1, 1, fieldCount}, ignored);
+            tabulo::FilledCells filled;
+            tabulo::fillListDirectives(none, rs, {1, 1, 1, fieldCount}, filled, ignored);
         }
         const double recordsOnly = ms(t);
         t.restart();
@@ -186,7 +187,8 @@ int main(int argc, char **argv)
         const double load = ms(t);
         t.restart();
         tabulo::FailureLog failures;
-        tabulo::fillListDirectives(*app, rs, {1, 1, 1, fieldCount}, failures);
+        tabulo::FilledCells filled;
+        tabulo::fillListDirectives(*app, rs, {1, 1, 1, fieldCount}, filled, failures);
         const double fill = ms(t);
         t.restart();
         app->save();

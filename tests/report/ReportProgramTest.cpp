@@ -227,6 +227,49 @@ TEST_F(ReportProgram, FillsTheTemplateFromTheDatabaseAndShowsTheSavedCopy)
     check->quit();
 }
 
+TEST_F(ReportProgram, ALongListAndAFailingRangeStillGiveTheReport)
+{
+    {
+        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+        app->enterText(1, 1, "sql:select n, 'L' || n as label from generate_series(1, 10000) as n order by n");
+        app->enterText(1, 3, "A3:C3");
+        app->enterText(2, 1, "sql:select 'after' as word");
+        app->enterText(2, 3, "D3:D3");
+        app->enterText(3, 1, "infr:n");
+        app->enterText(3, 2, "infr:label");
+        app->enterText(3, 3, "inf:1;nope");
+        app->enterText(3, 4, "inf:1;word");
+        app->saveAs(rig.file("home/report/Long.xls"), "MS Excel 97");
+        app->quit();
+    }
+    const RunResult run = runReport({line("Long.xls", "", pg.password, "")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_LT(run.ms, 45'000);
+    // The failing directive gives the fill's one box, and the run goes on with the next row.
+    const QList<QJsonObject> boxes = rig.messages();
+    ASSERT_EQ(boxes.size(), 1);
+    const QString box = boxes.first().value("text").toString();
+    EXPECT_TRUE(box.startsWith(QString::fromUtf8("报表有错误，请检查！"))) << box.toStdString();
+    EXPECT_TRUE(box.contains("nope")) << box.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+
+    const QStringList copies = QDir(rig.copiesFolder()).entryList({"Long2*.xls"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    for (const QString &lock : QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(rig.copiesFolder()).filePath(lock));
+    std::unique_ptr<office::CalcApplication> check = office::CalcApplication::start();
+    check->openWorkbook(QDir(rig.copiesFolder()).filePath(copies.first()));
+    EXPECT_EQ(check->valueText(3, 1), "1");
+    EXPECT_EQ(check->valueText(5002, 1), "5000");
+    EXPECT_EQ(check->valueText(10002, 1), "10000");
+    EXPECT_EQ(check->displayedText(10002, 2), "L10000");
+    EXPECT_TRUE(check->isEmpty(10003, 1));
+    EXPECT_EQ(check->displayedText(3, 3), "inf:1;nope");
+    EXPECT_EQ(check->displayedText(3, 4), "after");
+    check->quit();
+}
+
 TEST_F(ReportProgram, FailuresEndWithTheirMessageAndANonZeroStatus)
 {
     {
@@ -258,6 +301,7 @@ TEST_F(ReportProgram, FailuresEndWithTheirMessageAndANonZeroStatus)
         {"hostile value", line("Guarded.xls", "1; DROP TABLE guarded", pg.password, ""), {}, "invalid input syntax"},
         {"template outside report", line("../Guarded.xls", "1", pg.password, ""), {}, "must be a file in the folder"},
         {"template without .xls", line("Guarded.XLS", "1", pg.password, ""), {}, "holds no \".xls\""},
+        {"missing fields", "WyrShowReportBBB\\'\\Guarded.xls", {}, "Cannot connect to the database"},
     };
     for (const auto &c : cases) {
         const qsizetype before = rig.messages().size();

@@ -1,5 +1,6 @@
 #include "report/CommandLine.h"
 #include "report/ConnectionString.h"
+#include "report/FrmMain.h"
 #include "report/RangeCoord.h"
 #include "report/ReportError.h"
 #include "report/SqlTemplate.h"
@@ -122,6 +123,34 @@ TEST(ReportTemplate, TheTemplateStaysInsideTheReportFolder)
             ADD_FAILURE() << bad << " was accepted";
         } catch (const ReportError &e) {
             EXPECT_EQ(e.number(), 75) << bad;
+        }
+    }
+}
+
+TEST(ReportShowReportMode, KeepsItsFieldsAndNeedsATruthValueInField4)
+{
+    const QString sep = "\\'\\";
+    QStringList fields = {"WyrShowReport", "select 1", "f.xls", "Title", "true", "p"};
+    for (int n = 6; n <= 13; ++n)
+        fields << QStringLiteral("v%1").arg(n);
+    FrmMain form;
+    form.load(fields.join(sep));
+    for (int n = 6; n <= 13; ++n)
+        EXPECT_EQ(form.field(n), QStringLiteral("v%1").arg(n)) << n;
+    // Every "WyrShowReport" is taken out of the line before it is split.
+    fields[3] = "WyrShowReportTitle";
+    fields[6] = "aWyrShowReportb";
+    FrmMain second;
+    second.load(fields.join(sep));
+    EXPECT_EQ(second.field(6), "ab");
+    for (const char *flag : {"", "yes", "WyrShowReport"}) {
+        fields[4] = QString::fromUtf8(flag);
+        FrmMain form;
+        try {
+            form.load(fields.join(sep));
+            ADD_FAILURE() << "field 4 \"" << flag << "\" was accepted";
+        } catch (const ReportError &e) {
+            EXPECT_EQ(e.number(), 13) << flag;
         }
     }
 }

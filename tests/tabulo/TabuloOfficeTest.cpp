@@ -37,6 +37,7 @@ enum : com::DispId {
     ShowExcel = 0x6003001B,
     PrintPreview = 0x6003001E,
     QuitExcel = 0x60030020,
+    CloseExcel = 0x6003001C,
 };
 
 DispatchResult call(com::Dispatch &d, com::DispId id, QVariantList &args)
@@ -150,6 +151,12 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
         const DispatchResult quit = call(*tabulo, QuitExcel);
         EXPECT_TRUE(quit.ok()) << quit.description.toStdString();
         EXPECT_FALSE(office::processAlive(pid));
+        // After CloseExcel the members have no office to work on and say so.
+        ASSERT_TRUE(call(*tabulo, CloseExcel).ok());
+        const DispatchResult closed = call(*tabulo, GetValue, {1, 1});
+        EXPECT_FALSE(closed.ok());
+        EXPECT_EQ(closed.errorNumber, 91);
+        EXPECT_TRUE(closed.description.contains("NewExcel")) << closed.description.toStdString();
     }
     QSqlDatabase::removeDatabase("office");
 

@@ -72,8 +72,8 @@ protected:
                      {QString::fromUtf8("乙站"), "B", QVariant(QMetaType::fromType<int>()), QDate(2024, 3, 1)},
                      {"C", QVariant(QMetaType::fromType<QString>()), 7, QVariant(QMetaType::fromType<QDate>())}});
     }
-    void fillRecords(const FillArea &area) { fillRecordDirectives(sheet, &rs, pictures.path(), area, failures); }
-    void fillList(const FillArea &area) { fillListDirectives(sheet, &rs, area, failures); }
+    void fillRecords(const FillArea &area) { fillRecordDirectives(sheet, &rs, pictures.path(), area, filled, failures); }
+    void fillList(const FillArea &area) { fillListDirectives(sheet, &rs, area, filled, failures); }
     void addPicture(const QString &name)
     {
         QFile f(pictures.filePath(name));
@@ -82,6 +82,7 @@ protected:
 
     MemorySheet sheet;
     Recordset rs;
+    FilledCells filled;
     FailureLog failures;
     QTemporaryDir pictures;
 };
@@ -206,6 +207,29 @@ TEST_F(TemplateFillTest, ListOfAMissingFieldLeavesTheColumnAndReports)
     EXPECT_TRUE(failures.last()->contains("Nope"));
 }
 
+TEST_F(TemplateFillTest, ValuesThatLookLikeDirectivesAreDataToEveryLaterFill)
+{
+    rs.openRows({"Name"}, {{"inf:2;Name"}, {"infr:Name"}});
+    sheet.put(1, 1, "infr:Name");
+    sheet.put(1, 2, "inf:1;Name");
+    const FillArea area{1, 1, 2, 2};
+    for (int pass = 0; pass < 2; ++pass) {
+        fillList(area);
+        fillRecords(area);
+        EXPECT_EQ(sheet.at(1, 1), "inf:2;Name") << pass;
+        EXPECT_EQ(sheet.at(2, 1), "infr:Name") << pass;
+        EXPECT_EQ(sheet.at(1, 2), "inf:2;Name") << pass;
+        EXPECT_FALSE(sheet.cells.contains({3, 1})) << pass;
+    }
+    EXPECT_EQ(sheet.columnWrites, 1);
+    EXPECT_FALSE(failures.last());
+    // A directive the host writes into a filled cell is read again.
+    filled.remove(1, 2);
+    sheet.put(1, 2, "inf:2;Name");
+    fillRecords(area);
+    EXPECT_EQ(sheet.at(1, 2), "infr:Name");
+}
+
 TEST_F(TemplateFillTest, ARecordsetWithoutACountFindsNoRecord)
 {
     rs.setCursorType(Recordset::ForwardOnly);
@@ -219,7 +243,9 @@ TEST_F(TemplateFillTest, ARecordsetWithoutACountFindsNoRecord)
     EXPECT_FALSE(sheet.at(1, 2).isValid());
     EXPECT_FALSE(sheet.at(2, 1).isValid());
     EXPECT_EQ(sheet.hiddenRows, QSet<int>{1});
-    EXPECT_FALSE(failures.last());
+    // The report comes out empty, and the fill's box says why.
+    ASSERT_TRUE(failures.last());
+    EXPECT_TRUE(failures.last()->contains("forward-only")) << failures.last()->toStdString();
 }
 
 TEST_F(TemplateFillTest, AnEmptyRecordsetEmptiesListCellsAndAnInvertedAreaScansNothing)
@@ -237,7 +263,7 @@ TEST_F(TemplateFillTest, AnEmptyRecordsetEmptiesListCellsAndAnInvertedAreaScansN
 TEST_F(TemplateFillTest, NoRecordsetIsOneReportedFailure)
 {
     sheet.put(1, 1, "inf:1;Name");
-    fillRecordDirectives(sheet, nullptr, QString(), {1, 1, 1, 1}, failures);
+    fillRecordDirectives(sheet, nullptr, QString(), {1, 1, 1, 1}, filled, failures);
     ASSERT_TRUE(failures.last());
     EXPECT_EQ(*failures.last(), "Object required");
     EXPECT_EQ(sheet.at(1, 1), "inf:1;Name");

@@ -110,12 +110,14 @@ void Tabulo::NewExcel()
 {
     // An earlier instance is only let go of, as the control never quits what it handed on.
     officeCall([&] { m_app = office::CalcApplication::start(); });
+    m_filled.clear();
 }
 
 void Tabulo::OpenExlFile(QString &ExlFilePath)
 {
     office::CalcApplication &a = app("OpenExlFile");
     officeCall([&] { a.openWorkbook(ExlFilePath); });
+    m_filled.clear();
 }
 
 void Tabulo::ShowReportNoData(const QString &xFileName)
@@ -174,6 +176,8 @@ void Tabulo::InsertTxt(int &eX, int &eY, QString &strTxt)
 {
     office::CalcApplication &a = app("InsertTxt");
     officeCall([&] { a.enterText(eX, eY, strTxt); });
+    // What the host writes is read as it stands, a directive included.
+    m_filled.remove(eX, eY);
 }
 
 QString Tabulo::InsertPic(QString &picPath, float &sngLeft, float &sngTop, float &sngWidth, float &sngHeight)
@@ -230,9 +234,9 @@ void Tabulo::fill(FillKind kind, int lastRow, int lastColumn, QObject *recordset
     } else {
         try {
             if (kind == FillKind::Records)
-                fillRecordDirectives(*m_app, recordset, m_picturesPath, area, failures);
+                fillRecordDirectives(*m_app, recordset, m_picturesPath, area, m_filled, failures);
             else
-                fillListDirectives(*m_app, recordset, area, failures);
+                fillListDirectives(*m_app, recordset, area, m_filled, failures);
         } catch (const std::exception &e) {
             failures.record(QString::fromUtf8(e.what()));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/reports/tabulo/TemplateFill.h"
 #include "platform/control/ControlSurface.h"
 
 #include <QObject>
@@ -12,8 +13,6 @@ class CalcApplication;
 }
 
 namespace lumaro::tabulo {
-
-class FailureLog;
 
 // The workbook control (program identifier Tabulo.Tabulo). It drives a private spreadsheet
 // office process the way a host drives a spreadsheet program through automation: a new
@@ -73,6 +72,8 @@ private:
     QString m_picturesPath;
     QString m_copyPath;
     bool m_opened = false;
+    // The cells the fills wrote into the current workbook: data, never read as directives.
+    FilledCells m_filled;
 };
 
 }  // namespace lumaro::tabulo

@@ -5,7 +5,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/data/RecordsetAccess.h"
 
-#include <QSet>
+#include <functional>
 
 namespace lumaro::tabulo {
 namespace {
@@ -38,6 +38,15 @@ void readRecordNumber(const DirectiveParts &parts, Working &w, FailureLog &failu
         w.field = *parts.field;
 }
 
+// A recordset without a count (a forward-only cursor reports -1) has no record n, and the
+// report comes out empty; the fill's box says why.
+void reportUncounted(int count, FailureLog &failures)
+{
+    if (count < 0)
+        failures.record(QStringLiteral("The recordset reports no record count (a forward-only cursor); "
+                                       "open it with a static or client-side cursor"));
+}
+
 // Whether record n exists; a count that cannot be read lets the directive go on.
 bool recordExists(const data::RecordsetAccess &rs, qint32 n, FailureLog &failures)
 {
@@ -45,6 +54,7 @@ bool recordExists(const data::RecordsetAccess &rs, qint32 n, FailureLog &failure
     failures.step([&] {
         const int count = rs.recordCount();
         exists = n >= 1 && n <= count;
+        reportUncounted(count, failures);
     });
     return exists;
 }
@@ -55,22 +65,30 @@ void moveTo(const data::RecordsetAccess &rs, qint32 n, FailureLog &failures)
     failures.step([&] { rs.move(n - 1); });
 }
 
+// The cell's value; a cell written is listed as filled.
+void write(WorkbookSheet &sheet, int row, int column, const std::function<QVariant()> &value, FilledCells &filled,
+           FailureLog &failures)
+{
+    if (failures.step([&] { sheet.setValue(row, column, value()); }))
+        filled.add(row, column);
+}
+
 void fillValue(WorkbookSheet &sheet, const data::RecordsetAccess &rs, DirectiveKind kind, const QString &text,
-               int row, int column, Working &w, FailureLog &failures)
+               int row, int column, Working &w, FilledCells &filled, FailureLog &failures)
 {
     readRecordNumber(splitDirective(kind, text), w, failures);
     if (!recordExists(rs, w.record, failures)) {
-        failures.step([&] { sheet.setValue(row, column, QVariant()); });
+        write(sheet, row, column, [] { return QVariant(); }, filled, failures);
         if (kind == DirectiveKind::InfH)
             failures.step([&] { sheet.hideRow(row); });
         return;
     }
     moveTo(rs, w.record, failures);
-    failures.step([&] { sheet.setValue(row, column, rs.value(w.field)); });
+    write(sheet, row, column, [&] { return rs.value(w.field); }, filled, failures);
 }
 
 void fillPicture(WorkbookSheet &sheet, const data::RecordsetAccess &rs, const QString &picturesPath,
-                 const QString &text, int row, int column, Working &w, FailureLog &failures)
+                 const QString &text, int row, int column, Working &w, FilledCells &filled, FailureLog &failures)
 {
     const DirectiveParts parts = splitDirective(DirectiveKind::Pic, text);
     readRecordNumber(parts, w, failures);
@@ -87,13 +105,13 @@ void fillPicture(WorkbookSheet &sheet, const data::RecordsetAccess &rs, const QS
                 failures.step([&] { sheet.insertPictureAuto(row, column, picturesPath + u'/' + *found); });
         }
     }
-    failures.step([&] { sheet.setValue(row, column, QVariant()); });
+    write(sheet, row, column, [] { return QVariant(); }, filled, failures);
 }
 
 }  // namespace
 
 void fillRecordDirectives(WorkbookSheet &sheet, QObject *recordset, const QString &picturesPath,
-                          const FillArea &area, FailureLog &failures)
+                          const FillArea &area, FilledCells &filled, FailureLog &failures)
 {
     if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
         return;
@@ -106,16 +124,19 @@ void fillRecordDirectives(WorkbookSheet &sheet, QObject *recordset, const QStrin
         for (int j = 0; j < texts.at(i).size(); ++j) {
             const QString &text = cellText(texts, i, j);
             const int row = area.firstRow + i, column = area.firstColumn + j;
+            if (filled.contains(row, column))
+                continue;
             const DirectiveKind kind = singleRecordDirective(text);
             if (kind == DirectiveKind::Inf || kind == DirectiveKind::InfH)
-                fillValue(sheet, rs, kind, text, row, column, w, failures);
+                fillValue(sheet, rs, kind, text, row, column, w, filled, failures);
             else if (kind == DirectiveKind::Pic)
-                fillPicture(sheet, rs, picturesPath, text, row, column, w, failures);
+                fillPicture(sheet, rs, picturesPath, text, row, column, w, filled, failures);
         }
     }
 }
 
-void fillListDirectives(WorkbookSheet &sheet, QObject *recordset, const FillArea &area, FailureLog &failures)
+void fillListDirectives(WorkbookSheet &sheet, QObject *recordset, const FillArea &area, FilledCells &filled,
+                        FailureLog &failures)
 {
     if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
         return;
@@ -123,19 +144,18 @@ void fillListDirectives(WorkbookSheet &sheet, QObject *recordset, const FillArea
     if (!failures.step([&] { texts = sheet.texts(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn); }))
         return;
     const data::RecordsetAccess rs(recordset);
-    QSet<qint64> written;
-    const auto cellKey = [](int row, int column) { return (qint64(row) << 32) | quint32(column); };
     for (int i = 0; i < texts.size(); ++i) {
         for (int j = 0; j < texts.at(i).size(); ++j) {
             const int row = area.firstRow + i, column = area.firstColumn + j;
             const QString &text = cellText(texts, i, j);
-            if (!isListDirective(text) || written.contains(cellKey(row, column)))
+            if (!isListDirective(text) || filled.contains(row, column))
                 continue;
             const QString field = text.mid(5);
             int count = 0;
             const bool counted = failures.step([&] { count = rs.recordCount(); });
             if (counted && count < 1) {
-                failures.step([&] { sheet.setValue(row, column, QVariant()); });
+                reportUncounted(count, failures);
+                write(sheet, row, column, [] { return QVariant(); }, filled, failures);
                 continue;
             }
             failures.step([&] { rs.moveFirst(); });
@@ -158,12 +178,12 @@ void fillListDirectives(WorkbookSheet &sheet, QObject *recordset, const FillArea
                     if (read.at(k) && !failures.step([&] { sheet.setValue(row + k, column, values.at(k)); }))
                         break;
                     if (read.at(k))
-                        written.insert(cellKey(row + k, column));
+                        filled.add(row + k, column);
                 }
                 continue;
             }
             for (int k = 0; k < values.size(); ++k)
-                written.insert(cellKey(row + k, column));
+                filled.add(row + k, column);
         }
     }
 }
