@@ -29,6 +29,7 @@ const QString failureBox = QString::fromUtf8("报表有错误，请检查！");
 enum : com::DispId {
     StrPicturesPath = 0x40030026,
     NewExcel = 0x60030010,
+    ShowReport = 0x60030013,
     ShowReportNoNew = 0x60030015,
     ShowReportListNoNew = 0x60030016,
     GetValue = 0x60030017,
@@ -203,6 +204,46 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
     EXPECT_LE(p.width, cell.width());
     check->quit();
     EXPECT_FALSE(office::processAlive(check->process().pid()));
+}
+
+TEST_F(TabuloOffice, ShowReportFillsSavesShowsAndLetsGoOfTheReport)
+{
+    MessageRecorder boxes;
+    const QString templatePath = rig.file("Shown.xls");
+    ASSERT_NO_THROW(writeTemplate(templatePath));
+    data::Recordset rs;
+    rs.openRows({"Name", "Amount"}, {{QString::fromUtf8("甲站"), 1.5}, {QString::fromUtf8("乙站"), 2}});
+
+    std::unique_ptr<com::Dispatch> tabulo;
+    ASSERT_EQ(com::createObject(u"Tabulo.Tabulo", &tabulo), com::hr::Ok);
+    QVariantList args{1, 3, QVariant::fromValue<QObject *>(&rs), templatePath, 0, -3};
+    const DispatchResult shown = call(*tabulo, ShowReport, args);
+    ASSERT_TRUE(shown.ok()) << shown.description.toStdString();
+    EXPECT_EQ(args.at(4), 1);
+    EXPECT_EQ(args.at(5), 1);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(tabulo->object()->property("officeProcessId").toLongLong(), -1);
+
+    // The same control makes no second copy: its next ShowReport has only a blank workbook,
+    // which cannot be saved in place; the office it started for that goes with the failure.
+    const DispatchResult again = call(*tabulo, ShowReport, args);
+    EXPECT_FALSE(again.ok());
+    EXPECT_TRUE(again.description.contains("no file")) << again.description.toStdString();
+
+    // Only the first report's office is left, open for the user.
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    const QStringList copies = QDir(rig.copiesFolder()).entryList({"Shown2*.xls"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    for (const QString &lock : QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(rig.copiesFolder()).filePath(lock));
+    std::unique_ptr<office::CalcApplication> check = office::CalcApplication::start();
+    rig.watch(check->process().pid());
+    check->openWorkbook(QDir(rig.copiesFolder()).filePath(copies.first()));
+    EXPECT_EQ(check->displayedText(1, 1), QString::fromUtf8("甲站"));
+    EXPECT_EQ(check->valueText(1, 2), "2");
+    EXPECT_TRUE(check->isEmpty(1, 3));
+    EXPECT_EQ(check->displayedText(2, 1), "infh:4;Name");  // outside the rectangle
+    check->quit();
 }
 
 TEST_F(TabuloOffice, UnusablePicturesAndAnOfficeThatDiesMidFillGiveClearErrors)

@@ -260,9 +260,20 @@ void Tabulo::ShowReportListNoNew(int eX, int eY, QObject *dbRs, const QString &x
 void Tabulo::ShowReport(int eX, int eY, QObject *dbRs, const QString &xFileName, QVariant &bY, QVariant &bX)
 {
     NewExcel();
-    ShowReportNoNew(eX, eY, dbRs, xFileName, bY, bX);
-    SaveExcel();
-    ShowExcel();
+    try {
+        ShowReportNoNew(eX, eY, dbRs, xFileName, bY, bX);
+        SaveExcel();
+        ShowExcel();
+    } catch (...) {
+        // The office started here is hidden and nobody could ever close it: it goes.
+        try {
+            if (m_app)
+                m_app->quit();
+        } catch (const std::exception &) {
+        }
+        CloseExcel();
+        throw;
+    }
     CloseExcel();
 }
 
