@@ -332,7 +332,14 @@ TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout
         app->saveAs(rig.file("home/report/Empty.xls"), "MS Excel 97");
         app->quit();
     }
-    const RunResult run = runReport({line("Empty.xls", "", "x", "", "127.0.0.1,1")});
+    // A port that nothing listens on: one the system just handed out and took back.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const RunResult run = runReport({line("Empty.xls", "", "x", "", QStringLiteral("127.0.0.1,%1").arg(closedPort))});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("[FreeTDS]")) << run.err.toStdString();
