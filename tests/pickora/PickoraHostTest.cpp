@@ -39,11 +39,6 @@ private:
     QSqlDatabase m_db;
 };
 
-QVariant objectArg(QObject *o)
-{
-    return QVariant::fromValue<QObject *>(o);
-}
-
 }  // namespace
 
 TEST(PickoraHost, RegisteredCreatedByProgramIdentifierAndFilledFromSqlite)

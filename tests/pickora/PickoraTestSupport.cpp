@@ -63,3 +63,76 @@ int errorOf(const com::DispatchResult &r)
 }
 
 }  // namespace lumaro::test
+
+#include "controls/input/pickora/ChoosaList.h"
+
+#include <QApplication>
+#include <QFile>
+
+namespace lumaro::test {
+
+com::ClassInfo choosaListClass()
+{
+    QFile file(QStringLiteral(LUMARO_PICKORA_SOURCE_DIR "/Pickora.typelib.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<com::TypeLibrary> lib = com::TypeLibrary::parse(file.readAll());
+    EXPECT_TRUE(lib);
+    const com::ClassInfo *info = lib ? lib->findClass(QStringView(u"ChoosaList")) : nullptr;
+    return info ? *info : com::ClassInfo{};
+}
+
+QVariant objectArg(QObject *o)
+{
+    return QVariant::fromValue<QObject *>(o);
+}
+
+ListRig::ListRig() : m_window(std::make_unique<QWidget>())
+{
+    m_window->resize(400, 200);
+    m_list = new input::ChoosaList(m_window.get());
+    m_list->move(20, 20);
+    m_other = new QLineEdit(m_window.get());
+    m_other->setGeometry(20, 100, 120, 22);
+    m_dispatch = std::make_unique<com::Dispatch>(m_list, choosaListClass());
+    m_dispatch->setPropertyChangeHandler([this](const QString &name) { m_notifications << name; });
+    m_dispatch->setEventHandler([this](const com::MemberInfo &event, QVariantList &args) {
+        QStringList shown;
+        for (const QVariant &a : args)
+            shown << a.toString();
+        m_events << (args.isEmpty() ? event.name : event.name + "(" + shown.join(", ") + ")");
+    });
+    m_window->show();
+    m_window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    m_other->setFocus(Qt::OtherFocusReason);
+}
+
+ListRig::~ListRig()
+{
+    m_dispatch.reset();
+    m_window.reset();
+}
+
+QStringList ListRig::takeNotifications()
+{
+    return std::exchange(m_notifications, {});
+}
+
+QStringList ListRig::takeEvents()
+{
+    return std::exchange(m_events, {});
+}
+
+void ListRig::focusList()
+{
+    m_list->textBox()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+void ListRig::focusOther()
+{
+    m_other->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+}  // namespace lumaro::test

@@ -37,6 +37,19 @@ private:
     bool &m_flag;
 };
 
+// Runs the control's own handling of a window event: an error there has no caller to go
+// to, and must not unwind through the event loop.
+template <typename F>
+auto guarded(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::exception &e) {
+        qWarning("ChoosaList: %s", e.what());
+    }
+    return decltype(f())();
+}
+
 }  // namespace
 
 ChoosaList::ChoosaList(QWidget *parent)
@@ -48,7 +61,7 @@ ChoosaList::ChoosaList(QWidget *parent)
     lstChoice->installEventFilter(this);
     setFocusProxy(lstChoice);
     setFocusPolicy(Qt::StrongFocus);
-    connect(lstChoice, &QLineEdit::textChanged, this, [this] { onListTextChanged(); });
+    connect(lstChoice, &QLineEdit::textChanged, this, [this] { guarded([this] { onListTextChanged(); }); });
 
     picDrop->setObjectName(QStringLiteral("picDrop"));
     picDrop->setPixmap(QPixmap(QStringLiteral(":/lumaro/com/Pickora/picDrop.bmp")));
@@ -58,7 +71,7 @@ ChoosaList::ChoosaList(QWidget *parent)
 
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(kFilterDelayMs);
-    connect(Timer2, &QTimer::timeout, this, [this] { FilterList(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { guarded([this] { FilterList(); }); });
 
     // Start of an instance.
     Busy = false;
@@ -289,24 +302,17 @@ float ChoosaList::TextWidth(const QString &Str) const
 void ChoosaList::enterFocus()
 {
     if (!lstListData)
-        CreateGrid();
+        guarded([this] { CreateGrid(); });
 }
 
 void ChoosaList::exitFocus()
 {
-    ColapseList();
-    // The pointer resting over the control keeps the list open through ColapseList; the
-    // grid is going, so the list is closed properly first: no open state and no hook
-    // outlive it.
-    if (lstListData && lstListData->isVisible())
-        CloseList();
-    if (m_expanded) {
-        m_expanded = false;
-        WindowHook &hook = WindowHook::instance();
-        if (hook.dropControl() == this)
-            hook.UnhookWindow();
-    }
-    RemoveGrid();
+    // The pointer resting over the control keeps the list open through ColapseList;
+    // removing the grid then closes it properly.
+    guarded([this] {
+        ColapseList();
+        RemoveGrid();
+    });
 }
 
 void ChoosaList::RemoveGrid()
@@ -314,6 +320,15 @@ void ChoosaList::RemoveGrid()
     platform::FlexGrid *grid = lstListData.data();
     if (!grid)
         return;
+    // An open list is closed with all its steps first, so that neither the open state
+    // nor the window hook outlives the grid.
+    if (grid->isVisible()) {
+        CloseList();
+        m_expanded = false;
+        WindowHook &hook = WindowHook::instance();
+        if (hook.dropControl() == this)
+            hook.UnhookWindow();
+    }
     lstListData = nullptr;
     grid->hide();
     // Later, since the removal may come from inside one of the grid's own events.
@@ -360,23 +375,23 @@ void ChoosaList::raiseMouse(QMouseEvent *event)
 bool ChoosaList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == picDrop && event->type() == QEvent::MouseButtonPress) {
-        ToggleList();
+        guarded([this] { ToggleList(); });
         return true;
     }
     if (watched == lstChoice) {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (keyPressed(static_cast<QKeyEvent *>(event)))
+            if (guarded([&] { return keyPressed(static_cast<QKeyEvent *>(event)); }))
                 return true;
             break;
         case QEvent::KeyRelease:
-            if (keyReleased(static_cast<QKeyEvent *>(event)))
+            if (guarded([&] { return keyReleased(static_cast<QKeyEvent *>(event)); }))
                 return true;
             break;
         case QEvent::FocusIn:
             // The box's own focus handling first, then the control's.
             static_cast<QObject *>(lstChoice)->event(event);
-            SelectAllOnFocus();
+            guarded([this] { SelectAllOnFocus(); });
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
