@@ -1,11 +1,15 @@
 #include "platform/grid/FlexGrid.h"
 
 #include "platform/grid/FlexGridDelegate.h"
+#include "platform/grid/NumberDisplay.h"
 #include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QProxyStyle>
 #include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,6 +48,24 @@ constexpr FrameSetting kFrameSettings[] = {
 // By the resizing number: whether the user may drag column borders.
 constexpr bool kColumnsResizable[] = {false, true, false, true};
 
+// By the grid-lines number: whether lines are drawn between the cells.
+constexpr bool kGridLinesShown[] = {false, true, true, true};
+
+// The table asks its style for the colour of its grid lines; this style answers with the
+// grid's own colour and leaves everything else to the application's style.
+class GridLineStyle : public QProxyStyle {
+public:
+    QColor color;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Table_GridLineColor && color.isValid())
+            return int(color.rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 constexpr int kFocusRectCount = 6;
 constexpr int kFreezingCount = 4;
 constexpr int kDataSlotRole = Qt::UserRole;
@@ -76,6 +98,13 @@ FlexGrid::FlexGrid(QWidget *parent)
     header->setHighlightSections(false);
     header->setSectionsMovable(false);
     m_naturalRowHeight = m_table->verticalHeader()->defaultSectionSize();
+    m_table->viewport()->setMouseTracking(true);
+    m_table->viewport()->installEventFilter(this);
+    header->setMouseTracking(true);
+    header->installEventFilter(this);
+    auto *lineStyle = new GridLineStyle;
+    lineStyle->setParent(this);
+    m_table->setStyle(lineStyle);
 
     connect(m_table, &QTableWidget::clicked, this, [this] { emit clicked(); });
     connect(m_table, &QTableWidget::doubleClicked, this, [this] { emit doubleClicked(); });
@@ -86,6 +115,7 @@ FlexGrid::FlexGrid(QWidget *parent)
     applyFrame();
     setAllowUserResizing(m_allowUserResizing);
     setSelectionMode(m_selectionMode);
+    setGridColor(m_gridColor);
     applyRowHeights();
 }
 
@@ -156,16 +186,23 @@ void FlexGrid::moveFirstDataRowToFixed()
         if (item)
             cells[c] = {item->text(), item->data(kDataSlotRole)};
     }
+    const bool hidden = m_table->isRowHidden(0);
     m_table->removeRow(0);
     m_fixedCells.push_back(std::move(cells));
+    m_fixedRowHidden.resize(m_fixedCells.size() - 1);
+    m_fixedRowHidden.push_back(hidden);
 }
 
 void FlexGrid::moveLastFixedRowToData()
 {
     std::vector<Cell> cells = std::move(m_fixedCells.back());
     m_fixedCells.pop_back();
+    m_fixedRowHidden.resize(m_fixedCells.size() + 1);
+    const bool hidden = m_fixedRowHidden.back();
+    m_fixedRowHidden.pop_back();
     m_table->insertRow(0);
     m_table->setRowHeight(0, m_newRowHeight);
+    m_table->setRowHidden(0, hidden);
     for (int c = 0; c < cols(); ++c) {
         if (c < m_fixedCols || !cells[c].text.isEmpty() || cells[c].data.isValid()) {
             QTableWidgetItem *item = makeItem(0, c);
@@ -382,21 +419,63 @@ void FlexGrid::setColCheckBox(int col, bool checkBox)
     m_table->viewport()->update();
 }
 
-// The header shows every fixed row of a column as one line of its label.
+// The widest text of the column as the grid shows it, in pixels, with the margins the
+// style puts around an item's text and one pixel for the grid line.
+int FlexGrid::textWidth(int col) const
+{
+    const QFontMetrics metrics(m_table->font());
+    const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
+    const int checkWidth = m_table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_table);
+    int widest = 0;
+    for (int r = 0; r < dataRows(); ++r) {
+        if (m_table->isRowHidden(r))
+            continue;
+        if (m_columns[col].checkBox) {
+            widest = std::max(widest, checkWidth);
+        } else if (const QTableWidgetItem *item = itemAt(r, col)) {
+            widest = std::max(widest, metrics.horizontalAdvance(formatNumberText(item->text(), m_columns[col].format)));
+        }
+    }
+    int width = widest + margin + (m_table->showGrid() ? 1 : 0);
+    if (shownFixedRows() > 0)
+        width = std::max(width, m_table->horizontalHeader()->sectionSizeHint(col));
+    return width;
+}
+
+void FlexGrid::autoSize(int col1, int col2)
+{
+    const int last = std::min(std::max(col1, col2), cols() - 1);
+    for (int c = std::max(std::min(col1, col2), 0); c <= last; ++c) {
+        const int pixels = textWidth(c);
+        m_columns[c].hiddenWidth = pixels;
+        m_table->setColumnWidth(c, pixels);
+    }
+}
+
+// The header shows every shown fixed row of a column as one line of its label.
 void FlexGrid::refreshHeader()
 {
+    m_fixedRowHidden.resize(m_fixedCells.size());
     QHeaderView *header = m_table->horizontalHeader();
-    header->setVisible(fixedRows() > 0);
-    header->setFixedHeight(std::max(fixedRows(), 1) * m_newRowHeight);
+    const int shown = shownFixedRows();
+    header->setVisible(shown > 0);
+    header->setFixedHeight(std::max(shown, 1) * m_newRowHeight);
     for (int c = 0; c < cols(); ++c)
         refreshHeaderColumn(c);
+}
+
+int FlexGrid::shownFixedRows() const
+{
+    return int(std::count(m_fixedRowHidden.cbegin(), m_fixedRowHidden.cend(), false));
 }
 
 void FlexGrid::refreshHeaderColumn(int col)
 {
     QStringList lines;
-    for (const auto &fixedRow : m_fixedCells)
-        lines << fixedRow[col].text;
+    for (std::size_t r = 0; r < m_fixedCells.size(); ++r) {
+        if (r >= m_fixedRowHidden.size() || !m_fixedRowHidden[r])
+            lines << m_fixedCells[r][col].text;
+    }
     const QString label = lines.join(u'\n');
     QTableWidgetItem *item = m_table->horizontalHeaderItem(col);
     if (!item) {
@@ -475,6 +554,87 @@ bool FlexGrid::setRow(int row)
         return false;
     m_table->setCurrentCell(row - fixedRows(), col);
     return true;
+}
+
+bool FlexGrid::rowHidden(int row) const
+{
+    if (row < 0 || row >= rows())
+        return false;
+    if (row < fixedRows())
+        return m_fixedRowHidden[row];
+    return m_table->isRowHidden(row - fixedRows());
+}
+
+void FlexGrid::setRowHidden(int row, bool hidden)
+{
+    if (row < 0 || row >= rows())
+        return;
+    if (row >= fixedRows()) {
+        m_table->setRowHidden(row - fixedRows(), hidden);
+        return;
+    }
+    m_fixedRowHidden[row] = hidden;
+    refreshHeader();
+}
+
+bool FlexGrid::select(int row, int col)
+{
+    if (row < fixedRows() || row >= rows() || col < m_fixedCols || col >= cols())
+        return false;
+    m_table->setCurrentCell(row - fixedRows(), col);
+    return true;
+}
+
+void FlexGrid::showCell(int row, int col)
+{
+    if (!hasCell(row, col))
+        return;
+    if (!m_table->isVisible())
+        m_pendingShowCell = std::make_pair(row, col);
+    scrollToCell(row, col);
+}
+
+void FlexGrid::scrollToCell(int row, int col)
+{
+    if (row >= fixedRows())
+        m_table->scrollTo(m_table->model()->index(row - fixedRows(), col), QAbstractItemView::EnsureVisible);
+}
+
+void FlexGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (const auto pending = std::exchange(m_pendingShowCell, std::nullopt))
+        scrollToCell(pending->first, pending->second);
+}
+
+// Which header line lies at the height y of the header.
+int FlexGrid::fixedRowAt(int y) const
+{
+    int line = y / std::max(m_newRowHeight, 1);
+    for (int r = 0; r < fixedRows(); ++r) {
+        if (m_fixedRowHidden[r])
+            continue;
+        if (line-- == 0)
+            return r;
+    }
+    return -1;
+}
+
+bool FlexGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (watched == m_table->viewport()) {
+            const int dataRow = m_table->rowAt(at.y());
+            m_mouseRow = dataRow < 0 ? -1 : dataRow + fixedRows();
+        } else {
+            m_mouseRow = fixedRowAt(at.y());
+        }
+        emit mouseMoved();
+    } else if (event->type() == QEvent::Leave) {
+        m_mouseRow = -1;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int FlexGrid::col() const
@@ -613,6 +773,25 @@ void FlexGrid::setSelectionMode(int selectionMode)
     m_selectionMode = selectionMode;
     m_table->setSelectionBehavior(kSelectionSettings[selectionMode].behavior);
     m_table->setSelectionMode(kSelectionSettings[selectionMode].mode);
+}
+
+void FlexGrid::setGridLines(int gridLines)
+{
+    if (!inTable(gridLines, kGridLinesShown))
+        return;
+    m_gridLines = gridLines;
+    m_table->setShowGrid(kGridLinesShown[gridLines]);
+}
+
+void FlexGrid::setGridColor(std::uint32_t color)
+{
+    const std::optional<QColor> resolved = colorFromOle(color, QApplication::palette(m_table));
+    if (!resolved)
+        return;
+    m_gridColor = color;
+    if (auto *lineStyle = dynamic_cast<GridLineStyle *>(m_table->style()))
+        lineStyle->color = *resolved;
+    m_table->viewport()->update();
 }
 
 void FlexGrid::setAllowUserFreezing(int allowUserFreezing)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTableWidget;
@@ -81,6 +82,15 @@ public:
     // do that themselves on clicked().
     bool colCheckBox(int col) const;
     void setColCheckBox(int col, bool checkBox);
+    // Fits the columns col1 to col2 to the widest text they show: the header lines of
+    // the shown fixed rows and the cells of the shown data rows, as displayed. Hidden
+    // columns get the width they will have when shown again.
+    void autoSize(int col1, int col2);
+
+    // A hidden row keeps its cells and its place. Fixed rows are the header's lines:
+    // hiding all of them hides the header.
+    bool rowHidden(int row) const;
+    void setRowHidden(int row, bool hidden);
 
     // The height of a row in twips. Rows are kept between rowHeightMin and
     // rowHeightMax (0: no limit); fixed rows share the height of a new row.
@@ -97,6 +107,15 @@ public:
     bool setRow(int row);
     int col() const;
     bool setCol(int col);
+    // Makes the cell current and selected (with row selection, its whole row); false,
+    // and nothing changes, for a fixed or missing cell.
+    bool select(int row, int col);
+    // Scrolls the cell into view. A grid not shown yet scrolls when it is shown, since
+    // only then does it know its visible area.
+    void showCell(int row, int col);
+    // The row under the mouse pointer at the grid's last mouse move: a fixed row over
+    // the header, -1 anywhere else.
+    int mouseRow() const { return m_mouseRow; }
 
     // Look. A colour number that names no colour is ignored, as are numbers outside
     // the settings below.
@@ -130,6 +149,12 @@ public:
     // 0 none, 1 columns, 2 rows, 3 both. Kept as set; the grid offers no freeze bars.
     int allowUserFreezing() const { return m_allowUserFreezing; }
     void setAllowUserFreezing(int allowUserFreezing);
+    // 0 none, 1 flat, 2 inset, 3 raised; the table draws every kind as one thin line.
+    int gridLines() const { return m_gridLines; }
+    void setGridLines(int gridLines);
+    // The colour of the lines between the cells.
+    std::uint32_t gridColor() const { return m_gridColor; }
+    void setGridColor(std::uint32_t color);
 
 signals:
     // A data cell was clicked or double-clicked with the left button; row() and col()
@@ -138,6 +163,13 @@ signals:
     void doubleClicked();
     // The current cell moved, by the mouse, the keyboard or setRow/setCol.
     void rowColChanged();
+    // The mouse moved over the grid, with or without a button held; mouseRow() names
+    // the row under it.
+    void mouseMoved();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class FlexGridDelegate;
@@ -169,10 +201,15 @@ private:
     void applyColors();
     void applyFrame();
     QColor cellBackground(int dataRow, int col) const;
+    int shownFixedRows() const;
+    int fixedRowAt(int y) const;
+    int textWidth(int col) const;
+    void scrollToCell(int row, int col);
 
     QTableWidget *m_table = nullptr;
     FlexGridDelegate *m_delegate = nullptr;
     std::vector<std::vector<Cell>> m_fixedCells;
+    std::vector<bool> m_fixedRowHidden;  // one flag per fixed row
     std::vector<Column> m_columns;
     int m_fixedCols = 0;
     int m_naturalRowHeight = 0;  // pixels
@@ -194,6 +231,10 @@ private:
     int m_allowUserResizing = 0;
     int m_selectionMode = 0;
     int m_allowUserFreezing = 0;
+    int m_gridLines = 1;
+    std::uint32_t m_gridColor = 0xC0C0C0;
+    int m_mouseRow = -1;
+    std::optional<std::pair<int, int>> m_pendingShowCell;
 };
 
 }  // namespace lumaro::platform
