@@ -9,6 +9,7 @@
 #include "tests/support/MessageRecorder.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <functional>
 #include <QSqlDatabase>
@@ -29,6 +30,8 @@ const QString failureBox = QString::fromUtf8("报表有错误，请检查！");
 enum : com::DispId {
     StrPicturesPath = 0x40030026,
     NewExcel = 0x60030010,
+    InsertPic = 0x60030011,
+    InsertTxt = 0x60030012,
     ShowReport = 0x60030013,
     ShowReportNoNew = 0x60030015,
     ShowReportListNoNew = 0x60030016,
@@ -146,6 +149,14 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
         EXPECT_EQ(call(*tabulo, GetTxt, {30, 30}).value, "");
         EXPECT_EQ(call(*tabulo, GetValue, {1, 4}).value, "2024-02-29");
 
+        // A picture 72 points wide at its natural height, at row 10, column 2; a typed formula.
+        const QString plain = writePicture(rig.file("plain.png"), 100, 100);
+        const DispatchResult placed = call(*tabulo, InsertPic, {plain, 2.0, 10.0, 72.0, 0.0});
+        ASSERT_TRUE(placed.ok()) << placed.description.toStdString();
+        EXPECT_EQ(placed.value, "");
+        ASSERT_TRUE(call(*tabulo, InsertTxt, {4, 5, "=2+3"}).ok());
+        EXPECT_EQ(call(*tabulo, GetValue, {4, 5}).value, "5");
+
         ASSERT_TRUE(call(*tabulo, SaveExcel).ok());
         EXPECT_TRUE(call(*tabulo, ShowExcel).ok());
         EXPECT_TRUE(call(*tabulo, PrintPreview).ok());
@@ -192,8 +203,14 @@ TEST_F(TabuloOffice, FillsATemplateThatTheSavedCopyKeeps)
     EXPECT_EQ(check->displayedText(20, 1), "inf:1;Nope");
     EXPECT_EQ(check->displayedText(20, 2), "inf:1;Other");
 
-    const QList<office::SheetPicture> pictures = check->pictures();
-    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(check->displayedText(4, 5), "5");
+    QList<office::SheetPicture> pictures = check->pictures();
+    ASSERT_EQ(pictures.size(), 2);
+    std::sort(pictures.begin(), pictures.end(), [](const auto &a, const auto &b) { return a.anchorRow < b.anchorRow; });
+    EXPECT_EQ(pictures.at(1).anchorRow, 10);
+    EXPECT_EQ(pictures.at(1).anchorColumn, 2);
+    EXPECT_NEAR(pictures.at(1).width, 2540, 5);   // 72 points
+    EXPECT_NEAR(pictures.at(1).height, 2646, 5);  // 100 pixels at 96 dpi
     const office::SheetPicture &p = pictures.first();
     EXPECT_EQ(p.anchorRow, 3);
     EXPECT_EQ(p.anchorColumn, 1);
