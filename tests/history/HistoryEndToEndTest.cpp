@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -172,6 +173,30 @@ TEST_F(HistoryEndToEnd, ReadsEveryDayIntoItsRowAndExportsAndChartsThem)
     for (int day = kDays - 2; day >= 0; --day)
         ticked.push_back(core::LenientNumber(records[day][8]));
     EXPECT_EQ(charted, ticked);
+}
+
+TEST_F(HistoryEndToEnd, ClosingTheViewerMidReadHidesItAndTheReadGoesOn)
+{
+    main->ShowChild(viewer);
+    QMdiSubWindow *frame = main->frontChild();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->widget(), viewer);
+    read();
+    ASSERT_TRUE(waitUntil([this] { return viewer->DaysRemaining <= kDays - 3; }, 5000));
+    frame->close();
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isReading()) << "closing only hides the viewer";
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 30000));
+    EXPECT_EQ(viewer->failedDays(), 0);
+    EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("读历史信息成功")));
+    main->ShowChild(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    ASSERT_EQ(viewer->VsFList1->rows(), kDays + 2);
+    for (int r = 1; r <= kDays + 1; ++r) {
+        const int day = kDays + 1 - r;
+        EXPECT_EQ(viewer->VsFList1->textMatrix(r, 0), QStringLiteral("-1")) << day;
+        EXPECT_EQ(rowValues(r), records[day]) << "day " << day;
+    }
 }
 
 TEST_F(HistoryEndToEnd, TwoSilentDaysStayEmptyAndNoOtherRowShifts)

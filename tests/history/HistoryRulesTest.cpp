@@ -1,5 +1,6 @@
 #include "app/history/HistoryCsv.h"
 #include "app/history/HistoryDay.h"
+#include "app/monitoring/DataBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,32 @@ TEST(HistoryDayTest, DayCountOnLeavingTheBoxAndDaysRead)
     for (const auto &[typed, settled, days] : cases) {
         EXPECT_EQ(SettledDayCount(QString::fromLatin1(typed)), QString::fromLatin1(settled)) << typed;
         EXPECT_EQ(DaysToRead(QString::fromLatin1(typed)), days) << typed;
+    }
+}
+
+TEST(HistoryDayTest, ProductInformationSerialsAndVersions)
+{
+    // Bytes 24-26 hardware version, 28-30 software version, 31-34 serial number.
+    struct Case {
+        std::array<std::uint8_t, 3> hardware, software;
+        std::array<std::uint8_t, 4> serial;
+        const char *hardwareText, *softwareText, *serialText;
+    };
+    const Case cases[] = {
+        {{1, 0, 5}, {2, 10, 0}, {1, 2, 3, 4}, "V1.0.5", "V2.10.0", "01020304"},
+        {{0, 0, 0}, {255, 255, 255}, {12, 3, 45, 123}, "V0.0.0", "V255.255.255", "120345123"},
+        {{9, 99, 100}, {1, 1, 1}, {100, 200, 0, 9}, "V9.99.100", "V1.1.1", "1002000009"},
+    };
+    for (const Case &c : cases) {
+        core::Bytes r(monitoring::kProductInfoLength, 0);
+        std::copy(c.hardware.begin(), c.hardware.end(), r.begin() + 24);
+        std::copy(c.software.begin(), c.software.end(), r.begin() + 28);
+        std::copy(c.serial.begin(), c.serial.end(), r.begin() + 31);
+        const auto info = monitoring::DecodeProductInfoBlock(r);
+        ASSERT_TRUE(info) << c.serialText;
+        EXPECT_EQ(info->hardwareVersion, QString::fromLatin1(c.hardwareText));
+        EXPECT_EQ(info->softwareVersion, QString::fromLatin1(c.softwareText));
+        EXPECT_EQ(info->serialNumber, QString::fromLatin1(c.serialText));
     }
 }
 

@@ -140,6 +140,43 @@ TEST(EntrixPersistence, FontNameAndSizeKeysDoNotOverrideTheFont)
     EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 10);
 }
 
+TEST(EntrixPersistence, EditedFontNameAndSizeRoundTrip)
+{
+    // Both controls, their font edited through FontName and FontSize after siting: the
+    // saved form carries the edited font in every font key, and a fresh load shows it.
+    for (const char *progId : {"Entrix.Entrix", "Memora.MemoTextBox"}) {
+        SCOPED_TRACE(progId);
+        InputRig rig;
+        QTemporaryDir dir;
+        rig.form().setFont(QFont("DejaVu Sans", 9));
+        rig.add(progId, "Box1", QRect(240, 240, 2400, 600));
+        com::Dispatch &e = rig.dispatch("Box1");
+        ASSERT_TRUE(e.put(u"FontName", "DejaVu Serif").ok());
+        ASSERT_TRUE(e.put(u"FontSize", 14).ok());
+        EXPECT_EQ(rig.anyBox("Box1")->font().family(), "DejaVu Serif");
+        EXPECT_DOUBLE_EQ(rig.anyBox("Box1")->font().pointSizeF(), 14);
+        const QString path = dir.filePath("saved.json");
+        QString error;
+        ASSERT_TRUE(rig.form().save(path, &error)) << error.toStdString();
+        const QJsonObject saved = savedProperties(path);
+        EXPECT_EQ(saved.value("FontName"), QJsonValue("DejaVu Serif"));
+        EXPECT_DOUBLE_EQ(saved.value("FontSize").toDouble(), 14);
+        const QJsonObject font = saved.value("Font").toObject().value("font").toObject();
+        EXPECT_EQ(font.value("Name"), QJsonValue("DejaVu Serif"));
+        EXPECT_DOUBLE_EQ(font.value("Size").toDouble(), 14);
+
+        InputRig fresh;
+        fresh.form().setFont(QFont("DejaVu Sans", 9));
+        ASSERT_TRUE(fresh.form().load(path, &error)) << error.toStdString();
+        ASSERT_TRUE(fresh.form().loadErrors().isEmpty()) << fresh.form().loadErrors().join(' ').toStdString();
+        com::Dispatch &loaded = fresh.dispatch("Box1");
+        EXPECT_EQ(loaded.get(u"FontName").value.toString(), "DejaVu Serif");
+        EXPECT_DOUBLE_EQ(loaded.get(u"FontSize").value.toDouble(), 14);
+        EXPECT_EQ(fresh.anyBox("Box1")->font().family(), "DejaVu Serif");
+        EXPECT_DOUBLE_EQ(fresh.anyBox("Box1")->font().pointSizeF(), 14);
+    }
+}
+
 TEST(EntrixPersistence, DisplayedFormatSurvivesSaveAndLoad)
 {
     InputRig rig;

@@ -7,14 +7,19 @@ using namespace lumaro::com;
 
 namespace {
 
-TypeLibrary entrixLibrary()
+TypeLibrary inputLibrary(const char *relativePath)
 {
-    QFile file(QStringLiteral(LUMARO_INPUT_SOURCE_DIR "/entrix/Entrix.typelib.json"));
+    QFile file(QStringLiteral(LUMARO_INPUT_SOURCE_DIR "/") + QLatin1String(relativePath));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QString error;
     const std::optional<TypeLibrary> lib = TypeLibrary::parse(file.readAll(), &error);
     EXPECT_TRUE(lib) << error.toStdString();
     return lib.value_or(TypeLibrary{});
+}
+
+TypeLibrary entrixLibrary()
+{
+    return inputLibrary("entrix/Entrix.typelib.json");
 }
 
 // The control's default interface, slot by slot: member, entries, type, DISPID.
@@ -206,4 +211,93 @@ TEST(EntrixTypeLibrary, IdentityEventsEnumerationsAndRecord)
     ASSERT_EQ(lib.records.first().fields.size(), 2);
     EXPECT_EQ(lib.records.first().fields.at(0).name + lib.records.first().fields.at(0).type, "Xlong");
     EXPECT_EQ(lib.records.first().fields.at(1).name + lib.records.first().fields.at(1).type, "Ylong");
+}
+
+// MemoTextBox has the members of Entrix less the calendar's; its DISPIDs derive from
+// those of Entrix: properties and About + 0xBA, the other methods + 0xAD, Font -512.
+TEST(MemoraTypeLibrary, EntrixMembersLessTheCalendarAtDerivedDispids)
+{
+    const TypeLibrary lib = inputLibrary("memora/Memora.typelib.json");
+    const ClassInfo *memo = lib.findClass(QStringView(u"MemoTextBox"));
+    ASSERT_TRUE(memo);
+    const QList<MemberInfo> &members = memo->interface.members;
+    qsizetype i = 0;
+    int entries = 0;
+    for (const Slot &s : kSlots) {
+        const QLatin1String name(s.member);
+        if (name == "Timer1_Timer" || name == "ColapseList" || name == "Expanded")
+            continue;
+        ASSERT_LT(i, members.size()) << s.member;
+        const MemberInfo &m = members.at(i++);
+        const QString kind = QLatin1String(s.entries);
+        quint32 dispid = s.dispid + 0xBA;
+        if (name == "Font")
+            dispid = quint32(-512);
+        else if (kind == "method" && name != "About")
+            dispid = s.dispid + 0xAD;
+        EXPECT_EQ(m.name, name) << "slot " << i;
+        EXPECT_EQ(m.type, s.type) << s.member;
+        EXPECT_EQ(quint32(m.dispid), dispid) << s.member;
+        EXPECT_EQ(m.kind, kind == "method" ? MemberKind::Method : MemberKind::Property) << s.member;
+        if (kind != "method")
+            EXPECT_EQ(m.readOnly, kind == "get") << s.member;
+        entries += kind == "method" || kind == "get" ? 1 : 2;
+    }
+    EXPECT_EQ(i, members.size());
+    EXPECT_EQ(entries, 90);
+    EXPECT_EQ(quint32(memo->interface.find(QStringView(u"About"))->dispid), 0x600300E5u);
+    EXPECT_EQ(quint32(memo->interface.find(QStringView(u"ShowAboutBox"))->dispid), 0x60030119u);
+}
+
+TEST(MemoraTypeLibrary, IdentityEventsAndEnumerations)
+{
+    const TypeLibrary lib = inputLibrary("memora/Memora.typelib.json");
+    const TypeLibrary entrixLib = entrixLibrary();
+    EXPECT_EQ(lib.name, "Memora");
+    EXPECT_EQ(lib.version, "3.0");
+    EXPECT_TRUE(lib.flags.contains("control"));
+    EXPECT_EQ(lib.libid, QUuid("{FC1705C3-B007-48DE-998D-BD3B857A91D3}"));
+    const ClassInfo *memo = lib.findClass(QStringView(u"MemoTextBox"));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->clsid, QUuid("{3B907445-BCC0-48D2-ADA3-B206B3B3A85E}"));
+    EXPECT_EQ(memo->progId, "Memora.MemoTextBox");
+    EXPECT_TRUE(memo->control);
+    EXPECT_EQ(memo->interface.name, "_MemoTextBox");
+    EXPECT_EQ(memo->interface.iid, QUuid("{3C473F26-2126-47C7-9828-27AB90618A61}"));
+    EXPECT_EQ(memo->interface.flags, QStringList({"dual", "hidden", "nonextensible"}));
+    EXPECT_EQ(memo->events.name, "__MemoTextBox");
+    EXPECT_EQ(memo->events.iid, QUuid("{76770C8C-76D9-49CD-802E-BB0C428D294A}"));
+
+    // The events of Entrix less ItemSelect, each numbered one lower, with the same arguments.
+    const char *events[] = {"Change", "Resize", "Click", "DblClick", "KeyDown", "KeyPress", "KeyUp",
+                            "MouseDown", "MouseMove", "MouseUp", "OLECompleteDrag", "OLEDragDrop",
+                            "OLEDragOver", "OLEGiveFeedback", "OLESetData", "OLEStartDrag", "Validate",
+                            "Show", "Hide", "Error"};
+    const ClassInfo *entrix = entrixLib.findClass(QStringView(u"Entrix"));
+    ASSERT_TRUE(entrix);
+    ASSERT_EQ(memo->events.members.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const MemberInfo &e = memo->events.members.at(i);
+        EXPECT_EQ(e.name, events[i]);
+        EXPECT_EQ(e.dispid, i + 1) << events[i];
+        const MemberInfo *same = entrix->events.find(QString::fromLatin1(events[i]));
+        ASSERT_TRUE(same) << events[i];
+        ASSERT_EQ(e.params.size(), same->params.size()) << events[i];
+        for (qsizetype p = 0; p < e.params.size(); ++p) {
+            EXPECT_EQ(e.params[p].name, same->params[p].name) << events[i];
+            EXPECT_EQ(e.params[p].type, same->params[p].type) << events[i];
+            EXPECT_TRUE(e.params[p].byRef) << events[i];
+        }
+    }
+
+    // Its own copies of both enumerations: own GUIDs, the members and values of Entrix.
+    ASSERT_EQ(lib.enums.size(), 2);
+    ASSERT_EQ(entrixLib.enums.size(), 2);
+    EXPECT_EQ(lib.enums.at(0).name, "AllowedKeys");
+    EXPECT_EQ(lib.enums.at(0).guid, QUuid("{33D432CE-F944-477E-AFEA-5B8392CF3214}"));
+    EXPECT_EQ(lib.enums.at(0).values, entrixLib.enums.at(0).values);
+    EXPECT_EQ(lib.enums.at(0).values.value(15).first, "zel Mobile Numbers ");
+    EXPECT_EQ(lib.enums.at(1).name, "sOnError");
+    EXPECT_EQ(lib.enums.at(1).guid, QUuid("{EE4158F6-917C-463F-994E-B16FCD609E5E}"));
+    EXPECT_EQ(lib.enums.at(1).values, entrixLib.enums.at(1).values);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,19 @@ TEST(ExitCheckWidget, EnteringShowsTheRawText)
     rig.form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.form()));
     EXPECT_EQ(box->text(), "5");
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    e.put(u"AutoSelectAll", true);
+    ASSERT_EQ(box->selectedText(), "");
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"));
+    menu.popup(box->mapToGlobal(QPoint(2, 2)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_EQ(box->text(), "5") << "a context menu opening is no exit";
+    menu.close();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->text(), "5");
+    EXPECT_EQ(box->selectedText(), "") << "its closing is no entry (AutoSelectAll would select)";
 }
 
 TEST(ExitCheckWidget, TwoInvalidControlsDoNotPingPong)

@@ -16,6 +16,7 @@
 #include "app/device/FrmDeviceParameter.h"
 #include "app/device/FrmRealTimeClock.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/Immutable.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempHome.h"
 
@@ -38,9 +39,6 @@
 #include <functional>
 #include <memory>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,32 +71,17 @@ public:
         ::chmod(QFile::encodeName(m_folder).constData(), 0555);
         if (::geteuid() != 0)
             return;
-        m_immutable = setImmutable(true);
+        m_immutable = lumaro::test::setImmutable(m_file, true);
     }
     ~UnwritableFile()
     {
         if (m_immutable)
-            setImmutable(false);
+            lumaro::test::setImmutable(m_file, false);
         ::chmod(QFile::encodeName(m_folder).constData(), 0755);
     }
     bool ok() const { return ::geteuid() != 0 || m_immutable; }
 
 private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
     QString m_file, m_folder;
     bool m_immutable = false;
 };
@@ -146,6 +129,14 @@ protected:
     lumaro::test::MessageRecorder messages;
     FrmMDI *main = nullptr;
 };
+
+// With LUMARO_SHOT_DIR set, for a person to look at, the window is saved there.
+void saveShot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LUMARO_SHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + u'/' + name);
+}
 
 // Every text a window shows in its labels, buttons, frames, lists and boxes.
 QStringList shownTexts(const QWidget *window)
@@ -241,6 +232,7 @@ TEST_F(SmallWindowsTest, PasswordBoxesAreMaskedAndTakeAtMost32Characters)
         EXPECT_EQ(box->echoMode(), QLineEdit::Password);
         EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), u'*');
     }
+    saveShot(&dialog, QStringLiteral("password-dialog.png"));
     // Cancel writes nothing.
     QTest::mouseClick(dialog.Command2, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
@@ -295,6 +287,7 @@ TEST_F(SmallWindowsTest, AboutBoxShowsNameVersionAndDescriptionInABoldChineseFon
     }
     // The picture fills the window behind transparent labels.
     const QImage shot = about.grab().toImage();
+    saveShot(&about, QStringLiteral("about-box.png"));
     EXPECT_NE(shot.pixel(5, 5), shot.pixel(5, shot.height() - 5));
 }
 

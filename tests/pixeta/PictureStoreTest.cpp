@@ -1,9 +1,24 @@
 #include "controls/reports/pixeta/PictureStore.h"
 
+#include "controls/reports/common/PictureNaming.h"
+#include "controls/reports/pixeta/iPixeta.h"
+#include "tests/support/Immutable.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro::reports;
 
@@ -153,4 +168,144 @@ TEST_F(PictureStoreTest, KeysThatCleanAlikeShareTheirFiles)
     const SaveOutcome out = storePictures(pics(), "B", {in("A%1'0'a.jpg")});
     EXPECT_EQ(out.paths, QStringList{in("A%1'0'a.jpg")});
     EXPECT_EQ(files(), QStringList{"A%1'0'a.jpg"});
+}
+
+TEST_F(PictureStoreTest, LongKeysAndNamesWithApostrophesAndBlanks)
+{
+    QString replaced;
+    for (int i = 0; replaced.size() < 200; ++i)
+        replaced += QStringLiteral("/\\:*?\"<>|").at(i % 9);
+    const struct {
+        const char *name;
+        QString key;
+        QString file;
+        bool fits;  // whether the stored name fits the file system's 255 bytes
+    } cases[] = {
+        {"200 letters", QString(200, u'k'), "a b's.jpg", true},
+        {"200 characters the cleaner replaces", replaced, "x.xls", true},
+        {"apostrophes and blanks", " it's a key ", "my pic's .jpg", true},
+        {"200 Chinese characters, 600 bytes", QString(200, u'站'), "x.jpg", false},
+    };
+    stored("Z'0'z.jpg", "other");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = picked(c.file, c.name);
+        const SaveOutcome out = storePictures(pics(), c.key, {source});
+        if (!c.fits) {
+            // Refused by the file system: reported, the slot keeps its picked file and
+            // nothing is left behind in the folder.
+            EXPECT_TRUE(out.error);
+            EXPECT_EQ(out.paths, QStringList{source});
+            EXPECT_EQ(files(), QStringList{"Z'0'z.jpg"});
+            EXPECT_TRUE(storedKeyFiles(pics(), c.key).isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(out.error) << out.error->toStdString();
+        const QString name = storedPictureName(c.key, 0, source);
+        EXPECT_EQ(out.paths, QStringList{in(name)});
+        EXPECT_EQ(contents(name), QByteArray(c.name));
+        EXPECT_EQ(storedKeyFiles(pics(), c.key), QStringList{in(name)});
+        EXPECT_EQ(pictureCaption(name), QString(c.file).mid(c.file.lastIndexOf(u'\'') + 1));
+        // Emptied, the key's file goes and the other key's stays.
+        EXPECT_FALSE(storePictures(pics(), c.key, {}).error);
+        EXPECT_EQ(files(), QStringList{"Z'0'z.jpg"});
+    }
+}
+
+TEST_F(PictureStoreTest, AFolderThatRefusesChangesLosesNothing)
+{
+    stored("K'0'a.jpg", "a");
+    stored("K'1'b.jpg", "b");
+    const QString fresh = picked("new.jpg", "new");
+    lumaro::test::LockedFolder locked(pics());
+    if (!locked.ok())
+        GTEST_SKIP() << "this file system cannot lock a folder against this user";
+
+    // A new picture cannot be copied in: reported, nothing deleted.
+    const SaveOutcome add = storePictures(pics(), "K", {fresh, in("K'1'b.jpg")});
+    EXPECT_TRUE(add.error);
+    EXPECT_EQ(add.paths, (QStringList{fresh, in("K'1'b.jpg")}));
+    EXPECT_EQ(files(), (QStringList{"K'0'a.jpg", "K'1'b.jpg"}));
+
+    // A removed slot's file cannot be deleted: reported, not called done.
+    const SaveOutcome remove = storePictures(pics(), "K", {in("K'0'a.jpg")});
+    ASSERT_TRUE(remove.error);
+    EXPECT_TRUE(remove.error->contains("K'1'b.jpg")) << remove.error->toStdString();
+    EXPECT_EQ(files(), (QStringList{"K'0'a.jpg", "K'1'b.jpg"}));
+}
+
+TEST_F(PictureStoreTest, AFullDiskLosesNothing)
+{
+    stored("K'0'a.jpg", "a");
+    stored("K'1'b.jpg", "b");
+    const QString big = picked("big.jpg", QByteArray(256 * 1024, 'x'));
+    // Writes past 64 KiB fail for this process as on a full disk (the limit's signal is
+    // ignored, so the write returns an error instead).
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SaveOutcome out = storePictures(pics(), "K", {big});
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(out.error);
+    EXPECT_EQ(out.paths, QStringList{big});
+    EXPECT_EQ(files(), (QStringList{"K'0'a.jpg", "K'1'b.jpg"})) << "no part-written copy is left";
+    EXPECT_EQ(contents("K'0'a.jpg"), "a");
+    EXPECT_EQ(contents("K'1'b.jpg"), "b");
+}
+
+TEST_F(PictureStoreTest, AFileDeletedBetweenListingAndDeletingIsNoFailure)
+{
+    stored("K'0'old.jpg", "old");
+    // The slot's new file is a pipe: the save lists the key's files, then opens the pipe
+    // to copy it; the writer deletes the listed file before it hands over the bytes.
+    const QString pipe = root.filePath(QStringLiteral("picked/new.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray oldPath = QFile::encodeName(in("K'0'old.jpg"));
+    bool deleted = false;
+    std::thread writer([&] {
+        const QDeadlineTimer deadline(20000);
+        int fd = -1;
+        while (fd < 0 && !deadline.hasExpired()) {
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                ::usleep(1000);  // no reader yet
+        }
+        if (fd < 0)
+            return;
+        deleted = ::unlink(oldPath.constData()) == 0;
+        (void)!::write(fd, "new", 3);
+        ::close(fd);
+    });
+    const SaveOutcome out = storePictures(pics(), "K", {pipe});
+    writer.join();
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(out.error) << out.error->toStdString();
+    EXPECT_EQ(out.paths, QStringList{in("K'0'new.jpg")});
+    EXPECT_EQ(files(), QStringList{"K'0'new.jpg"});
+    EXPECT_EQ(contents("K'0'new.jpg"), "new");
+}
+
+TEST_F(PictureStoreTest, ThumbnailsOfHugeMissingAndFalsePictures)
+{
+    // A 10,000 x 10,000 picture: decoded at a reduced size, never the 400 MB of the whole.
+    QImage huge(10000, 10000, QImage::Format_Grayscale8);
+    huge.fill(40);
+    QPainter(&huge).fillRect(0, 0, 5000, 5000, Qt::white);
+    const QString hugePath = root.filePath(QStringLiteral("picked/huge.jpg"));
+    ASSERT_TRUE(huge.save(hugePath, "JPG", 50));
+    huge = QImage();
+
+    const QPixmap thumb = loadThumbnail(hugePath);
+    ASSERT_EQ(thumb.size(), QSize(128, 128));
+    const QImage shown = thumb.toImage();
+    EXPECT_GT(qGray(shown.pixel(10, 10)), 240);   // the white quarter
+    EXPECT_LT(qGray(shown.pixel(110, 110)), 60);  // the dark rest
+
+    EXPECT_TRUE(loadThumbnail(root.filePath(QStringLiteral("picked/gone.jpg"))).isNull());
+    EXPECT_TRUE(loadThumbnail(picked("false.jpg", "this is no picture")).isNull());
 }
