@@ -129,6 +129,8 @@ TEST_F(HistoryEndToEnd, ReadsEveryDayIntoItsRowAndExportsAndChartsThem)
         EXPECT_EQ(rowValues(r), records[day]) << "day " << day;
     }
     if (!qEnvironmentVariableIsEmpty("LUMARO_SHOT_DIR")) {
+        // Wide enough for every column of the grid.
+        main->resize(1600, 1000);
         main->ShowChild(viewer);
         spin(500);
         saveShot(main, QStringLiteral("history-viewer.png"));
