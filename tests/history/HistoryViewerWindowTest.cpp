@@ -103,8 +103,9 @@ protected:
     void answer(int day, const core::Bytes &reply)
     {
         ASSERT_EQ(com7.readExactly(8, 2000), DayRequest(day)) << "day " << day;
-        if (!reply.empty())
+        if (!reply.empty()) {
             ASSERT_TRUE(com7.write(reply));
+        }
     }
 
     QStringList row(int r) const
@@ -205,6 +206,32 @@ TEST_F(HistoryViewerTest, SilentForeignLateAndDamagedRepliesLeaveTheirDayEmpty)
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(row(r), (QStringList{"", "", "", ""})) << "row " << r;
     EXPECT_EQ(row(4), (QStringList{"-1", "0", "10.0", "0.0"})) << "no value shifts to another row";
+}
+
+TEST_F(HistoryViewerTest, ExceptionShortAndLongRepliesLeaveTheirDayEmpty)
+{
+    // A reply framed by its own CRC but not the day block: the day stays empty.
+    auto framed = [](core::Bytes head, std::size_t dataBytes) {
+        head.resize(head.size() + dataBytes, 0x11);
+        return *core::AppendCrc(head);
+    };
+    choose(station1);
+    startRead(QStringLiteral("3"));
+    // While a read runs its button is off: a second click sends nothing (the next
+    // request read off the line would not be the expected one).
+    EXPECT_FALSE(viewer->Command5->isEnabled());
+    viewer->Command5->click();
+    answer(3, *core::AppendCrc(core::Bytes{1, 0x83, 0x02}));  // exception reply
+    answer(2, framed({1, 0x03, 18}, 18));                      // two registers short
+    answer(1, framed({1, 0x03, 22}, 22));                      // one register long
+    answer(0, DayReply(100));
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 4000));
+    EXPECT_EQ(viewer->failedDays(), 3);
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("读历史信息结束，3天无应答"));
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(row(r), (QStringList{"", "", "", ""})) << "row " << r;
+    EXPECT_EQ(row(4), (QStringList{"-1", "0", "10.0", "0.0"}));
+    EXPECT_TRUE(com7.collectFor(300).empty()) << "four days, four requests";
 }
 
 TEST_F(HistoryViewerTest, APortPulledOutMidReadLeavesTheRestEmpty)
