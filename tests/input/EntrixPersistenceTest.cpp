@@ -56,27 +56,39 @@ TEST(EntrixPersistence, LoadsWhatTheBagHolds)
         {"mode 9", {{"AllowedKey", 9}}, "", true},
         {"mode 11", {{"AllowedKey", 11}}, "", true},
     };
+    // What a loaded control shows, once from the bag and once more after the form was
+    // saved and loaded afresh.
+    auto check = [&formFont](InputRig &r, const Case &c, const char *stage) {
+        SCOPED_TRACE(std::string(c.name) + ", " + stage);
+        ASSERT_TRUE(r.form().loadErrors().isEmpty()) << r.form().loadErrors().join(' ').toStdString();
+        com::Dispatch &e = r.dispatch("Entrix1");
+        QLineEdit *box = r.box("Entrix1");
+        EXPECT_EQ(e.get(u"Text").value.toString(), "");
+        EXPECT_EQ(box->font().family(), formFont.family());
+        EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 11);
+        EXPECT_EQ(e.get(u"AutoSelectAll").value, QVariant(true));
+        EXPECT_EQ(e.get(u"AutoTab").value, QVariant(true));
+        EXPECT_EQ(e.get(u"OnError").value.toInt(), 1);
+        EXPECT_EQ(e.get(u"PasswordChar").value.toString(), c.passwordChar);
+        QLabel *drop = r.widget("Entrix1")->findChild<QLabel *>("picDrop");
+        EXPECT_EQ(drop->isVisible(), c.dropVisible);
+        if (c.dropVisible) {
+            const QWidget *surface = r.widget("Entrix1");
+            const double tx = 1440.0 / surface->screen()->logicalDotsPerInchX();
+            EXPECT_NEAR((surface->width() - drop->geometry().right() - 1) * tx, 30, tx);
+            EXPECT_NEAR(drop->geometry().top(), (surface->height() - drop->height()) / 2.0, 1);
+        }
+    };
     for (const Case &c : cases) {
         QString error;
         ASSERT_TRUE(rig.form().load(writeForm(dir, c.bag), &error)) << error.toStdString();
-        ASSERT_TRUE(rig.form().loadErrors().isEmpty()) << c.name << rig.form().loadErrors().join(' ').toStdString();
-        com::Dispatch &e = rig.dispatch("Entrix1");
-        QLineEdit *box = rig.box("Entrix1");
-        EXPECT_EQ(e.get(u"Text").value.toString(), "") << c.name;
-        EXPECT_EQ(box->font().family(), formFont.family()) << c.name;
-        EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 11) << c.name;
-        EXPECT_EQ(e.get(u"AutoSelectAll").value, QVariant(true)) << c.name;
-        EXPECT_EQ(e.get(u"AutoTab").value, QVariant(true)) << c.name;
-        EXPECT_EQ(e.get(u"OnError").value.toInt(), 1) << c.name;
-        EXPECT_EQ(e.get(u"PasswordChar").value.toString(), c.passwordChar) << c.name;
-        QLabel *drop = rig.widget("Entrix1")->findChild<QLabel *>("picDrop");
-        EXPECT_EQ(drop->isVisible(), c.dropVisible) << c.name;
-        if (c.dropVisible) {
-            const QWidget *surface = rig.widget("Entrix1");
-            const double tx = 1440.0 / surface->screen()->logicalDotsPerInchX();
-            EXPECT_NEAR((surface->width() - drop->geometry().right() - 1) * tx, 30, tx) << c.name;
-            EXPECT_NEAR(drop->geometry().top(), (surface->height() - drop->height()) / 2.0, 1) << c.name;
-        }
+        check(rig, c, "loaded");
+        const QString copy = dir.filePath("copy.json");
+        ASSERT_TRUE(rig.form().save(copy, &error)) << error.toStdString();
+        InputRig fresh;
+        fresh.form().setFont(formFont);
+        ASSERT_TRUE(fresh.form().load(copy, &error)) << error.toStdString();
+        check(fresh, c, "saved and loaded again");
     }
 }
 
