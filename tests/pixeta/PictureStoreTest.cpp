@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -299,6 +300,7 @@ TEST_F(PictureStoreTest, ThumbnailsOfHugeMissingAndFalsePictures)
     const QString hugePath = root.filePath(QStringLiteral("picked/huge.jpg"));
     ASSERT_TRUE(huge.save(hugePath, "JPG", 50));
     huge = QImage();
+    ASSERT_EQ(QImageReader(hugePath).size(), QSize(10000, 10000));
 
     const QPixmap thumb = loadThumbnail(hugePath);
     ASSERT_EQ(thumb.size(), QSize(128, 128));
