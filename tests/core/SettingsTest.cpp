@@ -5,6 +5,7 @@
 #include "app/core/Settings.h"
 #include "tests/support/TempHome.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -158,4 +159,23 @@ TEST_F(SettingsTest, SavingAPortListIsOneWrite)
     ASSERT_TRUE(savePorts(ports));
     EXPECT_EQ(loadPorts(), ports);
     EXPECT_EQ(GetIniString("Main", "config"), "x");
+}
+
+TEST_F(SettingsTest, TenThousandPortEntriesLoadInOnePass)
+{
+    // Read key by key from a file decoded anew for every key, this list took half a
+    // minute; parsed once, it takes a few milliseconds (see bench/profile). The bound
+    // leaves room for sanitizers and a busy machine.
+    QByteArray file = "[Main]\r\nconfig=x\r\n[COMS]\r\nListCount=10000\r\n";
+    QStringList expected;
+    for (int i = 1; i <= 10000; ++i) {
+        expected << QStringLiteral("COM%1,9600").arg(i);
+        file += QByteArray::number(i) + "=" + expected.last().toLatin1() + "\r\n";
+    }
+    write(file);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(loadPorts(), expected);
+    EXPECT_EQ(loadPorts(), expected);
+    EXPECT_LT(t.elapsed(), 3000);
 }
