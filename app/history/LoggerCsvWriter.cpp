@@ -245,18 +245,20 @@ bool LoggerCsvWriter::appendLine(const QString &path, const QString &line)
 
 void LoggerCsvWriter::problem(const QString &text)
 {
-    if (text == m_problem)
+    // Each failure once: two that alternate (a station whose file cannot be started,
+    // another whose file cannot be written) must not fill the log every cycle.
+    if (m_problems.contains(text))
         return;
-    m_problem = text;
+    m_problems.insert(text);
     if (m_log)
         m_log(text);
 }
 
 void LoggerCsvWriter::resolved()
 {
-    if (!m_problem.isEmpty() && m_log)
+    if (!m_problems.isEmpty() && m_log)
         m_log(QStringLiteral("数据保存恢复正常"));
-    m_problem.clear();
+    m_problems.clear();
     if (m_queue.empty() && m_dropped > 0) {
         if (m_log)
             m_log(QStringLiteral("数据保存队列已满时共丢弃了 %1 条最早的记录").arg(m_dropped));

@@ -3,6 +3,7 @@
 #include "app/history/LoggerRecord.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -64,7 +65,7 @@ private:
     std::size_t m_maxQueue;
     std::deque<LoggerRecord> m_queue;
     QHash<QString, StationFile> m_files;
-    QString m_problem;            // the failure last said in the log, until writing works again
+    QSet<QString> m_problems;     // the failures said in the log, until writing works again
     std::size_t m_dropped = 0;    // records dropped since the queue last filled up
 };
 

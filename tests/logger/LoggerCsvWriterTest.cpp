@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace lumaro;
 using namespace lumaro::history;
@@ -212,4 +214,68 @@ TEST_F(LoggerCsvWriterTest, FilesRemovedBehindItsBackAreFoundAgain)
     runFor({"s"}, counter, 30);
     EXPECT_EQ(writer.currentFile("s"), file("s", 1));
     EXPECT_EQ(serials("s", 1), (QStringList{"1", "3"}));
+}
+
+namespace {
+
+// Lets files of this process grow only up to a size while it lives, as a full disk
+// would: a write that crosses it is cut short, a write at it fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = nullptr;
+    bool m_ok = false;
+};
+
+}  // namespace
+
+TEST_F(LoggerCsvWriterTest, AFullDiskCutsNoLineAndLosesNoRecord)
+{
+    int counter = 0;
+    runFor({"s"}, counter);
+    const qint64 size = QFileInfo(file("s", 1)).size();
+    const qint64 header = platform::encodeAnsi(HeaderLine()).size() + 2;
+    {
+        // Room for part of a line: the part written is taken back.
+        FileSizeLimit full(rlim_t(size + 10));
+        ASSERT_TRUE(full.ok());
+        runFor({"s"}, counter);
+        runFor({"s"}, counter);
+        EXPECT_EQ(writer.queued(), 2u);
+        EXPECT_EQ(QFileInfo(file("s", 1)).size(), size);
+    }
+    {
+        // No room at all in s/1.csv and only part of the header of a new t/1.csv: two
+        // failures that each say so once, however many cycles they last.
+        FileSizeLimit full(rlim_t(header - 5));
+        ASSERT_TRUE(full.ok());
+        for (int i = 0; i < 3; ++i)
+            runFor({"s", "t"}, counter);
+        EXPECT_EQ(writer.queued(), 8u);
+        EXPECT_EQ(QFileInfo(file("s", 1)).size(), size);
+        EXPECT_FALSE(QFile::exists(file("t", 1)));
+    }
+    EXPECT_EQ(log.size(), 2) << log.join("\n").toStdString();
+    runFor({"s", "t"}, counter);
+    EXPECT_EQ(writer.queued(), 0u);
+    EXPECT_EQ(serials("s", 1), (QStringList{"1", "2", "3", "4", "6", "8", "10"}));
+    EXPECT_EQ(serials("t", 1), (QStringList{"5", "7", "9", "11"}));
+    EXPECT_EQ(lines("t", 1).value(0), HeaderLine());
+    EXPECT_EQ(log.size(), 3);  // and once that it works again
 }
