@@ -4,6 +4,7 @@
 #include "app/history/LoggerRecord.h"
 #include "app/history/LoggerSettings.h"
 #include "platform/base/AnsiText.h"
+#include "platform/base/IniProfile.h"
 #include "platform/grid/FlexGrid.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/TempHome.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -183,4 +185,34 @@ TEST_F(LoggerWindowTest, CancelPutsBackTheFieldsAndTicks)
     EXPECT_EQ(w.VSFlexGrid1->textMatrix(1, 0), "-1");
     EXPECT_EQ(w.VSFlexGrid1->textMatrix(2, 0), "");
     EXPECT_EQ(core::GetIniString(history::kLoggerSection, "Temporary"), "12");
+}
+
+TEST_F(LoggerWindowTest, BrowseReplacesThePathAndACancelEmptiesIt)
+{
+    FrmMaintenanceRecord w;
+    w.ApplyLoggerSettings();
+    const QString chosen = home.file("logs");
+    const std::pair<bool, QString> picks[] = {{true, chosen}, {false, QString()}};
+    for (const auto &[accept, expected] : picks) {
+        w.TextFilePath->setText("before");
+        QString title;
+        test::onNextModal([&, accept = accept](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(chosen);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        w.Command1->click();
+        EXPECT_EQ(title, "Select a folder.");
+        EXPECT_EQ(QDir::fromNativeSeparators(w.TextFilePath->text()), expected) << accept;
+    }
+    // A cancelled pick confirmed with OK stores the empty path and shows the program's folder.
+    w.Command3Click();
+    EXPECT_EQ(platform::readProfileString(core::IniPath, history::kLoggerSection, "File Path", "unset"), "");
+    EXPECT_FALSE(w.TextFilePath->text().isEmpty());
 }
