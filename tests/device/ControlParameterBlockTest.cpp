@@ -91,6 +91,7 @@ TEST(ControlParameterBlock, DecodesListsAndSpecialBoxes)
         {0xE021, 0x0400, F::ChargeMode, "SOC"},
         {0xE021, 0xFB00, F::ChargeMode, "Volt.Comp."},
         {0xE007, 0, F::EqualizeVolt, ""},
+        {0xE014, 3, F::TempComp, "-3"},
         {0xE014, 0, F::TempComp, "-0"},
         {0xE014, 7, F::TempComp, "-7"},
         {0xE001, 2005, F::ChargeCurrent, "20.05"},

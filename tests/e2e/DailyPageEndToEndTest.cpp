@@ -26,15 +26,19 @@ using monitoring::LiveCurves;
 constexpr int kCycleWaitMs = 8000;
 
 // With LUMARO_SHOT_DIR set, for a person to look at, the main window showing the daily
-// page is saved there.
+// page is saved there, at the size it has maximized on a 1366 × 768 screen below a
+// window manager's title bar, so the whole page shows without scrolling.
 void saveShotOfDailyPage(core::FrmMDI *main, FrmMonitoring1 *daily, const QString &name)
 {
     const QString folder = qEnvironmentVariable("LUMARO_SHOT_DIR");
     if (folder.isEmpty())
         return;
+    const QSize size = main->size();
+    main->resize(1366, 750);
     main->ShowChild(daily);
     spin(500);
     main->grab().save(folder + u'/' + name);
+    main->resize(size);
 }
 
 // The program against one simulated bus with two stations whose clock stands still,

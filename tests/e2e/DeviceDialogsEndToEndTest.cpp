@@ -57,6 +57,16 @@ int quietLine(ctrlsim::SimulatorProcess *bus)
     return count;
 }
 
+// With LUMARO_SHOT_DIR set, for a person to look at, the dialog as it is now is saved there.
+void saveShotOf(QWidget *dialog, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LUMARO_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    spin(200);
+    dialog->grab().save(folder + u'/' + name);
+}
+
 monitoring::FrmGlobalMonitoring *poller()
 {
     return core::Windows::get<monitoring::FrmGlobalMonitoring>();
@@ -150,6 +160,7 @@ TEST_F(DeviceDialogsEndToEnd, FactoryCommandsReachTheControllerOnlyWhenConfirmed
         }
         EXPECT_EQ(dialog->Text1->text(), QString::fromUtf8(step.roleText));
     }
+    saveShotOf(dialog, QStringLiteral("factory-operation.png"));
     EXPECT_EQ(reg(5, "E01D"), QStringLiteral("ok 15")) << "the factory settings hold manual load mode";
     EXPECT_TRUE(bus->command("dump 5").contains(QStringLiteral("E327=0")));
 
@@ -245,6 +256,7 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
     dialog->Command2->click();
     ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置参数成功")); }, 3000));
     EXPECT_EQ(reg(1, "E01D 3"), QStringLiteral("ok 15 5 6"));
+    saveShotOf(dialog, QStringLiteral("load-mode.png"));
     EXPECT_EQ(reg(2, "E01D"), QStringLiteral("ok 15")) << "factory setting of the other station, untouched";
 
     // The poller's next load-mode read opens the live page's switch.
@@ -290,6 +302,7 @@ TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
     EXPECT_TRUE(poll->Timer2->isEnabled()) << "polling resumed at the answer";
     EXPECT_EQ(scanned.count - before, 37) << "probes 1 to 37 and no poll request";
     EXPECT_TRUE(scanned.last.startsWith(QLatin1String("2503000A0001"), Qt::CaseInsensitive)) << scanned.last.toStdString();
+    saveShotOf(&dialog, QStringLiteral("device-id-setting.png"));
 
     // Refused new addresses send nothing.
     for (const char *typed : {"", "12.6", "0", "248", "abc"}) {

@@ -311,3 +311,37 @@ TEST(PollerEndToEnd, ABusThatVanishesMidCycleIsUsedAgainWhenItComesBack)
     watch.check();
     EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
 }
+
+// Station reloads while the poller waits for a reply (东山站 answers late, within the
+// wait): nothing crashes, no reply of a request made before a reload lands in a row
+// it does not belong to, the silent station's row stays empty, and after the last
+// discovery every answering station is polled again.
+TEST(PollerEndToEnd, AReloadWhileARequestIsInFlightCreditsNoReplyToTheWrongRow)
+{
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    WrongRowWatch watch(scene);
+    ASSERT_TRUE(scene.waitForDiscovery());
+    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 1) && scene.rowShows(2, 1) && scene.rowShows(3, 1); }, 20000));
+
+    ASSERT_EQ(scene.bus(1)->command("fault 1:slow:60"), "ok");
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        ASSERT_TRUE(scene.holdMarker(row, 2));
+    core::FrmMDI *main = scene.rig().mainWindow();
+    const platform::SerialPortControl &port = scene.poller()->MSComm1->port();
+    const QString done = QString::fromUtf8("刷新所有站点成功");
+    for (int reload = 0; reload < 3; ++reload) {
+        SCOPED_TRACE(reload);
+        ASSERT_TRUE(waitUntil([&] { return port.portOpen(); }, 20000)) << "a request in flight";
+        const int reloadsDone = main->logText().count(done);
+        main->ReloadStations();
+        ASSERT_TRUE(waitUntil([&] { return main->logText().count(done) > reloadsDone; }, 20000)) << "discovery again";
+    }
+    EXPECT_TRUE(waitUntil([&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2) && scene.rowShows(3, 2); }, 30000));
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        EXPECT_EQ(scene.cell(row, "wwwwww"), "1") << row;
+    EXPECT_TRUE(scene.rowIsEmpty(PollerScene::kSilentRow));
+    EXPECT_EQ(scene.loggerSlotMarker(PollerScene::kSilentRow), 0);
+    watch.check();
+    EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
+}
