@@ -15,9 +15,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace lumaro::test {
@@ -270,6 +272,55 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
     spin(800);
     EXPECT_TRUE(rig.messages().texts().isEmpty());
     dialog->reject();
+}
+
+TEST_F(DeviceDialogsEndToEnd, ClosingTheLoadModeOrFactoryDialogMidRequestGivesThePortBack)
+{
+    start({1}, {{station1, "1"}});
+    core::Poller()->setCounterEnabled(false);
+    quietLine(bus);
+    // The controller answers 300 ms late: after each dialog has closed.
+    ASSERT_EQ(bus->command("fault 1:slow:300"), "ok");
+    auto *loadMode = core::Windows::get<device::FrmGeneralGLoadConfiguration>();
+    auto *factory = core::Windows::get<device::FrmFactoryOperation>();
+    struct Case {
+        const char *name;
+        QDialog *dialog;
+        monitoring::SerialChannel *channel;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"load-mode read", loadMode, loadMode->MSComm1,
+         [&] {
+             loadMode->Combo1->setEditText(station1);
+             loadMode->Command1->click();
+         }},
+        {"factory RS485 role", factory, factory->MSComm1,
+         [&] {
+             factory->Combo1->setCurrentIndex(0);
+             factory->button(device::FactoryCommand::Rs485Communication)->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.dialog->show();
+        rig.messages().clear();
+        const int before = lineLog(bus).count;
+        c.request();
+        ASSERT_TRUE(c.channel->port().portOpen()) << "a request waits for its answer";
+        c.dialog->reject();
+        EXPECT_FALSE(c.channel->port().portOpen()) << "given back at the close";
+        EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count == before + 1; }, 3000)) << "the request went out";
+        spin(800);
+        EXPECT_TRUE(rig.messages().texts().isEmpty()) << "the late answer reaches no closed dialog";
+        EXPECT_FALSE(c.channel->port().portOpen());
+    }
+
+    // The poller has the bus again.
+    ASSERT_EQ(bus->command("clear 1"), "ok");
+    const int before = lineLog(bus).count;
+    core::Poller()->setCounterEnabled(true);
+    EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count > before; }, kCycleWaitMs));
 }
 
 TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
