@@ -229,11 +229,13 @@ void FrmMonitoring1::readLiveDataOnce()
 {
     CommState = 2;
     Timer1->setEnabled(false);
+    m_askedAddress.reset();
     const QString station = Combo1->currentText();
     // A station without an addressable device ID gets no request, and the poller keeps its port.
     const auto frame = core::RequestFrame(core::GetDeviceIdByStation(station), core::request::kReadLiveData);
     if (!frame)
         return;
+    m_askedAddress = frame->front();
     MSComm1->OpenPortAndSend(core::GetPortByStation(station), *frame);
     m_replyDeadline.start();
 }
@@ -241,7 +243,7 @@ void FrmMonitoring1::readLiveDataOnce()
 void FrmMonitoring1::onReply(const core::Bytes &reply)
 {
     m_replyDeadline.stop();
-    if (CommState == 2)
+    if (CommState == 2 && m_askedAddress && !reply.empty() && reply.front() == *m_askedAddress)
         readDatasA2(reply);
 }
 

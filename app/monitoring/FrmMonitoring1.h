@@ -4,6 +4,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -92,8 +94,9 @@ private:
     // A read that gets no reply would keep the page's port, and with it the bus, from
     // the poller; the port is given back when no reply has come in time.
     QTimer m_replyDeadline;
-    // A pick from the list changes the text and then reports the pick; the pair is one
-    // station choice.
+    // The address of the page's own read: a reply from any other controller on the bus
+    // (a late answer to another window's request) is not this station's day.
+    std::optional<std::uint8_t> m_askedAddress;
 };
 
 }  // namespace lumaro::monitoring

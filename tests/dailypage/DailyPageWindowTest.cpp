@@ -216,16 +216,31 @@ TEST_F(DailyPageTest, ASilentControllerGetsThePortGivenBack)
 
 TEST_F(DailyPageTest, BadRepliesChangeNoBox)
 {
-    daily->Combo1->setEditText(station1);
-    ASSERT_TRUE(waitUntil([this] { return daily->CommState == 2; }, 2000));
-    com7.collectFor(50);
-    daily->readDatasA2(kDayBlock);
     core::Bytes badCrc = OnTheLine(LiveBlock({{0x010B, 999}}));
     badCrc.back() ^= 0xFF;
-    ASSERT_TRUE(com7.write(badCrc));
-    spin(300);
-    EXPECT_EQ(daily->Text23->text(), QStringLiteral("12.5"));
-    EXPECT_FALSE(daily->MSComm1->port().portOpen()) << "the reply is read and the port given back";
+    core::Bytes shortBlock = LiveBlock({{0x010B, 999}});
+    shortBlock.resize(44);
+    const std::pair<const char *, core::Bytes> cases[] = {
+        {"bad CRC", badCrc},
+        {"short block", OnTheLine(shortBlock)},
+        {"exception", OnTheLine({1, 0x83, 0x02})},
+        {"another address", OnTheLine(LiveBlock({{0x010B, 999}}, 2))},
+    };
+    // Each case is a fresh choice of the same station (by way of another text), so the
+    // page's own read goes out again.
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        daily->Combo1->setEditText(QStringLiteral("no such"));
+        daily->Combo1->setEditText(station1);
+        ASSERT_TRUE(waitUntil([this] { return daily->CommState == 2; }, 2000));
+        com7.collectFor(50);
+        daily->readDatasA2(kDayBlock);
+        ASSERT_TRUE(com7.write(reply));
+        spin(300);
+        for (const auto &[box, text] : dayBoxes())
+            EXPECT_EQ(box->text(), QString::fromLatin1(text)) << text;
+        EXPECT_FALSE(daily->MSComm1->port().portOpen()) << "the reply is read and the port given back";
+    }
 }
 
 TEST_F(DailyPageTest, NoRequestForAStationThatCannotBeAddressed)
