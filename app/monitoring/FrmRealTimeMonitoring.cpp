@@ -290,9 +290,11 @@ void FrmRealTimeMonitoring::stationChoice()
 void FrmRealTimeMonitoring::sendToStation(const QString &station, const char *request)
 {
     // A station without an addressable device ID gets nothing, not a broadcast.
+    m_askedAddress.reset();
     const auto frame = core::RequestFrame(core::GetDeviceIdByStation(station), request);
     if (!frame)
         return;
+    m_askedAddress = frame->front();
     MSComm1->OpenPortAndSend(core::GetPortByStation(station), *frame);
     m_replyDeadline.start();
 }
@@ -306,6 +308,8 @@ void FrmRealTimeMonitoring::readLiveDataOnce()
 
 void FrmRealTimeMonitoring::onReply(const core::Bytes &reply)
 {
+    if (!m_askedAddress || reply.empty() || reply.front() != *m_askedAddress)
+        return;
     switch (CommState) {
     case 1:
         DecodeProductInfo(reply);

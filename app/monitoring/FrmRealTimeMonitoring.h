@@ -119,8 +119,9 @@ private:
     // A request that gets no reply would keep the page's port, and with it the bus,
     // from the poller; it is closed when no reply has come in time.
     QTimer m_replyDeadline;
-    // A pick from the list changes the text and then reports the pick; the pair is
-    // one station choice.
+    // The address of the page's own last request: a reply from any other controller on
+    // the bus (a late answer to another window's request) is not this station's.
+    std::optional<std::uint8_t> m_askedAddress;
 };
 
 }  // namespace lumaro::monitoring

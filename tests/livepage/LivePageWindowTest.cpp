@@ -78,6 +78,22 @@ TEST_F(LivePageTest, RepliesAreReadByThePendingRequestAndTheirLength)
     EXPECT_TRUE(page->TextModel->text().isEmpty());
 }
 
+TEST_F(LivePageTest, RepliesFromAnotherControllerChangeNothing)
+{
+    // Station 1 is asked; controller 2 on the same bus answers (a late answer to
+    // another window's request), first to the identification, then to the live read.
+    page->Combo1->setEditText(station1);
+    ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadProductInfo));
+    ASSERT_TRUE(com7.write(OnTheLine(ProductInfoBlock(QStringLiteral("OTHER"), {1, 0, 5}, {2, 10, 0}, {1, 2, 3, 4}, 2))));
+    ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadLiveData));
+    EXPECT_TRUE(page->TextModel->text().isEmpty());
+    ASSERT_TRUE(com7.write(OnTheLine(LiveBlock({{0x0107, 182}, {0x010B, 125}}, 2))));
+    spin(250);
+    EXPECT_TRUE(page->Text3->text().isEmpty());
+    EXPECT_TRUE(daily->Text23->text().isEmpty()) << "nothing handed to the daily page";
+    EXPECT_FALSE(page->MSComm1->port().portOpen()) << "the reply is read and the port given back";
+}
+
 TEST_F(LivePageTest, ReadDatasA2FillsTheBoxesAndLeavesTheReplyAlone)
 {
     core::Bytes reply = LiveBlock({{0x0107, 182}, {0x0108, 250}, {0x0109, 45}, {0x0101, 125}, {0x0102, 320},
