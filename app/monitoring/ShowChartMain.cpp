@@ -10,8 +10,12 @@
 
 int main(int argc, char **argv)
 {
+    // Read before the application object exists: on X11 it takes "-title"/"--title"
+    // and its value out of the command line as its own option.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     QApplication app(argc, argv);
-    QStringList args = QApplication::arguments().mid(1);
     std::int16_t type = 3;
     QString title;
     std::vector<double> values;
