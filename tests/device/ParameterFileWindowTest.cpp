@@ -2,13 +2,13 @@
 #include "platform/base/AnsiText.h"
 #include "tests/device/ControlParameterFixture.h"
 #include "tests/device/ParameterReplies.h"
+#include "tests/logger/ReadOnlyFolder.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <unistd.h>
 
 namespace lumaro::test {
 namespace {
@@ -152,12 +152,13 @@ TEST_F(ParameterFile, ARefusedWriteIsReportedNotCalledASuccess)
     dialog->Combo2->setCurrentText(QStringLiteral("Sealed"));
     ASSERT_TRUE(writeFile(home.file(QStringLiteral("plain")), "x"));
     QStringList refused{home.file(QStringLiteral("missing/abc")), home.file(QStringLiteral("plain/abc"))};
-    if (geteuid() != 0) {
-        // The owner of a read-only folder cannot write there; the superuser can.
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("locked")));
-        QFile::setPermissions(home.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+    // A read-only folder (by its mode for a user, by the immutable flag for root).
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("locked")));
+    ReadOnlyFolder locked(home.file(QStringLiteral("locked")));
+    if (locked.ok())
         refused << home.file(QStringLiteral("locked/abc"));
-    }
+    else
+        ADD_FAILURE() << "this file system cannot make a folder read-only";
     for (const QString &name : refused) {
         messages.clear();
         exportTo(name);
