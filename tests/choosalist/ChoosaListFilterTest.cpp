@@ -1,4 +1,4 @@
-#include "ListRig.h"
+#include "ChoiceRig.h"
 
 #include "platform/grid/FlexGrid.h"
 
@@ -19,7 +19,7 @@ const QStringList kFields{"code", "name", "colour", "mark"};
 const QVector<QVariantList> kRecords{{"k1", "abc", "red", "r1"}, {"k2", "cab", "blue", "b2"}, {"k3", "xyz", "grab", "g3"}};
 
 // Types the text into the box after emptying it, and waits for the filter's run.
-void typeAndWait(ListRig &rig, const QString &typed)
+void typeAndWait(ChoiceRig &rig, const QString &typed)
 {
     rig.box()->selectAll();
     if (typed.isEmpty())
@@ -59,7 +59,7 @@ TEST(ChoosaListFilter, TypedTextListsTheMatchingRows)
         const QString typed = QString::fromUtf16(c.typed);
         const std::string what = typed.toStdString() + (c.table ? " table" : " list") + std::to_string(c.style)
                                  + (c.hideText ? " hidden text" : "");
-        ListRig rig;
+        ChoiceRig rig;
         if (c.table) {
             rig.addRecords(kFields, kRecords);
         } else {
@@ -86,7 +86,7 @@ TEST(ChoosaListFilter, TypedTextListsTheMatchingRows)
 
 TEST(ChoosaListFilter, DeletingTheTextClosesTheListAndEmptiesTheKey)
 {
-    ListRig rig;
+    ChoiceRig rig;
     rig.addItems(kTexts, kKeys);
     rig.focus();
     typeAndWait(rig, "ab");
@@ -103,7 +103,7 @@ TEST(ChoosaListFilter, DeletingTheTextClosesTheListAndEmptiesTheKey)
 
 TEST(ChoosaListFilter, RowCapAndTheOpenListFollowsItsRows)
 {
-    ListRig rig;
+    ChoiceRig rig;
     rig.addItems({"a1", "a2", "a3", "a4", "a5", "b6"}, {"1", "2", "3", "4", "5", "6"});
     rig.list().setMaxRows(1);
     rig.focus();
@@ -125,7 +125,7 @@ TEST(ChoosaListFilter, RowCapAndTheOpenListFollowsItsRows)
 
 TEST(ChoosaListFilter, TextWrittenByProgramAndFastTyping)
 {
-    ListRig rig;
+    ChoiceRig rig;
     rig.addItems(kTexts, kKeys);
     rig.focus();
 
@@ -155,7 +155,7 @@ TEST(ChoosaListFilter, TextWrittenByProgramAndFastTyping)
 
 TEST(ChoosaListFilter, HundredThousandItemsOpenAndFilterInListMode)
 {
-    ListRig rig;
+    ChoiceRig rig;
     for (int i = 0; i < 100000; ++i) {
         QVariant key = QString::number(i);
         rig.list().ListAddItem(QStringLiteral("item %1").arg(i), key);
@@ -181,7 +181,7 @@ TEST(ChoosaListFilter, HundredThousandItemsOpenAndFilterInListMode)
 // the control working: not busy, no run pending.
 TEST(ChoosaListFilter, HandlersThatRemoveTheGridLeaveTheControlWorking)
 {
-    ListRig rig;
+    ChoiceRig rig;
     rig.addItems(kTexts, kKeys);
     rig.focus();
     QObject::connect(&rig.list(), &ChoosaList::ShowDropDown, &rig.list(), [&] { rig.list().Clear(); });

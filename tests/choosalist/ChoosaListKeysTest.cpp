@@ -1,4 +1,4 @@
-#include "ListRig.h"
+#include "ChoiceRig.h"
 
 #include "platform/grid/FlexGrid.h"
 
@@ -14,23 +14,23 @@ using namespace lumaro::test;
 
 namespace {
 
-void key(ListRig &rig, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void key(ChoiceRig &rig, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(rig.box(), k, modifiers);
 }
 
-QTableWidget &tableOf(ListRig &rig)
+QTableWidget &tableOf(ChoiceRig &rig)
 {
     return *rig.grid()->findChild<QTableWidget *>();
 }
 
-QPoint rowCentre(ListRig &rig, int row)
+QPoint rowCentre(ChoiceRig &rig, int row)
 {
     QTableWidget &table = tableOf(rig);
     return table.visualRect(table.model()->index(row - 1, 0)).center();
 }
 
-void moveOverRow(ListRig &rig, int row)
+void moveOverRow(ChoiceRig &rig, int row)
 {
     QWidget *viewport = tableOf(rig).viewport();
     const QPoint at = rowCentre(rig, row);
@@ -39,20 +39,20 @@ void moveOverRow(ListRig &rig, int row)
     QApplication::sendEvent(viewport, &move);
 }
 
-void clickRow(ListRig &rig, int row)
+void clickRow(ChoiceRig &rig, int row)
 {
     moveOverRow(rig, row);
     QTest::mouseClick(tableOf(rig).viewport(), Qt::LeftButton, {}, rowCentre(rig, row));
 }
 
-void clickTitle(ListRig &rig)
+void clickTitle(ChoiceRig &rig)
 {
     QHeaderView &header = *tableOf(rig).horizontalHeader();
     rig.pointerOver(&header, QPoint(10, 5));
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
 }
 
-void typeAndWait(ListRig &rig, const QString &typed)
+void typeAndWait(ChoiceRig &rig, const QString &typed)
 {
     rig.type(typed);
     rig.waitForChanges(1);
@@ -65,8 +65,8 @@ bool wholeTextSelected(QLineEdit *box)
 
 struct KeyCase {
     const char *what;
-    std::function<void(ListRig &)> before;
-    std::function<void(ListRig &)> act;
+    std::function<void(ChoiceRig &)> before;
+    std::function<void(ChoiceRig &)> act;
     QString text;
     bool selected;  // the whole text
     QString key;
@@ -80,55 +80,55 @@ struct KeyCase {
 
 TEST(ChoosaListKeys, KeysAndMouseOnTheList)
 {
-    const auto none = [](ListRig &) {};
-    const auto down = [](ListRig &r) { key(r, Qt::Key_Down); };
-    const auto downTwice = [](ListRig &r) {
+    const auto none = [](ChoiceRig &) {};
+    const auto down = [](ChoiceRig &r) { key(r, Qt::Key_Down); };
+    const auto downTwice = [](ChoiceRig &r) {
         key(r, Qt::Key_Down);
         key(r, Qt::Key_Down);
     };
-    const auto preselected = [](ListRig &r) {
+    const auto preselected = [](ChoiceRig &r) {
         r.list().setText("cab");
         r.list().SelectKey = "k2";
     };
     const KeyCase cases[] = {
         {"Down, closed, nothing chosen", none, down, "", false, "", 4, true, 1, {"KeyDown(40)", "ShowDropDown"}},
         {"Down, closed, chosen row", preselected, down, "cab", false, "k2", -1, true, 3, {"KeyDown(40)", "ShowDropDown"}},
-        {"Down on the last row wraps", [](ListRig &r) { for (int i = 0; i < 3; ++i) key(r, Qt::Key_Down); },
+        {"Down on the last row wraps", [](ChoiceRig &r) { for (int i = 0; i < 3; ++i) key(r, Qt::Key_Down); },
          down, "", false, "", 4, true, 1, {"KeyDown(40)"}},
-        {"Up on the first row wraps", down, [](ListRig &r) { key(r, Qt::Key_Up); }, "", false, "", 4, true, 3,
+        {"Up on the first row wraps", down, [](ChoiceRig &r) { key(r, Qt::Key_Up); }, "", false, "", 4, true, 3,
          {"KeyDown(38)"}},
-        {"Up, closed, nothing chosen", none, [](ListRig &r) { key(r, Qt::Key_Up); }, "", false, "", 4, true, 3,
+        {"Up, closed, nothing chosen", none, [](ChoiceRig &r) { key(r, Qt::Key_Up); }, "", false, "", 4, true, 3,
          {"KeyDown(38)", "ShowDropDown"}},
-        {"Down and Up move nothing else", downTwice, [](ListRig &r) { key(r, Qt::Key_Up); }, "", false, "", 4,
+        {"Down and Up move nothing else", downTwice, [](ChoiceRig &r) { key(r, Qt::Key_Up); }, "", false, "", 4,
          true, 1, {"KeyDown(38)"}},
-        {"Enter, closed", none, [](ListRig &r) { key(r, Qt::Key_Return); }, "", false, "", 4, true, -1,
+        {"Enter, closed", none, [](ChoiceRig &r) { key(r, Qt::Key_Return); }, "", false, "", 4, true, -1,
          {"KeyDown(13)", "ShowDropDown", "KeyPress(13)"}},
-        {"Enter, open, row highlighted", downTwice, [](ListRig &r) { key(r, Qt::Key_Return); }, "cab", true, "k2", 2,
+        {"Enter, open, row highlighted", downTwice, [](ChoiceRig &r) { key(r, Qt::Key_Return); }, "cab", true, "k2", 2,
          false, 2, {"KeyDown(13)", "Change", "ItemSelect(k2)", "KeyPress(13)"}},
-        {"Enter, open, no row highlighted", [](ListRig &r) { typeAndWait(r, "ab"); },
-         [](ListRig &r) { key(r, Qt::Key_Return); }, "ab", false, "k1", -1, false, -1,
+        {"Enter, open, no row highlighted", [](ChoiceRig &r) { typeAndWait(r, "ab"); },
+         [](ChoiceRig &r) { key(r, Qt::Key_Return); }, "ab", false, "k1", -1, false, -1,
          {"KeyDown(13)", "Change", "ItemSelect(k1)", "KeyPress(13)"}},
-        {"Alt+Down, closed", none, [](ListRig &r) { key(r, Qt::Key_Down, Qt::AltModifier); }, "", false, "", 4, true,
+        {"Alt+Down, closed", none, [](ChoiceRig &r) { key(r, Qt::Key_Down, Qt::AltModifier); }, "", false, "", 4, true,
          -1, {"KeyDown(18)", "ShowDropDown", "KeyDown(40)"}},
-        {"Alt+Down, open", down, [](ListRig &r) { key(r, Qt::Key_Down, Qt::AltModifier); }, "", false, "", 4, false,
+        {"Alt+Down, open", down, [](ChoiceRig &r) { key(r, Qt::Key_Down, Qt::AltModifier); }, "", false, "", 4, false,
          1, {"KeyDown(18)", "KeyDown(40)"}},
-        {"Alt+Up, open", down, [](ListRig &r) { key(r, Qt::Key_Up, Qt::AltModifier); }, "", false, "", 4, false, 1,
+        {"Alt+Up, open", down, [](ChoiceRig &r) { key(r, Qt::Key_Up, Qt::AltModifier); }, "", false, "", 4, false, 1,
          {"KeyDown(18)", "KeyDown(38)"}},
-        {"Alt+Up, closed", none, [](ListRig &r) { key(r, Qt::Key_Up, Qt::AltModifier); }, "", false, "", 4, false,
+        {"Alt+Up, closed", none, [](ChoiceRig &r) { key(r, Qt::Key_Up, Qt::AltModifier); }, "", false, "", 4, false,
          -1, {"KeyDown(18)", "KeyDown(38)"}},
-        {"apostrophe dropped", none, [](ListRig &r) { key(r, Qt::Key_Apostrophe); }, "", false, "", 4, false, -1,
+        {"apostrophe dropped", none, [](ChoiceRig &r) { key(r, Qt::Key_Apostrophe); }, "", false, "", 4, false, -1,
          {"KeyDown(222)", "KeyPress(39)"}},
-        {"apostrophe typed", [](ListRig &r) { r.list().letCancelChr39(false); },
-         [](ListRig &r) { key(r, Qt::Key_Apostrophe); }, "'", false, "", 4, false, -1,
+        {"apostrophe typed", [](ChoiceRig &r) { r.list().letCancelChr39(false); },
+         [](ChoiceRig &r) { key(r, Qt::Key_Apostrophe); }, "'", false, "", 4, false, -1,
          {"KeyDown(222)", "KeyPress(39)"}},
-        {"click on the title row", [](ListRig &r) { r.list().letShowTitle(true); key(r, Qt::Key_Down); },
+        {"click on the title row", [](ChoiceRig &r) { r.list().letShowTitle(true); key(r, Qt::Key_Down); },
          clickTitle, "", false, "", 4, true, 1, {}},
-        {"click on a data row", down, [](ListRig &r) { clickRow(r, 3); }, "xyz", true, "k3", 3, false, 3,
+        {"click on a data row", down, [](ChoiceRig &r) { clickRow(r, 3); }, "xyz", true, "k3", 3, false, 3,
          {"Change", "ItemSelect(k3)"}},
-        {"pointer moving over a row", down, [](ListRig &r) { moveOverRow(r, 2); }, "", false, "", 4, true, 2, {}},
+        {"pointer moving over a row", down, [](ChoiceRig &r) { moveOverRow(r, 2); }, "", false, "", 4, true, 2, {}},
     };
     for (const KeyCase &c : cases) {
-        ListRig rig;
+        ChoiceRig rig;
         rig.addItems({"abc", "cab", "xyz"}, {"k1", "k2", "k3"});
         rig.focus();
         c.before(rig);
@@ -151,7 +151,7 @@ TEST(ChoosaListKeys, KeysAndMouseOnTheList)
 
 TEST(ChoosaListKeys, DownWithoutDataRowsIsSwallowedAndKeepsTheListOpen)
 {
-    ListRig rig;
+    ChoiceRig rig;
     rig.focus();
     rig.type("xy");
     rig.box()->setCursorPosition(1);
@@ -170,7 +170,7 @@ TEST(ChoosaListKeys, DownWithoutDataRowsIsSwallowedAndKeepsTheListOpen)
 // the handling goes on safely and the control keeps taking keys.
 TEST(ChoosaListKeys, HandlersThatChangeKeysOrClearTheControl)
 {
-    ListRig rig;
+    ChoiceRig rig;
     rig.addItems({"abc", "cab", "xyz"}, {"k1", "k2", "k3"});
     rig.focus();
 

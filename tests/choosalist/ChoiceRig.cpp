@@ -1,4 +1,4 @@
-#include "ListRig.h"
+#include "ChoiceRig.h"
 
 #include "platform/data/Recordset.h"
 #include "platform/grid/FlexGrid.h"
@@ -13,7 +13,7 @@
 
 namespace lumaro::test {
 
-ListRig::ListRig() : m_host(std::make_unique<QWidget>())
+ChoiceRig::ChoiceRig() : m_host(std::make_unique<QWidget>())
 {
     m_host->setGeometry(200, 150, 480, 360);
     m_list = new input::ChoosaList(m_host.get());
@@ -43,9 +43,9 @@ ListRig::ListRig() : m_host(std::make_unique<QWidget>())
     pointerAway();
 }
 
-ListRig::~ListRig() = default;
+ChoiceRig::~ChoiceRig() = default;
 
-void ListRig::addItems(const QStringList &texts, const QStringList &keys)
+void ChoiceRig::addItems(const QStringList &texts, const QStringList &keys)
 {
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QVariant key = keys.value(i);
@@ -53,7 +53,7 @@ void ListRig::addItems(const QStringList &texts, const QStringList &keys)
     }
 }
 
-void ListRig::addTableRows(const QStringList &rows, const QStringList &keys)
+void ChoiceRig::addTableRows(const QStringList &rows, const QStringList &keys)
 {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QVariant key = keys.value(i);
@@ -61,7 +61,7 @@ void ListRig::addTableRows(const QStringList &rows, const QStringList &keys)
     }
 }
 
-void ListRig::addRecords(const QStringList &fields, const QVector<QVariantList> &records)
+void ChoiceRig::addRecords(const QStringList &fields, const QVector<QVariantList> &records)
 {
     data::Recordset rs;
     rs.openRows(fields, records);
@@ -70,7 +70,7 @@ void ListRig::addRecords(const QStringList &fields, const QVector<QVariantList> 
     m_list->TableAddItemFromRs(object, searchCount);
 }
 
-void ListRig::focus()
+void ChoiceRig::focus()
 {
     box()->setFocus(Qt::TabFocusReason);
     if (!QTest::qWaitFor([this] { return box()->hasFocus(); }, 2000))
@@ -78,7 +78,7 @@ void ListRig::focus()
     m_events.clear();
 }
 
-void ListRig::type(const QString &text)
+void ChoiceRig::type(const QString &text)
 {
     for (const QChar c : text) {
         if (c.unicode() < 128) {
@@ -92,22 +92,22 @@ void ListRig::type(const QString &text)
     }
 }
 
-void ListRig::pointerAway()
+void ChoiceRig::pointerAway()
 {
     QCursor::setPos(m_host->mapToGlobal(QPoint(400, 320)));
 }
 
-void ListRig::pointerOver(QWidget *widget, QPoint at)
+void ChoiceRig::pointerOver(QWidget *widget, QPoint at)
 {
     QCursor::setPos(widget->mapToGlobal(at));
 }
 
-bool ListRig::open()
+bool ChoiceRig::open()
 {
     return grid() && grid()->isVisible();
 }
 
-QStringList ListRig::listed()
+QStringList ChoiceRig::listed()
 {
     QStringList texts;
     if (!grid())
@@ -117,23 +117,23 @@ QStringList ListRig::listed()
     return texts;
 }
 
-int ListRig::rowsListed()
+int ChoiceRig::rowsListed()
 {
     return grid() ? grid()->rows() - 1 : 0;
 }
 
-bool ListRig::waitForChanges(int count)
+bool ChoiceRig::waitForChanges(int count)
 {
     return QTest::qWaitFor([this, count] { return this->count(QStringLiteral("Change")) >= count; }, 3000);
 }
 
-QStringList ListRig::takeListEvents()
+QStringList ChoiceRig::takeListEvents()
 {
     static const QRegularExpression listEvent(QStringLiteral("^(Change|ItemSelect|ShowDropDown|HideDropDown)"));
     return takeEvents().filter(listEvent);
 }
 
-QStringList ListRig::takeEvents()
+QStringList ChoiceRig::takeEvents()
 {
     return std::exchange(m_events, {});
 }

@@ -11,10 +11,10 @@ namespace lumaro::test {
 
 // A ChoosaList in a shown, active window beside a second box, with the control's events
 // logged in order. The pointer rests away from the control unless a test moves it.
-class ListRig {
+class ChoiceRig {
 public:
-    ListRig();
-    ~ListRig();
+    ChoiceRig();
+    ~ChoiceRig();
 
     input::ChoosaList &list() { return *m_list; }
     QLineEdit *box() { return m_list->textBox(); }
