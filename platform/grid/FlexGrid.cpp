@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace lumaro::platform {
@@ -423,20 +424,21 @@ void FlexGrid::setColCheckBox(int col, bool checkBox)
 // style puts around an item's text and one pixel for the grid line.
 int FlexGrid::textWidth(int col) const
 {
-    const QFontMetrics metrics(m_table->font());
+    // Text is laid out in fractional widths; a width rounded down would elide it.
+    const QFontMetricsF metrics(m_table->font());
     const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
     const int checkWidth = m_table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_table);
-    int widest = 0;
+    qreal widest = 0;
     for (int r = 0; r < dataRows(); ++r) {
         if (m_table->isRowHidden(r))
             continue;
         if (m_columns[col].checkBox) {
-            widest = std::max(widest, checkWidth);
+            widest = std::max<qreal>(widest, checkWidth);
         } else if (const QTableWidgetItem *item = itemAt(r, col)) {
             widest = std::max(widest, metrics.horizontalAdvance(formatNumberText(item->text(), m_columns[col].format)));
         }
     }
-    int width = widest + margin + (m_table->showGrid() ? 1 : 0);
+    int width = int(std::ceil(widest)) + margin + (m_table->showGrid() ? 1 : 0);
     if (shownFixedRows() > 0)
         width = std::max(width, m_table->horizontalHeader()->sectionSizeHint(col));
     return width;
