@@ -145,7 +145,7 @@ TEST(ChoosaListFilter, TextWrittenByProgramAndFastTyping)
 
     // Keys typed within 300 ms of each other give one run, for the last text.
     rig.box()->clear();
-    QTest::qWait(600);
+    ASSERT_TRUE(rig.waitForChanges(1));
     rig.takeEvents();
     rig.type("xy");
     QTest::qWait(900);
@@ -185,7 +185,9 @@ TEST(ChoosaListFilter, HandlersThatRemoveTheGridLeaveTheControlWorking)
     rig.addItems(kTexts, kKeys);
     rig.focus();
     QObject::connect(&rig.list(), &ChoosaList::ShowDropDown, &rig.list(), [&] { rig.list().Clear(); });
-    typeAndWait(rig, "ab");
+    rig.type("ab");
+    ASSERT_TRUE(rig.list().filterTimer()->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.list().filterTimer()->isActive(); }, 3000));
     EXPECT_FALSE(rig.list().busy());
     EXPECT_FALSE(rig.list().filterTimer()->isActive());
     EXPECT_FALSE(rig.open());
