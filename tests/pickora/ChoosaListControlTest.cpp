@@ -127,7 +127,7 @@ TEST(ChoosaListControl, SavedPropertiesWithCancelChr39AlwaysWrittenAndShowListSt
         {"CancelChr39", false, "CancelChr39"}, {"value", 5, "Value"},       {"ShowTitle", true, "ShowTitle"},
         {"ListWidth", 90, "ListWidth"},        {"Locked", true, "Locked"},  {"MaxLength", 9, "MaxLength"},
         {"ToolTipText", "tip", "ToolTipText"}, {"Text", "abc", "Text"},     {"CanSetHeight", true, "CanSetHeight"},
-        {"Expanded", true, "Expanded"},
+        {"Expanded", true, "Expanded"},        {"PasswordChar", "#", "PasswordChar"},
     };
     for (const Saved &s : saved)
         ASSERT_TRUE(d.put(QString::fromLatin1(s.member), s.value).ok()) << s.member;
@@ -158,6 +158,8 @@ TEST(ChoosaListControl, SavedPropertiesWithCancelChr39AlwaysWrittenAndShowListSt
     EXPECT_EQ(r.get(u"Text").value.toString(), "abc");
     EXPECT_TRUE(r.get(u"CanSetHeight").value.toBool());
     EXPECT_TRUE(r.get(u"Expanded").value.toBool());
+    EXPECT_EQ(r.get(u"PasswordChar").value.toString(), "#");
+    EXPECT_EQ(reloaded.list().textBox()->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(reloaded.list().grid()->isVisible());
     EXPECT_FALSE(reloaded.list().filterTimer()->isActive());
     EXPECT_FALSE(reloaded.list().filterMuted());

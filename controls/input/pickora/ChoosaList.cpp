@@ -176,14 +176,20 @@ void ChoosaList::letPasswordChar(const QString &value)
 {
     if (value.size() > 1)
         control::raiseError(control::error::InvalidPropertyValue, QStringLiteral("PasswordChar"));
-    m_passwordChar = value;
-    if (value.isEmpty()) {
-        lstChoice->setEchoMode(QLineEdit::Normal);
-    } else {
-        lstChoice->setEchoMode(QLineEdit::Password);
-        lstChoice->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(value.at(0).unicode()));
-    }
+    applyPasswordChar(value);
     notifyChanged(QStringLiteral("PasswordChar"));
+}
+
+void ChoosaList::applyPasswordChar(const QString &mask)
+{
+    m_passwordChar = mask;
+    if (mask.isEmpty()) {
+        lstChoice->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    // The box draws whichever mask character the host chose.
+    lstChoice->setEchoMode(QLineEdit::Password);
+    lstChoice->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(mask.at(0).unicode()));
 }
 
 int ChoosaList::getSelLength() const

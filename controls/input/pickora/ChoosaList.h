@@ -174,6 +174,8 @@ private:
     void RemoveGrid();
     // Re-raises a mouse event of lstChoice with the arguments in the host's form.
     void raiseMouse(QMouseEvent *event);
+    // lstChoice shows the mask character instead of the text; "" shows the text.
+    void applyPasswordChar(const QString &mask);
 
     // The grid (ChoosaListDrop.cpp).
     void CreateGrid();

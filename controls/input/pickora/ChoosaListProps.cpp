@@ -69,9 +69,7 @@ void ChoosaList::readProperties(QObject *bag)
     const int maxLength = read("MaxLength", 0).toInt();
     m_maxLength = maxLength;
     lstChoice->setMaxLength(maxLength <= 0 ? 32767 : maxLength);
-    const QString mask = read("PasswordChar", QString()).toString().left(1);
-    m_passwordChar = mask;
-    lstChoice->setEchoMode(mask.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+    applyPasswordChar(read("PasswordChar", QString()).toString().left(1));
     const int selLength = read("SelLength", 0).toInt();
     const int selStart = read("SelStart", 0).toInt();
     const int length = int(lstChoice->text().size());
