@@ -185,6 +185,8 @@ TEST_F(PictureStoreTest, LongKeysAndNamesWithApostrophesAndBlanks)
         {"200 letters", QString(200, u'k'), "a b's.jpg", true},
         {"200 characters the cleaner replaces", replaced, "x.xls", true},
         {"apostrophes and blanks", " it's a key ", "my pic's .jpg", true},
+        {"a leading full stop", ".5", "a.jpg", true},
+        {"only full stops", "..", ".b.xls", true},
         {"200 Chinese characters, 600 bytes", QString(200, u'站'), "x.jpg", false},
     };
     stored("Z'0'z.jpg", "other");

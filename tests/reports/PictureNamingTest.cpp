@@ -57,6 +57,7 @@ TEST_F(PictureFolder, FindsPictureKOfAKey)
         {"A/1", 10, "A%1'10'side.jpg"},
         {"ABC", 1, "abc'1'x.png"},  // letter case ignored
         {"K", 0, std::nullopt},     // folders are no pictures
+        {".K", 0, ".K'0'hidden.jpg"},  // a key may begin with a full stop
         {"", 1, std::nullopt},
     };
     for (const auto &c : cases)

@@ -9,14 +9,15 @@ namespace {
 // in the order they are replaced.
 constexpr char16_t badFileChars[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'};
 
-// Bare names of the plain, visible files of a folder, unsorted: the order the file
-// system gives them, as the platform's wildcard listing does.
+// Bare names of the plain files of a folder, unsorted: the order the file system gives
+// them, as the platform's wildcard listing does. Names beginning with a full stop are
+// listed too: a key may begin with one, and its stored files must not vanish from view.
 // An empty folder names no folder (not the working directory): nothing is found there.
 QStringList listedFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 QStringList namesWithPrefix(const QString &folder, const QString &prefix, bool firstOnly)
