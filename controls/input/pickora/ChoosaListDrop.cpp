@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
-#include <algorithm>
+#include <cmath>
 
 namespace lumaro::input {
 namespace {
@@ -34,6 +34,12 @@ constexpr int kNoLines = 0;
 constexpr int kFlatLines = 1;
 constexpr std::uint32_t kTableLineColor = 0xB99D7F;  // RGB(127, 157, 185)
 constexpr int kRowMargin = 4;  // pixels above and below a row's text
+
+// A widget's window rectangle on the screen, in pixels.
+DropRect screenRect(const QWidget *widget)
+{
+    return DropRect::of(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
 
 // The screen that holds most of the control, else the control's own.
 const QScreen *screenOf(const DropRect &rect, const QWidget *control)
@@ -67,7 +73,7 @@ void ChoosaList::Timer1_Timer()
 {
     if (!IsListShown())
         return;
-    const input::DropRect now = DropRect::of(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    const input::DropRect now = screenRect(this);
     const input::DropRect placed = listPlacement(now, lstListData->size(), screenOf(now, this)->geometry()).control;
     if (placed.left != DropRect.left || placed.top != DropRect.top)
         CloseList();
@@ -191,7 +197,7 @@ void ChoosaList::RefillList()
             grid.autoSize(0, n);
     }
     KeepRows = false;
-    DropRect = DropRect::of(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    DropRect = screenRect(this);
 }
 
 // The drop button's action. Every event raised here may remove the grid (a handler that
@@ -297,7 +303,7 @@ void ChoosaList::PlaceList()
         }
     }
     const int w = listWidth(m_listWidth, width(), columnsTwips, control::twipsPerPixelX(&grid));
-    const input::DropRect here = DropRect::of(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    const input::DropRect here = screenRect(this);
     const ListPlacement placed = listPlacement(here, QSize(w, grid.height()), screenOf(here, this)->geometry());
     DropRect = placed.control;
     grid.setGeometry(QRect(placed.at, QSize(w, grid.height())));
