@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,5 +91,20 @@ TEST(PickoraHost, RegisteredCreatedByProgramIdentifierAndFilledFromSqlite)
     QObject *grid = list.get(QStringLiteral("ListItems")).value.value<QObject *>();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->objectName(), "lstListData");
+    EXPECT_FALSE(qobject_cast<QWidget *>(grid)->isVisible());
+
+    // Opened, the list shows every item read: the stations' names from the list form,
+    // then from the table form.
+    r = list.call(QStringLiteral("DropList"));
+    ASSERT_TRUE(r.ok()) << r.description.toStdString();
+    EXPECT_TRUE(list.get(QStringLiteral("Expanded")).value.toBool());
+    auto *cells = grid->findChild<QTableWidget *>();
+    ASSERT_TRUE(cells);
+    QStringList shown;
+    for (int row = 0; row < cells->rowCount(); ++row)
+        shown << (cells->item(row, 0) ? cells->item(row, 0)->text() : QString());
+    const QStringList names{QString::fromUtf8("东坡站"), "Lakeside", "River"};
+    EXPECT_EQ(shown, names + names);
+    ASSERT_TRUE(list.put(QStringLiteral("Expanded"), false).ok());
     EXPECT_FALSE(qobject_cast<QWidget *>(grid)->isVisible());
 }
