@@ -108,3 +108,28 @@ TEST(PickoraHost, RegisteredCreatedByProgramIdentifierAndFilledFromSqlite)
     ASSERT_TRUE(list.put(QStringLiteral("Expanded"), false).ok());
     EXPECT_FALSE(qobject_cast<QWidget *>(grid)->isVisible());
 }
+
+// Saved with the host's form and loaded again: the saved keys come back, ShowListStyle
+// (never saved) starts as ForAll again.
+TEST(PickoraHost, ReloadedFormKeepsTheSavedKeysAndLosesShowListStyle)
+{
+    PickoraRig rig;
+    rig.add(QStringLiteral("List1"));
+    com::Dispatch &list = rig.dispatch(QStringLiteral("List1"));
+    ASSERT_TRUE(list.put(QStringLiteral("ShowListStyle"), 1).ok());
+    ASSERT_TRUE(list.put(QStringLiteral("CancelChr39"), false).ok());
+    ASSERT_TRUE(list.put(QStringLiteral("Text"), QString::fromUtf8("东坡站")).ok());
+    ASSERT_TRUE(list.put(QStringLiteral("ListWidth"), -1).ok());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("form.json"));
+    QString error;
+    ASSERT_TRUE(rig.form().save(path, &error)) << error.toStdString();
+    ASSERT_TRUE(rig.form().load(path, &error)) << error.toStdString();
+    EXPECT_TRUE(rig.form().loadErrors().isEmpty()) << rig.form().loadErrors().join('\n').toStdString();
+    com::Dispatch &again = rig.dispatch(QStringLiteral("List1"));
+    EXPECT_EQ(again.get(QStringLiteral("ShowListStyle")).value.toInt(), 0);
+    EXPECT_FALSE(again.get(QStringLiteral("CancelChr39")).value.toBool());
+    EXPECT_EQ(again.get(QStringLiteral("Text")).value.toString(), QString::fromUtf8("东坡站"));
+    EXPECT_EQ(again.get(QStringLiteral("ListWidth")).value.toInt(), -1);
+    EXPECT_EQ(again.get(QStringLiteral("value")).value.toInt(), 4);
+}
