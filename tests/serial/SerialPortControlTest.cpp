@@ -154,25 +154,28 @@ TEST_F(SerialPortControlTest, ReceiveEventComesAtTheThreshold)
     QSignalSpy events(&port, &SerialPortControl::commEvent);
     openPort();
 
-    // Threshold 0: no event at all.
+    // Threshold 0: no event at all. Each step waits until the bytes are in the
+    // buffer, so a slow machine cannot carry them over into the next step.
     ASSERT_TRUE(pty.write({0x01, 0x02}));
+    ASSERT_TRUE(test::waitUntil([&] { return port.inBufferCount() == 2; }, 5000));
     test::spin(50);
     EXPECT_EQ(events.count(), 0);
     ASSERT_TRUE(port.setInBufferCount(0));
 
     ASSERT_TRUE(port.setRThreshold(4));
     ASSERT_TRUE(pty.write({0x01, 0x02, 0x03}));
+    ASSERT_TRUE(test::waitUntil([&] { return port.inBufferCount() == 3; }, 5000));
     test::spin(50);
     EXPECT_EQ(events.count(), 0) << "3 bytes are below the threshold";
     ASSERT_TRUE(pty.write({0x04}));
-    ASSERT_TRUE(test::waitUntil([&] { return events.count() > 0; }, 1000));
+    ASSERT_TRUE(test::waitUntil([&] { return events.count() > 0; }, 5000));
     EXPECT_EQ(events.first().first().value<CommEvent>(), CommEvent::Receive);
     ASSERT_TRUE(port.setInBufferCount(0));
 
     events.clear();
     ASSERT_TRUE(port.setRThreshold(1));
     ASSERT_TRUE(pty.write({0x7F}));
-    EXPECT_TRUE(test::waitUntil([&] { return events.count() > 0; }, 1000)) << "the first byte raises it";
+    EXPECT_TRUE(test::waitUntil([&] { return events.count() > 0; }, 5000)) << "the first byte raises it";
 }
 
 TEST_F(SerialPortControlTest, InputTakesTheWholeBufferAndCountsCanBeEmptied)
