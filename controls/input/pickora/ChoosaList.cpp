@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <cmath>
 
@@ -24,18 +25,6 @@ constexpr int kBoxHeight = 285;
 constexpr int kDropSize = 225;
 constexpr int kDropInset = 30;
 constexpr int kFilterDelayMs = 300;
-
-// Clears a flag when the scope ends, also when a member fails on the way.
-class FlagScope {
-public:
-    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 // Runs the control's own handling of a window event: an error there has no caller to go
 // to, and must not unwind through the event loop.
@@ -143,7 +132,8 @@ void ChoosaList::letExpanded(bool value)
 {
     if (Busy)
         return;
-    FlagScope busy(Busy);
+    // Cleared again also when the list fails to open or close.
+    const QScopedValueRollback<bool> busy(Busy, true);
     m_expanded = value;
     notifyChanged(QStringLiteral("Expanded"));
     if (value)

@@ -11,6 +11,7 @@
 #include "platform/grid/FlexGrid.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <limits>
 
@@ -174,16 +175,13 @@ void ChoosaList::Clear()
 
 void ChoosaList::setText(const QString &Txt)
 {
-    MuteFilter = true;
-    lstChoice->setText(Txt);
-    SelectKey.clear();
-    try {
+    {
+        const QScopedValueRollback<bool> mute(MuteFilter, true);
+        lstChoice->setText(Txt);
+        SelectKey.clear();
         letValue(-1);
-    } catch (...) {
-        MuteFilter = false;
-        throw;
     }
-    MuteFilter = false;
+    // No filter run stays pending.
     Timer2->stop();
 }
 

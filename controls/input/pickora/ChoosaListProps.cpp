@@ -3,25 +3,9 @@
 #include "controls/input/pickora/ChoosaList.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace lumaro::input {
-
-namespace {
-
-// Clears the filter's mute when loading ends, also when the bag fails on the way.
-class MuteScope {
-public:
-    explicit MuteScope(bool &mute) : m_mute(mute) { m_mute = true; }
-    ~MuteScope() { end(); }
-    void end() { m_mute = false; }
-    MuteScope(const MuteScope &) = delete;
-    MuteScope &operator=(const MuteScope &) = delete;
-
-private:
-    bool &m_mute;
-};
-
-}  // namespace
 
 void ChoosaList::initProperties()
 {
@@ -59,8 +43,9 @@ void ChoosaList::readProperties(QObject *bag)
     const auto read = [bag](const char *key, const QVariant &def) {
         return control::readProperty(bag, QLatin1String(key), def);
     };
-    // Text written while loading does not start the filter.
-    MuteScope mute(MuteFilter);
+    // Text written while loading does not start the filter; the mute ends also when the
+    // bag fails on the way.
+    QScopedValueRollback<bool> mute(MuteFilter, true);
     letEnabled(read("Enabled", true).toBool());
     lstChoice->setText(read("Text", QString()).toString());
     lstChoice->setReadOnly(read("Locked", false).toBool());
@@ -85,7 +70,8 @@ void ChoosaList::readProperties(QObject *bag)
     m_value = read("Value", 4).toInt();
     m_showTitle = read("ShowTitle", false).toBool();
     m_listWidth = read("ListWidth", 0).toInt();
-    mute.end();
+    MuteFilter = false;
+    mute.commit();
     m_canSetHeight = read("CanSetHeight", false).toBool();
 }
 
