@@ -106,3 +106,37 @@ TEST(ChoosaListFocus, AControlDeletedWithItsListOpenLeavesNoHook)
     QTest::mousePress(&target, Qt::LeftButton);
     EXPECT_TRUE(pressed);
 }
+
+// An Expanded write is not entered a second time: a host that writes Expanded from the
+// events the first write raises is ignored, and the first write completes.
+TEST(ChoosaListFocus, ExpandedWrittenFromItsOwnEventsIsIgnored)
+{
+    ListRig rig;
+    input::ChoosaList &list = rig.list();
+    com::Dispatch &d = rig.d();
+    ASSERT_TRUE(d.call(u"ListAddItem", {QStringLiteral("one"), QStringLiteral("k1")}).ok());
+    rig.focusList();
+    QCursor::setPos(rig.window().mapToGlobal(QPoint(380, 190)));
+    int inner = 0;
+    const auto write = [&](bool value) {
+        ++inner;
+        EXPECT_TRUE(d.put(u"Expanded", value).ok());
+    };
+    QObject::connect(&list, &input::ChoosaList::ShowDropDown, [&] { write(false); });
+    QObject::connect(&list, &input::ChoosaList::HideDropDown, [&] { write(true); });
+    rig.takeNotifications();
+
+    ASSERT_TRUE(d.put(u"Expanded", true).ok());
+    EXPECT_EQ(inner, 1);
+    EXPECT_TRUE(list.grid()->isVisible());
+    EXPECT_TRUE(d.get(u"Expanded").value.toBool());
+    EXPECT_EQ(rig.takeNotifications(), QStringList({"Expanded"}));
+    EXPECT_FALSE(list.busy());
+
+    // True again while open: the drop button's action closes the list.
+    ASSERT_TRUE(d.put(u"Expanded", true).ok());
+    EXPECT_EQ(inner, 2);
+    EXPECT_FALSE(list.grid()->isVisible());
+    EXPECT_FALSE(d.get(u"Expanded").value.toBool());
+    EXPECT_FALSE(list.busy());
+}
