@@ -245,7 +245,9 @@ TEST_F(ReportProgram, ALongListAndAFailingRangeStillGiveTheReport)
     const RunResult run = runReport({line("Long.xls", "", pg.password, "")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_LT(run.ms, 45'000);
+    // A hang check, not a speed figure (bench/tabulo has those): the machine may be
+    // busy with the sanitizer build and other offices.
+    EXPECT_LT(run.ms, 150'000);
     // The failing directive gives the fill's one box, and the run goes on with the next row.
     const QList<QJsonObject> boxes = rig.messages();
     ASSERT_EQ(boxes.size(), 1);
