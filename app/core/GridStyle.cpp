@@ -2,11 +2,15 @@
 
 #include "platform/grid/CellAlignment.h"
 #include "platform/grid/FlexGrid.h"
+#include "platform/grid/TitleWords.h"
 
 namespace lumaro::core {
 namespace {
 
 using platform::FlexGrid;
+using platform::TitleMatch;
+using platform::TitleMatches;
+using platform::TrimBlanks;
 
 constexpr int kNumberDecimals = 3;
 
@@ -23,52 +27,25 @@ constexpr KeyPrefix kKeyPrefixes[] = {
 
 constexpr QStringView kSerialTitle = u"序号";
 
-enum class Match { EndsWith, BeginsWith, Contains, Equals };
-
 struct TitleWord {
-    Match match;
+    TitleMatch match;
     QStringView word;
 };
 
 // Header words that mark a number column: counts, amounts, rates, prices, quantities
 // and energy totals.
 constexpr TitleWord kNumberTitleWords[] = {
-    {Match::EndsWith, u"数"},       {Match::EndsWith, u"额"},       {Match::EndsWith, u"率"},
-    {Match::EndsWith, u"价"},       {Match::EndsWith, u"量"},       {Match::EndsWith, u"(%)"},
-    {Match::EndsWith, u"KWh"},      {Match::EndsWith, u"应收"},     {Match::EndsWith, u"已收"},
-    {Match::EndsWith, u"未收"},     {Match::EndsWith, u"应付"},     {Match::EndsWith, u"已付"},
-    {Match::EndsWith, u"合计"},     {Match::EndsWith, u"未付"},     {Match::BeginsWith, u"累计"},
-    {Match::Contains, u"成本"},     {Match::Contains, u"值"},       {Match::Contains, u"数量"},
-    {Match::Contains, u"投产量"},   {Match::Contains, u"百分比"},   {Match::Contains, u"税率"},
-    {Match::Contains, u"保质期"},   {Match::Contains, u"安全库存"}, {Match::Contains, u"提前期"},
-    {Match::Contains, u"期初"},     {Match::Contains, u"期末"},     {Match::Contains, u"剩余"},
-    {Match::Contains, u"小时"},     {Match::Equals, u"密度"},
+    {TitleMatch::EndsWith, u"数"},       {TitleMatch::EndsWith, u"额"},       {TitleMatch::EndsWith, u"率"},
+    {TitleMatch::EndsWith, u"价"},       {TitleMatch::EndsWith, u"量"},       {TitleMatch::EndsWith, u"(%)"},
+    {TitleMatch::EndsWith, u"KWh"},      {TitleMatch::EndsWith, u"应收"},     {TitleMatch::EndsWith, u"已收"},
+    {TitleMatch::EndsWith, u"未收"},     {TitleMatch::EndsWith, u"应付"},     {TitleMatch::EndsWith, u"已付"},
+    {TitleMatch::EndsWith, u"合计"},     {TitleMatch::EndsWith, u"未付"},     {TitleMatch::BeginsWith, u"累计"},
+    {TitleMatch::Contains, u"成本"},     {TitleMatch::Contains, u"值"},       {TitleMatch::Contains, u"数量"},
+    {TitleMatch::Contains, u"投产量"},   {TitleMatch::Contains, u"百分比"},   {TitleMatch::Contains, u"税率"},
+    {TitleMatch::Contains, u"保质期"},   {TitleMatch::Contains, u"安全库存"}, {TitleMatch::Contains, u"提前期"},
+    {TitleMatch::Contains, u"期初"},     {TitleMatch::Contains, u"期末"},     {TitleMatch::Contains, u"剩余"},
+    {TitleMatch::Contains, u"小时"},     {TitleMatch::Is, u"密度"},
 };
-
-bool matches(QStringView title, const TitleWord &rule)
-{
-    switch (rule.match) {
-    case Match::EndsWith:
-        return title.endsWith(rule.word);
-    case Match::BeginsWith:
-        return title.startsWith(rule.word);
-    case Match::Contains:
-        return title.contains(rule.word);
-    case Match::Equals:
-        return title == rule.word;
-    }
-    return false;
-}
-
-// Only the blank character is dropped, not tabs or full-width spaces.
-QStringView trimBlanks(QStringView text)
-{
-    while (!text.isEmpty() && text.front() == u' ')
-        text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == u' ')
-        text.chop(1);
-    return text;
-}
 
 struct ColumnLook {
     int alignment;
@@ -112,7 +89,7 @@ void FormatGridColumns(FlexGrid &grid)
     for (int c = 0; c < grid.cols(); ++c) {
         const QString title = grid.textMatrix(titleRow, c);
         const std::optional<ColumnClass> byKey = ClassifyColumnKey(grid.colKey(c));
-        const ColumnClass columnClass = byKey ? *byKey : ClassifyHeader(trimBlanks(title));
+        const ColumnClass columnClass = byKey ? *byKey : ClassifyHeader(TrimBlanks(title));
         const ColumnLook &look = kColumnLooks[columnClass];
         grid.setColAlignment(c, look.alignment);
         grid.setFixedAlignment(c, look.alignment);
@@ -127,7 +104,7 @@ QString NumberFormat()
 
 std::optional<ColumnClass> ClassifyColumnKey(QStringView key)
 {
-    const QString prefix = (trimBlanks(key).toString() + QStringLiteral("   ")).left(3).toUpper();
+    const QString prefix = (TrimBlanks(key).toString() + QStringLiteral("   ")).left(3).toUpper();
     for (const KeyPrefix &entry : kKeyPrefixes) {
         if (prefix == entry.prefix)
             return entry.columnClass;
@@ -140,7 +117,7 @@ ColumnClass ClassifyHeader(QStringView title)
     if (title == kSerialTitle)
         return SerialColumn;
     for (const TitleWord &rule : kNumberTitleWords) {
-        if (matches(title, rule))
+        if (TitleMatches(title, rule.match, rule.word))
             return NumberColumn;
     }
     return TextColumn;
