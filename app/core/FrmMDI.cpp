@@ -159,7 +159,7 @@ void FrmMDI::buildMenus()
     };
     // Commands that only the administrator may run check the right themselves, so no
     // road around the greyed menu reaches them.
-    auto adminAction = [this, action](QMenu *menu, const QString &caption, std::function<void()> command) {
+    auto adminAction = [action](QMenu *menu, const QString &caption, std::function<void()> command) {
         return action(menu, caption, [command = std::move(command)] {
             if (CurrentUser == kAdministrator)
                 command();
