@@ -145,12 +145,30 @@ int refreshedRows(const std::vector<QVariant> &before, const platform::FlexGrid 
     return n;
 }
 
-// The user-interface thread's and the serial I/O thread's CPU time so far.
+// The user-interface thread's and the serial I/O thread's CPU time so far, and how
+// often each went to sleep (and so had to be woken up again).
 struct ProgramCpu {
     double ui = 0;
     double io = 0;
-    static ProgramCpu now() { return {bench::CpuTimeMs(), platform::SerialIo::threadCpuMs()}; }
-    ProgramCpu operator-(const ProgramCpu &o) const { return {ui - o.ui, io - o.io}; }
+    long uiSleeps = 0;
+    long ioSleeps = 0;
+    static ProgramCpu now()
+    {
+        const double io = platform::SerialIo::threadCpuMs();
+        return {bench::CpuTimeMs(), io, bench::SleepsOfThisThread(), bench::SleepsOfThread("serial I/O")};
+    }
+    ProgramCpu operator-(const ProgramCpu &o) const
+    {
+        return {ui - o.ui, io - o.io, uiSleeps - o.uiSleeps, ioSleeps - o.ioSleeps};
+    }
+    ProgramCpu &operator+=(const ProgramCpu &o)
+    {
+        ui += o.ui;
+        io += o.io;
+        uiSleeps += o.uiSleeps;
+        ioSleeps += o.ioSleeps;
+        return *this;
+    }
     double total() const { return ui + io; }
 };
 
@@ -210,7 +228,8 @@ double decodingMsPerReply(platform::FlexGrid &grid)
 
 // CPU time of one wake-up of the user-interface thread's event loop for a timer that
 // does nothing, in this program on this machine: the floor under every timer tick,
-// reply notice and receive wait of a request.
+// reply notice and receive wait of a request. Measured before the windows open, so
+// that nothing else runs meanwhile.
 double emptyWakeUpMs()
 {
     constexpr int kWakeUps = 200;
@@ -312,6 +331,7 @@ int main(int argc, char **argv)
         std::printf("disk writer: 64 MiB written and synced every second in %s\n", qPrintable(home.path()));
     }
 
+    const double wakeUp = emptyWakeUpMs();
     core::CurrentUser = QStringLiteral("administrator");
     auto *main = new core::FrmMDI;
     core::RegisterProgramWindows(main);
@@ -345,6 +365,7 @@ int main(int argc, char **argv)
     double worstStall = 0;
     ProgramCpu allCycles;
     long eventsInCycles = 0;
+    double cyclesWallMs = 0;
     for (int c = 1; c <= settings.cycles; ++c) {
         const auto before = dataSlotsOf(*poller->VsFList1);
         const ProgramCpu cpu = ProgramCpu::now();
@@ -356,8 +377,8 @@ int main(int argc, char **argv)
             return 1;
         }
         const ProgramCpu used = ProgramCpu::now() - cpu;
-        allCycles.ui += used.ui;
-        allCycles.io += used.io;
+        allCycles += used;
+        cyclesWallMs += wall.elapsed();
         worstStall = std::max(worstStall, app.longestStallMs());
         eventsInCycles += app.events();
         std::printf("cycle %d: %.1f s (%.1f ticks, expected %d), %d of %d rows refreshed, CPU %.0f ms (%.3f ms per "
@@ -369,6 +390,8 @@ int main(int argc, char **argv)
                     app.longestStallMs(), app.longestStallCpuMs(), qPrintable(app.longestStallWhat()),
                     app.eventsOver10Ms(), app.events());
         std::printf("  events most often: %s\n", qPrintable(app.busiestSources(8)));
+        std::printf("  wake-ups per request: user-interface thread %.2f, serial I/O thread %.2f\n",
+                    used.uiSleeps / (2.0 * stations), used.ioSleeps / (2.0 * stations));
         std::printf("  machine: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",
                     machine.longestSliceMs());
         if (writer)
@@ -376,19 +399,35 @@ int main(int argc, char **argv)
                         writer->longestSyncMs());
     }
     writer.reset();
-    const double perRequest = allCycles.total() / (2.0 * stations * settings.cycles);
+    const double requests = 2.0 * stations * settings.cycles;
+    const double perRequest = allCycles.total() / requests;
+    // What the program costs while the poller sends nothing: its own timers stopped,
+    // the other windows' timers (clocks, blinking, the caret) run on as in the cycles.
+    for (platform::WinTimer *timer : {poller->Timer1, poller->Timer2, poller->Timer3, poller->Timer4})
+        timer->setEnabled(false);
+    runUntil([] { return false; }, 4 * tickMs);  // a request still out is answered
+    const ProgramCpu quietStart = ProgramCpu::now();
+    wall.restart();
+    runUntil([] { return false; }, 40 * tickMs, 0);
+    const double quietShare = cyclesWallMs / std::max<qint64>(1, wall.elapsed());
+    const ProgramCpu quiet = ProgramCpu::now() - quietStart;
     // Every request makes the two look-ups; half of them (the live-data pass) bring a
     // live block to decode, the load-mode replies only a flag.
-    const double wakeUp = emptyWakeUpMs();
     const double lookUp = lookUpMsPerRequest(names);
     const double decoding = decodingMsPerReply(*poller->VsFList1) / 2;
     std::printf("CPU per request: %.3f ms (goal 0.15 ms): look-up %.4f, decoding %.4f, I/O and the rest %.3f "
                 "(request frames, channel, timers, event loop; %.3f of it on the serial I/O thread)\n",
-                perRequest, lookUp, decoding, perRequest - lookUp - decoding,
-                allCycles.io / (2.0 * stations * settings.cycles));
-    std::printf("an empty wake-up of the user-interface thread's event loop costs %.3f ms of CPU here; the "
-                "user-interface thread had %.1f events per request\n",
-                wakeUp, double(eventsInCycles) / (2.0 * stations * settings.cycles));
+                perRequest, lookUp, decoding, perRequest - lookUp - decoding, allCycles.io / requests);
+    std::printf("  of it without a request: the program with the poller's timers stopped used %.3f ms per request's "
+                "time (user-interface thread %.3f, serial I/O thread %.3f; %.2f and %.2f wake-ups); the requests "
+                "themselves %.3f ms\n",
+                quiet.total() * quietShare / requests, quiet.ui * quietShare / requests,
+                quiet.io * quietShare / requests, quiet.uiSleeps * quietShare / requests,
+                quiet.ioSleeps * quietShare / requests, (allCycles.total() - quiet.total() * quietShare) / requests);
+    std::printf("an empty wake-up of the user-interface thread's event loop costs %.3f ms of CPU here (before the "
+                "windows open); the user-interface thread had %.1f events and %.2f wake-ups per request, the serial "
+                "I/O thread %.2f wake-ups\n",
+                wakeUp, double(eventsInCycles) / requests, allCycles.uiSleeps / requests, allCycles.ioSleeps / requests);
     if (settings.referenceRounds > 0) {
         if (const auto master = runReferenceMaster(home.path(), ids, settings.referenceRounds)) {
             const double masterPerRequest = master->cpuMs / std::max(1, master->requests);

@@ -66,8 +66,7 @@ bool TimedApplication::notify(QObject *receiver, QEvent *event)
     }
     const qint64 took = m_clock.nsecsElapsed() - start;
     ++m_events;
-    ++m_eventsBySource[QLatin1String(eventName(type)) + QLatin1String(" to a ") + QLatin1String(receiverClass)
-                       + (ownerClass ? QLatin1String(" of a ") + QLatin1String(ownerClass) : QString())];
+    ++m_eventsBySource[Source{type, receiverClass, ownerClass}];
     if (took > 10'000'000)
         ++m_slowEvents;
     if (took > m_longestNs) {
@@ -94,8 +93,11 @@ void TimedApplication::resetStall()
 QString TimedApplication::busiestSources(int count) const
 {
     std::vector<std::pair<long, QString>> sources;
-    for (auto it = m_eventsBySource.cbegin(); it != m_eventsBySource.cend(); ++it)
-        sources.emplace_back(it.value(), it.key());
+    for (const auto &[source, n] : m_eventsBySource)
+        sources.emplace_back(n, QLatin1String(eventName(source.type)) + QLatin1String(" to a ")
+                                    + QLatin1String(source.receiverClass)
+                                    + (source.ownerClass ? QLatin1String(" of a ") + QLatin1String(source.ownerClass)
+                                                         : QString()));
     std::sort(sources.begin(), sources.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList lines;
     for (int i = 0; i < count && i < int(sources.size()); ++i)

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHash>
+#include <QEvent>
 #include <QString>
+#include <unordered_map>
 
 namespace lumaro::bench {
 
@@ -40,7 +41,22 @@ private:
     QString m_longestWhat;
     long m_events = 0;
     long m_slowEvents = 0;
-    QHash<QString, long> m_eventsBySource;
+    // Counted by the static class names, so that counting costs the measured thread
+    // next to nothing; the texts are made when they are asked for.
+    struct Source {
+        QEvent::Type type;
+        const char *receiverClass;
+        const char *ownerClass;
+        bool operator==(const Source &) const = default;
+    };
+    struct SourceHash {
+        std::size_t operator()(const Source &s) const noexcept
+        {
+            return std::hash<const void *>()(s.receiverClass) ^ (std::hash<const void *>()(s.ownerClass) << 1)
+                ^ std::size_t(s.type);
+        }
+    };
+    std::unordered_map<Source, long, SourceHash> m_eventsBySource;
 };
 
 }  // namespace lumaro::bench

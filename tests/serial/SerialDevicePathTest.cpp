@@ -16,6 +16,9 @@ TEST(SerialDevicePath, FollowsTheComLinkElseTheMatchingTtyS)
     test::TempHome home;
     ASSERT_TRUE(test::linkComPort(7, QStringLiteral("/dev/pts/4242")));
     ASSERT_TRUE(test::linkComPort(12, home.file(QStringLiteral("gone"))));
+    ASSERT_TRUE(test::linkComPort(13, QStringLiteral("../ports/./tty13")));  // relative to the link's folder
+    QFile plain(home.file(QStringLiteral("dosdevices/com14")));                 // a device node copied in, no link
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
 
     struct Case {
         int port;
@@ -24,6 +27,8 @@ TEST(SerialDevicePath, FollowsTheComLinkElseTheMatchingTtyS)
     const Case cases[] = {
         {7, QStringLiteral("/dev/pts/4242")},
         {12, home.file(QStringLiteral("gone"))},  // a link to nothing still names the port
+        {13, home.file(QStringLiteral("ports/tty13"))},
+        {14, home.file(QStringLiteral("dosdevices/com14"))},
         {1, QStringLiteral("/dev/ttyS0")},
         {8, QStringLiteral("/dev/ttyS7")},
         {255, QStringLiteral("/dev/ttyS254")},
