@@ -9,7 +9,10 @@
 //
 // A stall is the longest time the event loop spent on one event (see
 // TimedApplication). The program's CPU time is that of its user-interface thread and
-// its serial I/O thread; the bench's own threads and the simulators are apart.
+// its serial I/O thread; the bench's own threads and the simulators are apart. Beside
+// it: how often each of the two threads was woken per request, what one wake-up of an
+// idle event loop costs on this machine, and what the program costs in the same time
+// with the poller's timers stopped (the other windows' clocks, blinking and repaints).
 // --disk-writer runs other work that writes and syncs 64 MiB a second on the disk of
 // the temporary folder meanwhile. Serial ports take their lock files in the system's
 // lock folder, as any program's do; the bench prints where that is.
@@ -229,22 +232,23 @@ double decodingMsPerReply(platform::FlexGrid &grid)
 // CPU time of one wake-up of the user-interface thread's event loop for a timer that
 // does nothing, in this program on this machine: the floor under every timer tick,
 // reply notice and receive wait of a request. Measured before the windows open, so
-// that nothing else runs meanwhile.
-double emptyWakeUpMs()
+// that nothing else runs meanwhile. A thread that slept longer costs more to wake
+// (the core has gone idle, the caches have cooled), so the sleep between wake-ups is
+// given: a few ms as between a request and its reply, or as long as a tick.
+double emptyWakeUpMs(int sleepMs, int wakeUps)
 {
-    constexpr int kWakeUps = 200;
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     int count = 0;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (++count == kWakeUps)
+        if (++count == wakeUps)
             loop.quit();
     });
     const double start = bench::CpuTimeMs();
-    timer.start(5);
+    timer.start(sleepMs);
     loop.exec();
-    return (bench::CpuTimeMs() - start) / kWakeUps;
+    return (bench::CpuTimeMs() - start) / wakeUps;
 }
 
 struct MasterFigures {
@@ -331,7 +335,8 @@ int main(int argc, char **argv)
         std::printf("disk writer: 64 MiB written and synced every second in %s\n", qPrintable(home.path()));
     }
 
-    const double wakeUp = emptyWakeUpMs();
+    const double shortWakeUp = emptyWakeUpMs(5, 200);
+    const double tickWakeUp = emptyWakeUpMs(100, 30);
     core::CurrentUser = QStringLiteral("administrator");
     auto *main = new core::FrmMDI;
     core::RegisterProgramWindows(main);
@@ -408,7 +413,7 @@ int main(int argc, char **argv)
     runUntil([] { return false; }, 4 * tickMs);  // a request still out is answered
     const ProgramCpu quietStart = ProgramCpu::now();
     wall.restart();
-    runUntil([] { return false; }, 40 * tickMs, 0);
+    runUntil([] { return false; }, 100 * tickMs, 0);
     const double quietShare = cyclesWallMs / std::max<qint64>(1, wall.elapsed());
     const ProgramCpu quiet = ProgramCpu::now() - quietStart;
     // Every request makes the two look-ups; half of them (the live-data pass) bring a
@@ -424,10 +429,11 @@ int main(int argc, char **argv)
                 quiet.total() * quietShare / requests, quiet.ui * quietShare / requests,
                 quiet.io * quietShare / requests, quiet.uiSleeps * quietShare / requests,
                 quiet.ioSleeps * quietShare / requests, (allCycles.total() - quiet.total() * quietShare) / requests);
-    std::printf("an empty wake-up of the user-interface thread's event loop costs %.3f ms of CPU here (before the "
-                "windows open); the user-interface thread had %.1f events and %.2f wake-ups per request, the serial "
-                "I/O thread %.2f wake-ups\n",
-                wakeUp, double(eventsInCycles) / requests, allCycles.uiSleeps / requests, allCycles.ioSleeps / requests);
+    std::printf("an empty wake-up of the user-interface thread's event loop costs %.3f ms of CPU here after 5 ms of "
+                "sleep, %.3f ms after 100 ms (before the windows open); the user-interface thread had %.1f events and "
+                "%.2f wake-ups per request, the serial I/O thread %.2f wake-ups\n",
+                shortWakeUp, tickWakeUp, double(eventsInCycles) / requests, allCycles.uiSleeps / requests,
+                allCycles.ioSleeps / requests);
     if (settings.referenceRounds > 0) {
         if (const auto master = runReferenceMaster(home.path(), ids, settings.referenceRounds)) {
             const double masterPerRequest = master->cpuMs / std::max(1, master->requests);
