@@ -5,6 +5,13 @@
 //     bench/history [--days 1825] [--scale 0.2] [--interval 10]
 //
 // A stall is the longest time the event loop spent on one event (see TimedApplication).
+// Every event over 5 ms is listed at the end with its time since the read began, the
+// monotonic clock (to find it in a `perf record -k CLOCK_MONOTONIC` profile) and what
+// received it: for a window timer, the window that owns it and the timer's interval;
+// with it, how much of it the thread computed in user space and in the kernel, its page
+// faults and how often it was preempted. The event that ended the read (the last day
+// written into the full grid, the log line) is shown apart, and after the read the
+// export of the whole grid is timed: both are work done once at the grid's full size.
 
 #include "app/core/CoreState.h"
 #include "app/core/FrmMDI.h"
@@ -19,6 +26,7 @@
 #include "bench/poll/ProcessUsage.h"
 #include "bench/poll/TimedApplication.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/WinTimer.h"
 #include "tools/ctrlsim/testing/SimulatorProcess.h"
 
 #include <QCommandLineParser>
@@ -26,18 +34,153 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace lumaro;
 
 namespace {
 
 constexpr int kTickMs = 150;
+constexpr qint64 kListedEventNs = 5'000'000;
+
+struct ThreadUsage {
+    qint64 userUs = 0;
+    qint64 systemUs = 0;
+    long minorFaults = 0;
+    long involuntarySwitches = 0;
+};
+
+ThreadUsage threadUsage()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {qint64(u.ru_utime.tv_sec) * 1'000'000 + u.ru_utime.tv_usec,
+            qint64(u.ru_stime.tv_sec) * 1'000'000 + u.ru_stime.tv_usec, u.ru_minflt, u.ru_nivcsw};
+}
+
+ThreadUsage operator-(const ThreadUsage &a, const ThreadUsage &b)
+{
+    return {a.userUs - b.userUs, a.systemUs - b.systemUs, a.minorFaults - b.minorFaults,
+            a.involuntarySwitches - b.involuntarySwitches};
+}
+
+qint64 monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The timing application that also keeps every slow event of the event loop itself.
+class SlowEventLog : public bench::TimedApplication {
+public:
+    using TimedApplication::TimedApplication;
+
+    struct SlowEvent {
+        qint64 startNs;
+        qint64 tookNs;
+        int type;
+        const void *receiver;
+        const char *receiverClass;
+        QString receiverName;
+        const char *parentClass;
+        int interval;
+        ThreadUsage usage;
+    };
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_nested || QThread::currentThread() != thread())
+            return TimedApplication::notify(receiver, event);
+        SlowEvent slow{monotonicNs(), 0, int(event->type()), receiver,
+                       receiver ? receiver->metaObject()->className() : "?",
+                       receiver ? receiver->objectName() : QString(),
+                       receiver && receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr,
+                       -1, {}};
+        if (const auto *timer = qobject_cast<const QTimer *>(receiver))
+            slow.interval = timer->interval();
+        const ThreadUsage before = threadUsage();
+        const bool wasRunning = m_running && m_running();
+        m_nested = true;
+        const bool handled = TimedApplication::notify(receiver, event);
+        m_nested = false;
+        slow.tookNs = monotonicNs() - slow.startNs;
+        const bool ended = wasRunning && !m_running();
+        if ((slow.tookNs > kListedEventNs && m_listing) || ended)
+            slow.usage = threadUsage() - before;
+        if (slow.tookNs > kListedEventNs && m_listing)
+            m_slow.push_back(slow);
+        if (ended)
+            m_ending = slow;
+        return handled;
+    }
+
+    // The work watched: the event during which it stops running is kept apart.
+    void watch(std::function<bool()> running) { m_running = std::move(running); }
+    const std::optional<SlowEvent> &endingEvent() const { return m_ending; }
+
+    void startListing()
+    {
+        m_slow.clear();
+        m_listing = true;
+        m_startNs = monotonicNs();
+    }
+
+    // Prints the slow events; a QTimer that lies inside a window timer is named by
+    // the window that owns it.
+    void printSlowEvents() const
+    {
+        std::printf("events over %.0f ms: %zu\n", kListedEventNs / 1e6, m_slow.size());
+        for (const SlowEvent &e : m_slow)
+            std::printf("  %s\n", qPrintable(describe(e)));
+    }
+
+    QString describe(const SlowEvent &e) const
+    {
+        std::vector<const platform::WinTimer *> timers;
+        for (QWidget *top : topLevelWidgets())
+            for (const platform::WinTimer *t : top->findChildren<platform::WinTimer *>())
+                timers.push_back(t);
+        QString what = QStringLiteral("%1 \"%2\"").arg(QLatin1String(e.receiverClass), e.receiverName);
+        if (e.interval >= 0)
+            what += QStringLiteral(" (interval %1 ms)").arg(e.interval);
+        if (e.parentClass)
+            what += QStringLiteral(" of a %1").arg(QLatin1String(e.parentClass));
+        for (const platform::WinTimer *t : timers) {
+            const auto *begin = reinterpret_cast<const char *>(t);
+            const auto *at = static_cast<const char *>(e.receiver);
+            if (at >= begin && at < begin + sizeof(platform::WinTimer))
+                what += QStringLiteral(" in a %1 ms window timer of %2")
+                            .arg(t->interval())
+                            .arg(QLatin1String(t->parent() ? t->parent()->metaObject()->className() : "?"));
+        }
+        return QString::asprintf("at %.3f s (monotonic %.6f s): %.2f ms (user %.1f ms, system %.1f ms, %ld page "
+                                 "faults, %ld times preempted), event %d to %s",
+                                 (e.startNs - m_startNs) / 1e9, e.startNs / 1e9, e.tookNs / 1e6,
+                                 e.usage.userUs / 1e3, e.usage.systemUs / 1e3, e.usage.minorFaults,
+                                 e.usage.involuntarySwitches, e.type, qPrintable(what));
+    }
+
+private:
+    bool m_nested = false;
+    bool m_listing = false;
+    std::function<bool()> m_running;
+    std::optional<SlowEvent> m_ending;
+    qint64 m_startNs = 0;
+    std::vector<SlowEvent> m_slow;
+};
 
 bool runUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -60,7 +203,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::TimedApplication app(argc, argv);
+    SlowEventLog app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("Days back to read."), QStringLiteral("n"),
@@ -121,6 +264,8 @@ int main(int argc, char **argv)
     bench::PauseProbe machine;
     QElapsedTimer wall;
     app.resetStall();
+    app.watch([viewer] { return viewer->isReading(); });
+    app.startListing();
     machine.reset();
     const double cpu = bench::CpuTimeMs();
     wall.start();
@@ -143,6 +288,20 @@ int main(int argc, char **argv)
     std::printf("machine: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",
                 machine.longestSliceMs());
     std::printf("peak resident memory: %.1f MiB\n", bench::PeakResidentMiB());
+    if (app.endingEvent())
+        std::printf("the event that ended the read (the last day into the grid of %d rows, the log line; limit 10 ms): "
+                    "%s\n",
+                    days + 2, qPrintable(app.describe(*app.endingEvent())));
+    app.printSlowEvents();
+
+    // The export of the whole grid, a click of the operator's.
+    const QString csv = QDir(home.path()).filePath(QStringLiteral("history.csv"));
+    viewer->chooseSaveFile = [csv](QWidget *) { return csv; };
+    QElapsedTimer exportTime;
+    exportTime.start();
+    viewer->Command8->click();
+    std::printf("export of the %d rows: %.2f ms (limit of a stall 10 ms), %lld bytes\n", days + 2,
+                exportTime.nsecsElapsed() / 1e6, static_cast<long long>(QFileInfo(csv).size()));
     delete main;
     core::Windows::reset();
     return 0;
