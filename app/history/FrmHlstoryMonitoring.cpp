@@ -384,11 +384,12 @@ void FrmHlstoryMonitoring::exportCsv()
         return;
     }
     std::vector<QStringList> rows;
+    rows.reserve(VsFList1->rows());
     for (int r = 0; r < VsFList1->rows(); ++r) {
-        QStringList cells;
+        QStringList &cells = rows.emplace_back();
+        cells.reserve(VsFList1->cols());
         for (int c = 0; c < VsFList1->cols(); ++c)
             cells << VsFList1->textMatrix(r, c);
-        rows.push_back(cells);
     }
     // The file chosen is written whole or not at all; one the operator chose to
     // replace is replaced.

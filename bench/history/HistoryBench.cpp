@@ -2,7 +2,7 @@
 // poller running beside it: how long the read takes against the 150 ms tick that paces
 // it, and how long the user-interface event loop ever stalls meanwhile.
 //
-//     bench/history [--days 1825] [--scale 0.2] [--interval 10]
+//     bench/history [--days 1825] [--scale 0.2] [--interval 10] [--shown] [--export-only]
 //
 // A stall is the longest time the event loop spent on one event (see TimedApplication).
 // Every event over 5 ms is listed at the end with its time since the read began, the
@@ -22,11 +22,13 @@
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
 #include "app/history/FrmHlstoryMonitoring.h"
+#include "app/history/HistoryCsv.h"
 #include "bench/poll/PauseProbe.h"
 #include "bench/poll/ProcessUsage.h"
 #include "bench/poll/TimedApplication.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
+#include "platform/grid/FlexGrid.h"
 #include "tools/ctrlsim/testing/SimulatorProcess.h"
 
 #include <QCommandLineParser>
@@ -36,6 +38,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -197,6 +200,40 @@ bool runUntil(const std::function<bool()> &condition, int timeoutMs)
     return condition();
 }
 
+// Times the export of the whole grid, a click of the operator's, and apart from it its
+// steps: reading the grid's texts, making the GBK text, writing the file.
+void timeExport(history::FrmHlstoryMonitoring *viewer, const QString &csv)
+{
+    const platform::FlexGrid &grid = *viewer->VsFList1;
+    viewer->chooseSaveFile = [csv](QWidget *) { return csv; };
+    QElapsedTimer clock;
+    clock.start();
+    viewer->Command8->click();
+    const double wholeMs = clock.nsecsElapsed() / 1e6;
+
+    clock.restart();
+    std::vector<QStringList> rows;
+    for (int r = 0; r < grid.rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.cols(); ++c)
+            cells << grid.textMatrix(r, c);
+        rows.push_back(cells);
+    }
+    const double readMs = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    const QByteArray bytes = history::HistoryCsvText(rows);
+    const double textMs = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    QSaveFile file(csv);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.commit();
+    const double writeMs = clock.nsecsElapsed() / 1e6;
+    std::printf("export of the %d rows: %.2f ms (limit of a stall 10 ms), %lld bytes; apart: grid texts %.2f ms, GBK "
+                "text %.2f ms, file %.2f ms\n",
+                grid.rows(), wholeMs, static_cast<long long>(QFileInfo(csv).size()), readMs, textMs, writeMs);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -213,7 +250,12 @@ int main(int argc, char **argv)
     const QCommandLineOption intervalOption(QStringLiteral("interval"),
                                             QStringLiteral("The logger's read interval in seconds (the poller's pace)."),
                                             QStringLiteral("s"), "10");
-    parser.addOptions({daysOption, scaleOption, intervalOption});
+    const QCommandLineOption shownOption(QStringLiteral("shown"),
+                                         QStringLiteral("The viewer is open in a 1600 x 1000 main window during the read."));
+    const QCommandLineOption exportOption(
+        QStringLiteral("export-only"),
+        QStringLiteral("No read: the grid is filled with the days at once and only its export is timed."));
+    parser.addOptions({daysOption, scaleOption, intervalOption, shownOption, exportOption});
     parser.process(app);
     const int days = std::clamp(parser.value(daysOption).toInt(), 1, 1825);
 
@@ -254,13 +296,35 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "discovery did not end in time\n");
         return 1;
     }
+    if (parser.isSet(shownOption)) {
+        main->resize(1600, 1000);
+        main->ShowChild(viewer);
+    }
     viewer->Combo1->setCurrentIndex(0);
     emit viewer->Combo1->activated(0);
     runUntil([] { return false; }, 500);
 
+    if (parser.isSet(exportOption)) {
+        // Texts as a read leaves them: each day's ten values in its row, ticked.
+        platform::FlexGrid &grid = *viewer->VsFList1;
+        grid.setRows(days + 2);
+        for (int r = 1; r < grid.rows(); ++r) {
+            grid.setTextMatrix(r, 0, QStringLiteral("-1"));
+            grid.setTextMatrix(r, 1, QString::number(days + 1 - r));
+            for (int c = 2; c < grid.cols(); ++c)
+                grid.setTextMatrix(r, c, QString::number(r * 0.37 + c, 'f', 2));
+        }
+        for (int run = 0; run < 3; ++run)
+            timeExport(viewer, QDir(home.path()).filePath(QStringLiteral("history.csv")));
+        delete main;
+        core::Windows::reset();
+        return 0;
+    }
+
     std::printf("history bench: %d days back from one of three controllers on one bus, poller read interval %s s "
-                "(scale %s)\n",
-                days, qPrintable(parser.value(intervalOption)), qPrintable(parser.value(scaleOption)));
+                "(scale %s), the viewer %s\n",
+                days, qPrintable(parser.value(intervalOption)), qPrintable(parser.value(scaleOption)),
+                parser.isSet(shownOption) ? "open on screen" : "not shown");
     bench::PauseProbe machine;
     QElapsedTimer wall;
     app.resetStall();
@@ -294,14 +358,7 @@ int main(int argc, char **argv)
                     days + 2, qPrintable(app.describe(*app.endingEvent())));
     app.printSlowEvents();
 
-    // The export of the whole grid, a click of the operator's.
-    const QString csv = QDir(home.path()).filePath(QStringLiteral("history.csv"));
-    viewer->chooseSaveFile = [csv](QWidget *) { return csv; };
-    QElapsedTimer exportTime;
-    exportTime.start();
-    viewer->Command8->click();
-    std::printf("export of the %d rows: %.2f ms (limit of a stall 10 ms), %lld bytes\n", days + 2,
-                exportTime.nsecsElapsed() / 1e6, static_cast<long long>(QFileInfo(csv).size()));
+    timeExport(viewer, QDir(home.path()).filePath(QStringLiteral("history.csv")));
     delete main;
     core::Windows::reset();
     return 0;

@@ -106,13 +106,14 @@ TEST(HistoryCsvTest, HeaderAndDayLinesInGbkWithCrLf)
         {"-1", "3", "12.5", "0.350"},
         {"0", "", "", ""},
         {"-1", "1", "1,5", "2"},
+        {"-1", "0", "7", "8,9,0"},
     };
     // GBK: 天 CC EC, 前 C7 B0, 蓄 D0 EE ... ; the full-width comma A3 AC.
     const QByteArray bytes = HistoryCsvText(rows);
     EXPECT_TRUE(bytes.startsWith(QByteArray("\xCC\xEC\xC7\xB0,\xD0\xEE", 7)));
-    EXPECT_TRUE(bytes.endsWith("(KWh)\r\n3,12.5,0.350\r\n,,\r\n1,1\xA3\xAC" "5,2\r\n"));
-    EXPECT_EQ(bytes.count("\r\n"), 4);
-    EXPECT_EQ(bytes.count('\n'), 4) << "no bare line feed";
+    EXPECT_TRUE(bytes.endsWith("(KWh)\r\n3,12.5,0.350\r\n,,\r\n1,1\xA3\xAC" "5,2\r\n0,7,8\xA3\xAC" "9\xA3\xAC" "0\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), 5);
+    EXPECT_EQ(bytes.count('\n'), 5) << "no bare line feed";
 }
 
 TEST(HistoryCsvTest, CsvEndingAddedOnlyWhenMissing)
