@@ -15,6 +15,7 @@
 
 #include "app/core/CoreState.h"
 #include "app/core/FrmMDI.h"
+#include "app/core/MainWindowLink.h"
 #include "app/core/PortList.h"
 #include "app/core/ProgramWindows.h"
 #include "app/core/Settings.h"
@@ -207,9 +208,11 @@ void timeExport(history::FrmHlstoryMonitoring *viewer, const QString &csv)
     const platform::FlexGrid &grid = *viewer->VsFList1;
     viewer->chooseSaveFile = [csv](QWidget *) { return csv; };
     QElapsedTimer clock;
+    const ThreadUsage before = threadUsage();
     clock.start();
     viewer->Command8->click();
     const double wholeMs = clock.nsecsElapsed() / 1e6;
+    const ThreadUsage used = threadUsage() - before;
 
     clock.restart();
     std::vector<QStringList> rows;
@@ -229,9 +232,16 @@ void timeExport(history::FrmHlstoryMonitoring *viewer, const QString &csv)
     file.write(bytes);
     file.commit();
     const double writeMs = clock.nsecsElapsed() / 1e6;
-    std::printf("export of the %d rows: %.2f ms (limit of a stall 10 ms), %lld bytes; apart: grid texts %.2f ms, GBK "
-                "text %.2f ms, file %.2f ms\n",
-                grid.rows(), wholeMs, static_cast<long long>(QFileInfo(csv).size()), readMs, textMs, writeMs);
+    clock.restart();
+    core::AppendLogLine(QStringLiteral("保存历史信息成功"));
+    const double logMs = clock.nsecsElapsed() / 1e6;
+    const auto *main = qobject_cast<const core::FrmMDI *>(viewer->window());
+    const qsizetype logLines = main ? main->logText().count(u'\n') + 1 : 0;
+    std::printf("export of the %d rows: %.2f ms (limit of a stall 10 ms; user %.1f ms, system %.1f ms), %lld bytes; "
+                "apart: grid texts %.2f ms, GBK text %.2f ms, file %.2f ms, the log line %.2f ms (log of %lld lines)\n",
+                grid.rows(), wholeMs, used.userUs / 1e3, used.systemUs / 1e3,
+                static_cast<long long>(QFileInfo(csv).size()), readMs, textMs, writeMs, logMs,
+                static_cast<long long>(logLines));
 }
 
 }  // namespace
