@@ -201,20 +201,15 @@ bool runUntil(const std::function<bool()> &condition, int timeoutMs)
     return condition();
 }
 
-// Times the export of the whole grid, a click of the operator's, and apart from it its
-// steps: reading the grid's texts, making the GBK text, writing the file.
+// Times the steps of the export of the whole grid apart — reading the grid's texts,
+// making the GBK text, writing the file, the log line — and then the export itself, a
+// click of the operator's.
 void timeExport(history::FrmHlstoryMonitoring *viewer, const QString &csv)
 {
     const platform::FlexGrid &grid = *viewer->VsFList1;
     viewer->chooseSaveFile = [csv](QWidget *) { return csv; };
     QElapsedTimer clock;
-    const ThreadUsage before = threadUsage();
     clock.start();
-    viewer->Command8->click();
-    const double wholeMs = clock.nsecsElapsed() / 1e6;
-    const ThreadUsage used = threadUsage() - before;
-
-    clock.restart();
     std::vector<QStringList> rows;
     for (int r = 0; r < grid.rows(); ++r) {
         QStringList cells;
@@ -236,9 +231,15 @@ void timeExport(history::FrmHlstoryMonitoring *viewer, const QString &csv)
     core::AppendLogLine(QStringLiteral("保存历史信息成功"));
     const double logMs = clock.nsecsElapsed() / 1e6;
     const auto *main = qobject_cast<const core::FrmMDI *>(viewer->window());
+    const ThreadUsage before = threadUsage();
+    clock.restart();
+    viewer->Command8->click();
+    const double wholeMs = clock.nsecsElapsed() / 1e6;
+    const ThreadUsage used = threadUsage() - before;
     const qsizetype logLines = main ? main->logText().count(u'\n') + 1 : 0;
     std::printf("export of the %d rows: %.2f ms (limit of a stall 10 ms; user %.1f ms, system %.1f ms), %lld bytes; "
-                "apart: grid texts %.2f ms, GBK text %.2f ms, file %.2f ms, the log line %.2f ms (log of %lld lines)\n",
+                "before it, apart: grid texts %.2f ms, GBK text %.2f ms, file %.2f ms, the log line %.2f ms (log of %lld "
+                "lines)\n",
                 grid.rows(), wholeMs, used.userUs / 1e3, used.systemUs / 1e3,
                 static_cast<long long>(QFileInfo(csv).size()), readMs, textMs, writeMs, logMs,
                 static_cast<long long>(logLines));
