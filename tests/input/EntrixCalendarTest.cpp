@@ -86,8 +86,9 @@ TEST(EntrixCalendar, PicksWriteTheTextRaiseChangeThenItemSelectAndCloseTheCalend
         ASSERT_TRUE(r.drop()->isVisible());
         r.clickDrop();
         ASSERT_TRUE(r.shown()) << c.text;
-        if (QString(c.text).startsWith("20"))  // the calendar opens on the text's date
+        if (QString(c.text).startsWith("20")) {  // the calendar opens on the text's date
             EXPECT_EQ(r.calendar()->selectedDate(), QDate::fromString(QString(c.text).left(10), "yyyy-MM-dd"));
+        }
         r.clickDay(c.pick);
         EXPECT_EQ(r.box()->text(), c.written) << c.text;
         EXPECT_FALSE(r.shown()) << c.text;
