@@ -1,6 +1,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/RecordsetAccess.h"
+#include "tests/support/DispatchErrorOf.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -9,21 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace lumaro::data;
-using lumaro::com::DispatchError;
+using lumaro::test::errorOf;
 
 namespace {
-
-// The error number a recordset member raised, 0 when it raised none.
-template <typename F>
-qint32 errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DispatchError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class RecordsetTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "InputTestSupport.h"
 
+#include "tests/support/HostFormLog.h"
+
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,14 +58,7 @@ QString InputRig::shown(const QString &name)
 
 QStringList InputRig::takeNotifications()
 {
-    QStringList out;
-    for (const QString &line : m_form->eventLog()) {
-        const int colon = line.indexOf(QLatin1String(": "));
-        if (colon > 0 && !line.contains(QLatin1Char('(')))
-            out << line.mid(colon + 2);
-    }
-    m_form->clearEventLog();
-    return out;
+    return test::takeNotifications(*m_form);
 }
 
 }  // namespace lumaro::test

@@ -1,5 +1,7 @@
 #include "PickoraTestSupport.h"
 
+#include "tests/support/HostFormLog.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,14 +37,7 @@ QLineEdit *PickoraRig::box(const QString &name)
 
 QStringList PickoraRig::takeNotifications()
 {
-    QStringList out;
-    for (const QString &line : m_form->eventLog()) {
-        const int colon = line.indexOf(QLatin1String(": "));
-        if (colon > 0 && !line.contains(QLatin1Char('(')))
-            out << line.mid(colon + 2);
-    }
-    m_form->clearEventLog();
-    return out;
+    return test::takeNotifications(*m_form);
 }
 
 QStringList PickoraRig::takeEvents()

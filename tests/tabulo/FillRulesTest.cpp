@@ -1,26 +1,12 @@
 #include "controls/reports/tabulo/FillRules.h"
 #include "platform/com/Dispatch.h"
+#include "tests/support/DispatchErrorOf.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lumaro::tabulo;
-using lumaro::com::DispatchError;
-
-namespace {
-
-template <typename F>
-qint32 errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DispatchError &e) {
-        return e.number();
-    }
-    return 0;
-}
-
-}  // namespace
+using lumaro::test::errorOf;
 
 TEST(FillRules, RecordNumbersAreReadByTheirLeadingNumberAndRoundedHalfToEven)
 {
