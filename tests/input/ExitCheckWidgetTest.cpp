@@ -83,7 +83,8 @@ TEST(ExitCheckWidget, TableForBothControls)
         {M, 7, "ops@station.cn", 1, en, 0, "ops@station.cn", "ops@station.cn", 0, false},
         {E, 7, "opsstation.cn", 1, en, 1, "opsstation.cn", "opsstation.cn", 0, true},
         {E, 9, "2024-01-05", 1, en, 0, "2024年01月05日", "2024-01-05", 0, false, "yyyy年mm月dd日"},
-        {E, 9, "1752-12-31", 1, en, 1, "1752年12月31日", "1752-12-31", 0, true, "yyyy年mm月dd日"},
+        {E, 9, "1752-12-31", 1, en, 1, "1752-12-31", "1752-12-31", 0, true, "yyyy年mm月dd日"},  // raw, to edit
+        {E, 9, "1752-12-31", 0, en, 0, "1752年12月31日", "1752-12-31", 0, false, "yyyy年mm月dd日"},
         {E, 9, "1752-12-31", 2, en, 0, "", "", 0, false, "yyyy年mm月dd日"},
         {M, 9, "2024-13-45", 1, en, 1, "2024-13-45", "2024-13-45", 0, true},
         {E, 10, "12时30分00秒", 1, zh, 0, "12时30分00秒", "12时30分00秒", 0, false},
@@ -125,8 +126,9 @@ TEST(ExitCheckWidget, TableForBothControls)
         const QString errorLine = QStringLiteral("%1.Error(%2, \"Overflow\")").arg(name).arg(r.error);
         EXPECT_EQ(rig.form().eventLog().contains(errorLine), r.error != 0) << where.toStdString();
         EXPECT_EQ(QApplication::focusWidget() == box, r.focusBack) << where.toStdString();
-        if (r.onError == 2 && r.text[0])
+        if (r.onError == 2 && r.text[0]) {
             EXPECT_TRUE(rig.form().eventLog().contains(name + ".Change()")) << where.toStdString();
+        }
     }
 }
 

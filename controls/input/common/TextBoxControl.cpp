@@ -598,8 +598,14 @@ void TextBoxControl::applyDisplayFormat()
 void TextBoxControl::boxFocusIn(QFocusEvent *event)
 {
     m_boxFocused = true;
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
-        || restoringFocus())
+    if (restoringFocus())
+        return;
+    // The window's activation (or a popup's closing) giving the focus back to the box that
+    // held it is no entry. The focus that arrives this way in a box that did not hold it
+    // is: the window's first focus, or the focus put back by the failure reaction while
+    // its message box kept the window inactive.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && m_hasFocus)
         return;
     m_hasFocus = true;
     if (!m_formatText.isEmpty()) {
@@ -642,8 +648,9 @@ void TextBoxControl::exitCheck()
         if (verdict.valid && !formatsAfterValid(rule))
             return;
         if (!verdict.valid) {
-            failureReaction();
-            if (!formatsAfterFailure(rule))
+            // A text the user is sent back to edit stays raw: the display step would
+            // otherwise show its formatted form in the box that holds the focus again.
+            if (failureReaction() || !formatsAfterFailure(rule))
                 return;
         }
     }
@@ -660,23 +667,26 @@ namespace {
 constexpr const char *kReacting = "lumaro.input.failureReaction";
 }  // namespace
 
-void TextBoxControl::failureReaction()
+bool TextBoxControl::failureReaction()
 {
     if (qApp->property(kReacting).toBool())
-        return;
+        return false;
     if (m_onError == 2) {
         qApp->setProperty(kReacting, true);
         setBoxText(QString());
         qApp->setProperty(kReacting, false);
-        return;
+        return false;
     }
     if (m_onError != 1)
-        return;
+        return false;
     qApp->setProperty(kReacting, true);
     platform::showMessage(QStringLiteral("数据输入错误！请重新输入。"), platform::MessageButtons::Ok,
                           platform::MessageIcon::Information, this, QStringLiteral("提示"));
     restoreFocus();
     qApp->setProperty(kReacting, false);
+    // The window's focus is the box again, whether it arrived already or comes with the
+    // window's activation.
+    return box()->window()->focusWidget() == box();
 }
 
 void TextBoxControl::restoreFocus()

@@ -244,7 +244,8 @@ protected:
     void applyDisplayFormat();
     // The exit check when the focus leaves the box.
     void exitCheck();
-    void failureReaction();
+    // The reaction to a failed check; true when it put the focus back on the box.
+    bool failureReaction();
     void restoreFocus();
     virtual EMailRule emailRule() const { return EMailRule::OneAtWithDotAfter; }
 

@@ -1,0 +1,113 @@
+// Focus that arrives through window activation, on a real X server with a window
+// manager: the offscreen platform activates windows at once and cannot show it.
+#include "XSession.h"
+
+#include "ComTestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace lumaro::test;
+
+namespace {
+
+// The focus host on the session's display, asked for its state line by line.
+class FocusHost {
+public:
+    explicit FocusHost(const XSession &x)
+    {
+        m_process.setProcessEnvironment(x.environment());
+        m_process.setProgram(QStringLiteral(LUMARO_FOCUS_HOST));
+        m_process.start();
+        m_process.waitForStarted(10'000);
+    }
+    ~FocusHost()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10'000)) {
+            m_process.kill();
+            m_process.waitForFinished(5'000);
+        }
+    }
+    QJsonObject state()
+    {
+        m_process.write("state\n");
+        QByteArray line;
+        const QDeadlineTimer deadline(10'000);
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        line = m_process.readLine();
+        return QJsonDocument::fromJson(line).object();
+    }
+    // Asks until the state satisfies the condition; the last state either way.
+    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &condition)
+    {
+        const QDeadlineTimer deadline(30'000);
+        QJsonObject s = state();
+        while (!condition(s) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            QThread::msleep(100);
+            s = state();
+        }
+        return s;
+    }
+    QString errors()
+    {
+        return QStringLiteral("host state %1, exit %2: ").arg(m_process.state()).arg(m_process.exitCode())
+               + QString::fromLocal8Bit(m_process.readAllStandardError());
+    }
+
+private:
+    QProcess m_process;
+};
+
+QString describe(const QJsonObject &s)
+{
+    return QString::fromUtf8(QJsonDocument(s).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+// Mode 4 with the mask 0.00: "0" fails the check, the box is answered with Enter, and the
+// focus comes back while the window is still inactive. The control's first focus and the
+// focus put back both arrive through activation; each is an entry, so the typed text
+// stays raw and the whole text is selected.
+TEST(EntrixFocusX, FocusThroughActivationIsAnEntry)
+{
+    if (!XSession::serverInstalled())
+        GTEST_SKIP() << "Xvfb is not installed: no X server to test window activation on";
+    XSession x;
+    ASSERT_TRUE(x.ready()) << x.problem().toStdString();
+    TempRegistry registry;
+    const ToolRun run = regsvr32({"/s", binFile("Entrix.ocx")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    FocusHost host(x);
+
+    const auto typed = [&](const char *what) { return x.xdotool({"type", "--delay", "80", what}); };
+    QJsonObject s = host.waitFor([](const QJsonObject &s) { return s["active"].toBool() && s["focus"] == "Number"; });
+    ASSERT_TRUE(s["active"].toBool() && s["focus"] == "Number") << describe(s).toStdString() << host.errors().toStdString();
+
+    // The window's first focus: typing stays raw.
+    ASSERT_TRUE(typed("0"));
+    s = host.waitFor([](const QJsonObject &s) { return !s["shown"].toString().isEmpty(); });
+    EXPECT_EQ(s["shown"].toString(), "0") << describe(s).toStdString();
+
+    ASSERT_TRUE(x.xdotool({"key", "Tab"}));
+    s = host.waitFor([](const QJsonObject &s) { return s["modal"].toBool(); });
+    ASSERT_TRUE(s["modal"].toBool()) << "the failure box: " << describe(s).toStdString();
+    ASSERT_TRUE(x.xdotool({"key", "Return"}));
+    s = host.waitFor([](const QJsonObject &s) { return !s["modal"].toBool() && s["active"].toBool(); });
+    ASSERT_TRUE(s["active"].toBool()) << describe(s).toStdString();
+    EXPECT_EQ(s["focus"], "Number") << describe(s).toStdString();
+    EXPECT_EQ(s["shown"].toString(), "0") << "the raw text, to edit";
+
+    // The focus put back: "0" is selected and typing replaces it, raw.
+    ASSERT_TRUE(typed("12"));
+    s = host.waitFor([](const QJsonObject &s) { return s["shown"].toString().size() >= 2; });
+    EXPECT_EQ(s["shown"].toString(), "12") << describe(s).toStdString();
+    EXPECT_EQ(s["text"].toString(), "12") << describe(s).toStdString();
+}

@@ -1,0 +1,67 @@
+// A host window on a real display for the focus tests: the Entrix "Number" (positive whole
+// numbers, mask 0.00, a message box on a failed check) and the Entrix "Next" behind it.
+// Each line "state" on standard input is answered with one JSON line: whether the window
+// is active, whether a modal box is up and active, the control whose box has the focus,
+// and the text shown and the Text of "Number".
+#include "platform/control/host/HostForm.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <unistd.h>
+
+using lumaro::control::HostForm;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    HostForm form;
+    form.setWindowTitle(QStringLiteral("Entrix focus"));
+    form.resize(480, 240);
+    QString error;
+    auto *number = form.addControl(QStringLiteral("Entrix.Entrix"), QStringLiteral("Number"), QRect(240, 240, 2400, 285), &error);
+    auto *next = form.addControl(QStringLiteral("Entrix.Entrix"), QStringLiteral("Next"), QRect(240, 900, 2400, 285), &error);
+    if (!number || !next) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    number->dispatch->put(u"AllowedKey", 4);
+    number->dispatch->put(u"FromatText", QStringLiteral("0.00"));
+    number->dispatch->put(u"OnError", 1);
+    auto *box = number->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"));
+    auto *nextBox = next->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"));
+    form.show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            QApplication::quit();
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
+            pending.remove(0, pending.indexOf('\n') + 1);
+            if (line != "state")
+                continue;
+            QWidget *modal = QApplication::activeModalWidget();
+            QWidget *focus = QApplication::focusWidget();
+            const QJsonObject state{
+                {QStringLiteral("active"), form.isActiveWindow()},
+                {QStringLiteral("modal"), modal != nullptr && modal->isActiveWindow()},
+                {QStringLiteral("focus"), focus == box ? QStringLiteral("Number")
+                                          : focus == nextBox ? QStringLiteral("Next") : QString()},
+                {QStringLiteral("shown"), box->text()},
+                {QStringLiteral("text"), number->dispatch->get(u"Text").value.toString()}};
+            std::printf("%s\n", QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
+            std::fflush(stdout);
+        }
+    });
+    return app.exec();
+}
