@@ -1,8 +1,12 @@
 #include "ChoiceRig.h"
 
+#include "platform/control/PropertyBag.h"
 #include "platform/grid/FlexGrid.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTest>
@@ -203,4 +207,63 @@ TEST(ChoosaListKeys, HandlersThatChangeKeysOrClearTheControl)
     rig.list().setText("chosen");
     rig.box()->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(wholeTextSelected(rig.box()));
+}
+
+// MaxLength 3 limits what the user types or pastes; texts written, loaded or taken from
+// a row stay whole.
+TEST(ChoosaListKeys, MaxLengthLimitsTypingAndPastingOnly)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ChoiceRig &)> act;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"typed", [](ChoiceRig &r) { r.type("abcdef"); }, "abc"},
+        {"typed into the middle",
+         [](ChoiceRig &r) {
+             r.list().letText("ad");
+             r.box()->setCursorPosition(1);
+             r.type("bcx");
+         },
+         "abd"},
+        {"pasted",
+         [](ChoiceRig &r) {
+             r.list().letText("a");
+             r.box()->setCursorPosition(1);
+             QApplication::clipboard()->setText("bcdef");
+             r.box()->paste();
+         },
+         "abc"},
+        {"written by the host", [](ChoiceRig &r) { r.list().letText("abcdef"); }, "abcdef"},
+        {"written before MaxLength",
+         [](ChoiceRig &r) {
+             r.list().letMaxLength(0);
+             r.list().letText("abcdef");
+             r.list().letMaxLength(3);
+         },
+         "abcdef"},
+        {"loaded with Text before MaxLength",
+         [](ChoiceRig &r) {
+             control::PropertyBag bag(QJsonObject{{"Text", "abcdef"}, {"MaxLength", 3}});
+             r.list().ReadProperties(&bag);
+         },
+         "abcdef"},
+        {"taken from a row with Enter",
+         [](ChoiceRig &r) {
+             r.addItems({"abcdef"}, {"k1"});
+             key(r, Qt::Key_Down);
+             key(r, Qt::Key_Down);
+             key(r, Qt::Key_Return);
+         },
+         "abcdef"},
+    };
+    for (const Case &c : cases) {
+        ChoiceRig rig;
+        rig.focus();
+        rig.list().letMaxLength(3);
+        c.act(rig);
+        EXPECT_EQ(rig.box()->text(), QString::fromUtf8(c.shown)) << c.what;
+        EXPECT_EQ(rig.list().getText(), QString::fromUtf8(c.shown)) << c.what;
+    }
 }

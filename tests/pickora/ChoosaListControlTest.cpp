@@ -52,12 +52,12 @@ TEST(ChoosaListControl, PropertyWritesStoreAndNotifyUnderTheirOwnNames)
     for (const Write &w : writes) {
         const com::DispatchResult r = d.put(QString::fromLatin1(w.member), w.value);
         EXPECT_EQ(errorOf(r), w.error) << w.member;
-        if (w.readBack.isValid())
+        if (w.readBack.isValid()) {
             EXPECT_EQ(d.get(QString::fromLatin1(w.member)).value, w.readBack) << w.member;
+        }
         const QStringList expected = *w.notified ? QStringList{QString::fromLatin1(w.notified)} : QStringList{};
         EXPECT_EQ(rig.takeNotifications(), expected) << w.member;
     }
-    EXPECT_EQ(rig.list().textBox()->maxLength(), 5);
     // Enabled goes to the surface and to the text box.
     d.put(u"Enabled", false);
     EXPECT_FALSE(rig.list().isEnabled());

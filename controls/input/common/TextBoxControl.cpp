@@ -551,18 +551,12 @@ void TextBoxControl::onBoxTextChanged()
 {
     const QString text = boxText();
     // MaxLength limits what the user types, pastes or drops, never what is written.
-    if (!m_programmaticWrite && !m_internalChange && m_maxLength > 0 && text.size() > m_maxLength
-        && text.size() > m_lastText.size()) {
-        int head = 0;
-        while (head < m_lastText.size() && text.at(head) == m_lastText.at(head))
-            ++head;
-        const int tail = int(m_lastText.size()) - head;
-        const int inserted = int(text.size()) - head - tail;
-        const int room = std::max(0, m_maxLength - int(m_lastText.size()));
-        const QString cut = text.left(head) + text.mid(head, std::min(inserted, room)) + text.right(tail);
-        setBoxText(cut);
-        setBoxSelection(head + std::min(inserted, room), 0);
-        return;
+    if (!m_programmaticWrite && !m_internalChange) {
+        if (const auto cut = limitEdit(m_lastText, text, m_maxLength)) {
+            setBoxText(cut->text);
+            setBoxSelection(cut->caret, 0);
+            return;
+        }
     }
     if (!m_internalChange) {
         emit Change();

@@ -3,6 +3,7 @@
 #include "platform/control/ControlErrors.h"
 
 #include <Qt>
+#include <algorithm>
 #include <array>
 
 namespace lumaro::input {
@@ -55,6 +56,21 @@ int cursorShapeOf(int mousePointer)
     if (mousePointer >= 0 && mousePointer < int(kCursors.size()))
         return kCursors[std::size_t(mousePointer)];
     return -1;
+}
+
+std::optional<LimitedEdit> limitEdit(const QString &before, const QString &after, int maxLength)
+{
+    if (maxLength <= 0 || after.size() <= maxLength || after.size() <= before.size())
+        return std::nullopt;
+    // The inserted run lies between the common head and the common tail of the two texts.
+    int head = 0;
+    while (head < before.size() && after.at(head) == before.at(head))
+        ++head;
+    const int tail = int(before.size()) - head;
+    const int inserted = int(after.size()) - head - tail;
+    const int room = std::max(0, maxLength - int(before.size()));
+    const int kept = std::min(inserted, room);
+    return LimitedEdit{after.left(head) + after.mid(head, kept) + after.right(tail), head + kept};
 }
 
 }  // namespace lumaro::input

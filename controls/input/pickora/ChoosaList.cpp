@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <limits>
 #include <cmath>
 
 namespace lumaro::input {
@@ -50,6 +51,10 @@ ChoosaList::ChoosaList(QWidget *parent)
     lstChoice->installEventFilter(this);
     setFocusProxy(lstChoice);
     setFocusPolicy(Qt::StrongFocus);
+    // The box takes any length; MaxLength is the control's own (onListTextChanged).
+    lstChoice->setMaxLength(std::numeric_limits<int>::max());
+    // The box reports a user's edit before the change itself.
+    connect(lstChoice, &QLineEdit::textEdited, this, [this] { m_userEdit = true; });
     connect(lstChoice, &QLineEdit::textChanged, this, [this] { guarded([this] { onListTextChanged(); }); });
 
     picDrop->setObjectName(QStringLiteral("picDrop"));
@@ -156,9 +161,8 @@ void ChoosaList::letCancelChr39(bool value)
 void ChoosaList::letMaxLength(int value)
 {
     checkPropertyValue(QStringLiteral("MaxLength"), value);
+    // Limits what the user types or pastes from now on; the text stays whole.
     m_maxLength = value;
-    // 0 is no limit; the box's own limit is its largest.
-    lstChoice->setMaxLength(value == 0 ? 32767 : value);
     notifyChanged(QStringLiteral("MaxLength"));
 }
 

@@ -228,6 +228,10 @@ private:
     int MaxRows = 500;
     int m_maxLength = 0;
     QString m_passwordChar;
+    // MaxLength acts on the user's edits only: the box's text before the last change, and
+    // whether the change under way is the user's.
+    QString m_lastText;
+    bool m_userEdit = false;
 
     // Working state.
     QStringList ItemTexts;

@@ -2,6 +2,7 @@
 // stored items that match the typed text.
 #include "controls/input/pickora/ChoosaList.h"
 
+#include "controls/input/common/TextBoxRules.h"
 #include "controls/input/pickora/ListFilter.h"
 #include "platform/grid/FlexGrid.h"
 
@@ -14,6 +15,15 @@ namespace lumaro::input {
 
 void ChoosaList::onListTextChanged()
 {
+    // MaxLength cuts what the user's edit inserted beyond it; the cut is a change of its own.
+    if (std::exchange(m_userEdit, false)) {
+        if (const auto cut = limitEdit(m_lastText, lstChoice->text(), m_maxLength)) {
+            lstChoice->setText(cut->text);
+            lstChoice->setCursorPosition(cut->caret);
+            return;
+        }
+    }
+    m_lastText = lstChoice->text();
     if (lstListData && !MuteFilter && !Committing && !Busy) {
         Timer2->stop();
         Timer2->start();

@@ -51,9 +51,7 @@ void ChoosaList::readProperties(QObject *bag)
     lstChoice->setReadOnly(read("Locked", false).toBool());
     m_expanded = read("Expanded", false).toBool();  // stored only: loading opens no list
     m_cancelChr39 = read("CancelChr39", QVariant::fromValue<short>(1)).toBool();
-    const int maxLength = read("MaxLength", 0).toInt();
-    m_maxLength = maxLength;
-    lstChoice->setMaxLength(maxLength <= 0 ? 32767 : maxLength);
+    m_maxLength = read("MaxLength", 0).toInt();  // the loaded text stays whole
     applyPasswordChar(read("PasswordChar", QString()).toString().left(1));
     const int selLength = read("SelLength", 0).toInt();
     const int selStart = read("SelStart", 0).toInt();
