@@ -217,3 +217,33 @@ TEST(ChoosaListControl, MouseEventsCarryLongButtonsAndWholeTwips)
     EXPECT_EQ(events.at(0), QStringLiteral("MouseDown(1, 1, %1, %2)").arg(std::get<2>(downs[0])).arg(std::get<3>(downs[0])));
     EXPECT_TRUE(events.at(1).startsWith("MouseUp(1, 1, "));
 }
+
+// A control sized by its host before it is shown (as a form does when it loads) is laid
+// out at its own width, for the design height and for any other.
+TEST(ChoosaListControl, SizedBeforeShownIsLaidOutAtItsOwnWidth)
+{
+    struct Size {
+        bool canSetHeight;
+        int width;
+        int height;
+    };
+    const Size sizes[] = {{false, 200, 19}, {false, 200, 60}, {false, 160, 8}, {true, 200, 60}};
+    for (const Size &s : sizes) {
+        QWidget window;
+        auto *list = new input::ChoosaList(&window);
+        list->letCanSetHeight(s.canSetHeight);
+        const int boxHeight = list->twipsToPixelsY(285);
+        list->setGeometry(10, 10, s.width, s.height);
+        window.resize(400, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const int height = s.canSetHeight ? s.height : boxHeight;
+        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height);
+        EXPECT_EQ(list->size(), QSize(s.width, height)) << where;
+        EXPECT_EQ(list->textBox()->geometry(), QRect(0, 0, s.width, height)) << where;
+        QLabel *drop = list->dropButton();
+        EXPECT_EQ(drop->x(), list->twipsToPixelsX(list->scaleWidth() - drop->width() * list->twipsPerPixelX() - 30))
+            << where;
+        EXPECT_GT(drop->x(), s.width / 2) << where << ": the drop button at the right end";
+    }
+}

@@ -339,10 +339,10 @@ void ChoosaList::resizeEvent(QResizeEvent *event)
 {
     ControlSurface::resizeEvent(event);
     const int boxHeight = twipsToPixelsY(kBoxHeight);
-    if (!m_canSetHeight && height() != boxHeight) {
+    // The height snaps back at once; the inner controls are placed for it here, since a
+    // control not yet shown gets no resize event of its own for the snap.
+    if (!m_canSetHeight && height() != boxHeight)
         resize(width(), boxHeight);
-        return;  // the resize that follows places the inner controls
-    }
     const double dropLeft = scaleWidth() - picDrop->width() * twipsPerPixelX() - kDropInset;
     const double dropHeight = picDrop->height() * twipsPerPixelY();
     if (m_canSetHeight) {
