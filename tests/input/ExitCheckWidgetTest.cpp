@@ -265,3 +265,44 @@ TEST(ExitCheckWidget, BothLibrariesDrivenByNameOnly)
     EXPECT_EQ(memo.call(u"Cls").value, QVariant(false));
     EXPECT_EQ(memo.get(u"Text").value.toString(), "");
 }
+
+// The display format writes in the locale that the exit check and the calendar read
+// with: the process's, whatever the system's is.
+TEST(ExitCheckWidget, DisplayFormatUsesTheProcessLocale)
+{
+    struct Row {
+        QLocale locale;
+        const char *text;
+        const char *mask;
+        const char *shown;
+    };
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const Row rows[] = {
+        {de, "1234,5", "#,##0.00", "1.234,50"},
+        {en, "1234.5", "#,##0.00", "1,234.50"},
+        {de, "2024-01-05", "dddd d mmmm yyyy", "Freitag 5 Januar 2024"},
+        {en, "2024-01-05", "dddd d mmmm yyyy", "Friday 5 January 2024"},
+    };
+    InputRig rig;
+    rig.add("Entrix.Entrix", "Entrix1");
+    rig.add("Entrix.Entrix", "Next", QRect(240, 900, 1800, 285));
+    com::Dispatch &e = rig.dispatch("Entrix1");
+    QLineEdit *box = rig.box("Entrix1");
+    for (const Row &r : rows) {
+        const LocaleScope locale(r.locale);
+        const std::string where = r.locale.name().toStdString() + " " + r.text;
+        e.put(u"FromatText", QString::fromUtf8(r.mask));
+        // Written by the host to the unfocused control, then typed and left.
+        e.put(u"Text", QString::fromUtf8(r.text));
+        EXPECT_EQ(box->text(), QString::fromUtf8(r.shown)) << where;
+        BoxRecorder recorder;
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(r.text));
+        rig.box("Next")->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(recorder.boxes.isEmpty()) << where;
+        EXPECT_EQ(box->text(), QString::fromUtf8(r.shown)) << where;
+        EXPECT_EQ(e.get(u"Text").value.toString(), QString::fromUtf8(r.text)) << where;
+    }
+}

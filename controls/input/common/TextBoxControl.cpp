@@ -585,7 +585,8 @@ void TextBoxControl::applyDisplayFormat()
         return;
     const bool was = m_internalChange;
     m_internalChange = true;
-    setBoxText(formatText(boxText(), m_formatText));
+    // The locale the exit check and the calendar read with, so what they accept shows.
+    setBoxText(formatText(boxText(), m_formatText, QLocale()));
     m_internalChange = was;
 }
 
