@@ -67,16 +67,47 @@ protected:
 TEST_F(PictureStoreTest, KeysOwnOnlyTheirStoredNames)
 {
     stored("A'0'x.jpg");
-    stored("a'3'y.xls");
-    stored("A'B'0'z.jpg");   // key A'B
-    stored("A'x.jpg");       // no index: nobody's stored picture
-    stored("A['0'w.jpg");    // a pattern character is an ordinary character
+    stored("A'12'John's.jpg");  // an apostrophe in the source name
+    stored("a'3'y.xls");        // key a: letter case counts, as in the file system
+    stored("A'B'0'z.jpg");      // key A'B
+    stored("A'1'B'0'v.jpg");    // key A'1'B
+    stored("A'x.jpg");          // no index: nobody's stored picture
+    stored("A['0'w.jpg");       // a pattern character is an ordinary character
     QStringList a = storedKeyFiles(pics(), "A");
     a.sort();
-    EXPECT_EQ(a, (QStringList{in("A'0'x.jpg"), in("a'3'y.xls")}));
+    EXPECT_EQ(a, (QStringList{in("A'0'x.jpg"), in("A'12'John's.jpg")}));
+    EXPECT_EQ(storedKeyFiles(pics(), "a"), QStringList{in("a'3'y.xls")});
     EXPECT_EQ(storedKeyFiles(pics(), "A'B"), QStringList{in("A'B'0'z.jpg")});
+    EXPECT_EQ(storedKeyFiles(pics(), "A'1'B"), QStringList{in("A'1'B'0'v.jpg")});
     EXPECT_EQ(storedKeyFiles(pics(), "A["), QStringList{in("A['0'w.jpg")});
     EXPECT_TRUE(storedKeyFiles(pics(), "B").isEmpty());
+}
+
+// A save deletes only what is surely the key's own: not the pictures of a key that
+// differs in letter case, nor those of a longer key that begins with the key, an index
+// and an apostrophe.
+TEST_F(PictureStoreTest, ASaveLeavesOtherKeysPicturesAlone)
+{
+    const struct {
+        const char *key;
+        const char *file;
+        bool deleted;
+    } cases[] = {
+        {"AB", "ab'0'front.jpg", false},
+        {"ab", "AB'0'front.jpg", false},
+        {"a", "a'1'b'0'front.jpg", false},
+        {"a", "a'1'b''0'front.jpg", false},
+        {"a", "a'0'front.jpg", true},          // the key's own, in no slot: deleted
+        {"a", "a'1'John's.jpg", true},         // an apostrophe, but no index, in its source name
+        {"a'1'b", "a'1'b'0'front.jpg", true},  // the longer key's own
+    };
+    for (const auto &c : cases) {
+        stored(QString::fromUtf8(c.file));
+        const SaveOutcome out = storePictures(pics(), QString::fromUtf8(c.key), {});
+        EXPECT_FALSE(out.error.has_value()) << c.key;
+        EXPECT_EQ(!files().contains(QString::fromUtf8(c.file)), c.deleted) << c.key << " " << c.file;
+        QFile::remove(in(QString::fromUtf8(c.file)));
+    }
 }
 
 TEST_F(PictureStoreTest, SaveCopiesPickedFilesAndDeletesWhatNoSlotHolds)

@@ -55,7 +55,8 @@ TEST_F(PictureFolder, FindsPictureKOfAKey)
         {"A:1", 2, "A%1'2'front.jpg"},
         {"A/1", 1, std::nullopt},  // index 10 is not index 1
         {"A/1", 10, "A%1'10'side.jpg"},
-        {"ABC", 1, "abc'1'x.png"},  // letter case ignored
+        {"abc", 1, "abc'1'x.png"},
+        {"ABC", 1, std::nullopt},  // letter case counts, as in the file system's names
         {"K", 0, std::nullopt},     // folders are no pictures
         {".K", 0, ".K'0'hidden.jpg"},  // a key may begin with a full stop
         {"", 1, std::nullopt},
@@ -71,8 +72,10 @@ TEST_F(PictureFolder, ListsEveryPictureOfAKeyIncludingOverlappingKeys)
     add("a'0'x.jpg");
     add("a'b'0'y.jpg");
     add("ab'0'z.jpg");
-    QStringList listed = keyPictures(dir.path(), u"A");
+    add("A'0'w.jpg");
+    QStringList listed = keyPictures(dir.path(), u"a");
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"a'0'x.jpg", "a'b'0'y.jpg"}));
+    EXPECT_EQ(keyPictures(dir.path(), u"A"), QStringList{"A'0'w.jpg"});
     EXPECT_TRUE(keyPictures(dir.path(), u"none").isEmpty());
 }

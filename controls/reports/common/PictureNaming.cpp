@@ -20,11 +20,13 @@ QStringList listedFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
+// Compared exactly, letter case included, as this file system compares names: AB'0'x.jpg
+// and ab'0'x.jpg are two files of two keys.
 QStringList namesWithPrefix(const QString &folder, const QString &prefix, bool firstOnly)
 {
     QStringList found;
     for (const QString &name : listedFiles(folder)) {
-        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        if (!name.startsWith(prefix, Qt::CaseSensitive))
             continue;
         found.append(name);
         if (firstOnly)

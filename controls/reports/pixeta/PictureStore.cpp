@@ -22,12 +22,37 @@ QString fileIdentity(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-bool isStoredName(QStringView rest)
+// The length of the run of ASCII digits at the start of the text.
+qsizetype digitsAt(QStringView text)
 {
     qsizetype i = 0;
-    while (i < rest.size() && rest[i].isDigit() && rest[i].unicode() < 128)
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
         ++i;
-    return i > 0 && i < rest.size() && rest[i] == u'\'';
+    return i;
+}
+
+// Whether the text holds an index between apostrophes ('12'), as a stored name does
+// after its key.
+bool holdsIndex(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'\''); at >= 0; at = text.indexOf(u'\'', at + 1)) {
+        const qsizetype digits = digitsAt(text.mid(at + 1));
+        if (digits > 0 && at + 1 + digits < text.size() && text[at + 1 + digits] == u'\'')
+            return true;
+    }
+    return false;
+}
+
+// The rest of a name after the key and its apostrophe is that key's stored picture when it
+// is an index and an apostrophe followed by a source name that holds no index of its own.
+// Otherwise (a'1'b'0'x.jpg seen from key a) the name is, or may be, the picture of a
+// longer key (a'1'b) and is not this key's to delete.
+bool isStoredName(QStringView rest)
+{
+    const qsizetype digits = digitsAt(rest);
+    if (digits == 0 || digits >= rest.size() || rest[digits] != u'\'')
+        return false;
+    return !holdsIndex(rest.mid(digits + 1));
 }
 
 // Copies a file to the target through a temporary file beside it, so a reader never

@@ -9,9 +9,10 @@
 namespace lumaro::reports {
 
 // The full paths of the files stored under a key, in the order the folder lists them:
-// names of the form cleaned key, "'", digits, "'", rest, the key compared literally and
-// without regard to letter case. A key's prefix never takes another key's files
-// ("A" does not take "A'B'0'x.jpg").
+// names of the form cleaned key, "'", digits, "'", rest, the key compared exactly (letter
+// case counts, as in the file system's names). A key's prefix never takes another key's
+// files: "A" takes neither "A'B'0'x.jpg" nor "A'1'B'0'x.jpg", whose rest holds an index
+// of its own and may be a picture of the key "A'1'B".
 QStringList storedKeyFiles(const QString &folder, const QString &key);
 
 // Whether a file lies directly in the folder, compared as files (a trailing separator,
