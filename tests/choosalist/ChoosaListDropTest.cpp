@@ -212,6 +212,14 @@ TEST(ChoosaListDrop, DropButtonExpandedAndTheWaysTheListCloses)
     rig.list().Timer1_Timer();
     EXPECT_FALSE(rig.open());
     EXPECT_FALSE(rig.list().getExpanded());
+
+    // The host window closed by program with the list open: the hook lets the close
+    // through (only the window system's own close request asks the list to collapse).
+    rig.list().DropList();
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(WindowHook::instance().isHooked());
+    EXPECT_TRUE(rig.host().close());
+    EXPECT_FALSE(rig.host().isVisible());
 }
 
 TEST(ChoosaListDrop, TheChosenRowIsSelectedAndShownAndTableModeIsCapped)

@@ -161,14 +161,18 @@ TEST(EntrixCalendar, TheHostWindowClosesItWhileHookedAndTabRemovesIt)
         EXPECT_FALSE(r.rig.form().isVisible());
     }
     {
-        // With the pointer over the control the close request is held back every time.
+        // With the pointer over the control the window system's close request is held
+        // back every time.
         DateRig r(9);
         r.clickDrop();
         r.overControl();
-        r.rig.form().windowHandle()->close();
-        r.rig.form().windowHandle()->close();
+        EXPECT_FALSE(windowSystemAsksToClose(r.rig.form()));
+        EXPECT_FALSE(windowSystemAsksToClose(r.rig.form()));
         EXPECT_TRUE(r.rig.form().isVisible());
         EXPECT_TRUE(r.shown());
+        // A close by program goes through, with the calendar open.
+        EXPECT_TRUE(r.rig.form().close());
+        EXPECT_FALSE(r.rig.form().isVisible());
     }
     {
         // Moved by program: the time check closes it unless the pointer is inside.

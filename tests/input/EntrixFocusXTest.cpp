@@ -34,9 +34,10 @@ public:
             m_process.waitForFinished(5'000);
         }
     }
+    void command(const char *line) { m_process.write(QByteArray(line) + '\n'); }
     QJsonObject state()
     {
-        m_process.write("state\n");
+        command("state");
         QByteArray line;
         const QDeadlineTimer deadline(10'000);
         while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
@@ -70,6 +71,13 @@ QString describe(const QJsonObject &s)
     return QString::fromUtf8(QJsonDocument(s).toJson(QJsonDocument::Compact));
 }
 
+// The X session, with the input libraries registered for the host.
+struct XRig {
+    XSession x;
+    TempRegistry registry;
+    ToolRun registered = regsvr32({"/s", binFile("Entrix.ocx")});
+};
+
 }  // namespace
 
 // Mode 4 with the mask 0.00: "0" fails the check, the box is answered with Enter, and the
@@ -80,11 +88,10 @@ TEST(EntrixFocusX, FocusThroughActivationIsAnEntry)
 {
     if (!XSession::serverInstalled())
         GTEST_SKIP() << "Xvfb is not installed: no X server to test window activation on";
-    XSession x;
+    XRig rig;
+    const XSession &x = rig.x;
     ASSERT_TRUE(x.ready()) << x.problem().toStdString();
-    TempRegistry registry;
-    const ToolRun run = regsvr32({"/s", binFile("Entrix.ocx")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(rig.registered.exitCode, 0) << rig.registered.err.toStdString();
     FocusHost host(x);
 
     const auto typed = [&](const char *what) { return x.xdotool({"type", "--delay", "80", what}); };
@@ -93,8 +100,8 @@ TEST(EntrixFocusX, FocusThroughActivationIsAnEntry)
 
     // The window's first focus: typing stays raw.
     ASSERT_TRUE(typed("0"));
-    s = host.waitFor([](const QJsonObject &s) { return !s["shown"].toString().isEmpty(); });
-    EXPECT_EQ(s["shown"].toString(), "0") << describe(s).toStdString();
+    s = host.waitFor([](const QJsonObject &s) { return !s["text shown"].toString().isEmpty(); });
+    EXPECT_EQ(s["text shown"].toString(), "0") << describe(s).toStdString();
 
     ASSERT_TRUE(x.xdotool({"key", "Tab"}));
     s = host.waitFor([](const QJsonObject &s) { return s["modal"].toBool(); });
@@ -103,11 +110,50 @@ TEST(EntrixFocusX, FocusThroughActivationIsAnEntry)
     s = host.waitFor([](const QJsonObject &s) { return !s["modal"].toBool() && s["active"].toBool(); });
     ASSERT_TRUE(s["active"].toBool()) << describe(s).toStdString();
     EXPECT_EQ(s["focus"], "Number") << describe(s).toStdString();
-    EXPECT_EQ(s["shown"].toString(), "0") << "the raw text, to edit";
+    EXPECT_EQ(s["text shown"].toString(), "0") << "the raw text, to edit";
 
     // The focus put back: "0" is selected and typing replaces it, raw.
     ASSERT_TRUE(typed("12"));
-    s = host.waitFor([](const QJsonObject &s) { return s["shown"].toString().size() >= 2; });
-    EXPECT_EQ(s["shown"].toString(), "12") << describe(s).toStdString();
+    s = host.waitFor([](const QJsonObject &s) { return s["text shown"].toString().size() >= 2; });
+    EXPECT_EQ(s["text shown"].toString(), "12") << describe(s).toStdString();
     EXPECT_EQ(s["text"].toString(), "12") << describe(s).toStdString();
+}
+
+// With the calendar open, the window system's close request (Alt+F4 through the window
+// manager) only closes the calendar, and the next one closes the window; a close by
+// program closes the window at once.
+TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
+{
+    if (!XSession::serverInstalled())
+        GTEST_SKIP() << "Xvfb is not installed: no X server to test the window system's close on";
+    XRig rig;
+    const XSession &x = rig.x;
+    ASSERT_TRUE(x.ready()) << x.problem().toStdString();
+    ASSERT_EQ(rig.registered.exitCode, 0) << rig.registered.err.toStdString();
+    // The pointer away from the control, which would keep the calendar open.
+    ASSERT_TRUE(x.xdotool({"mousemove", "1270", "890"}));
+    const auto active = [](const QJsonObject &s) { return s["active"].toBool(); };
+    const auto calendarOpen = [](const QJsonObject &s) { return s["calendar"].toBool(); };
+    {
+        FocusHost host(x);
+        ASSERT_TRUE(host.waitFor(active)["active"].toBool()) << host.errors().toStdString();
+        host.command("open");
+        ASSERT_TRUE(host.waitFor(calendarOpen)["calendar"].toBool());
+        ASSERT_TRUE(x.xdotool({"key", "alt+F4"}));
+        QJsonObject s = host.waitFor([](const QJsonObject &s) { return !s["calendar"].toBool(); });
+        EXPECT_FALSE(s["calendar"].toBool()) << describe(s).toStdString();
+        EXPECT_TRUE(s["shown"].toBool()) << "the first close request is held back";
+        ASSERT_TRUE(x.xdotool({"key", "alt+F4"}));
+        s = host.waitFor([](const QJsonObject &s) { return !s["shown"].toBool(); });
+        EXPECT_FALSE(s["shown"].toBool()) << "the second one closes the window";
+    }
+    {
+        FocusHost host(x);
+        ASSERT_TRUE(host.waitFor(active)["active"].toBool()) << host.errors().toStdString();
+        host.command("open");
+        ASSERT_TRUE(host.waitFor(calendarOpen)["calendar"].toBool());
+        host.command("close");
+        const QJsonObject s = host.waitFor([](const QJsonObject &s) { return !s["shown"].toBool(); });
+        EXPECT_FALSE(s["shown"].toBool()) << "closed by program: " << describe(s).toStdString();
+    }
 }

@@ -1,11 +1,14 @@
-// A host window on a real display for the focus tests: the Entrix "Number" (positive whole
-// numbers, mask 0.00, a message box on a failed check) and the Entrix "Next" behind it.
-// Each line "state" on standard input is answered with one JSON line: whether the window
-// is active, whether a modal box is up and active, the control whose box has the focus,
-// and the text shown and the Text of "Number".
+// A host window on a real display for the focus and close tests: the Entrix "Number"
+// (positive whole numbers, mask 0.00, a message box on a failed check), the Entrix "Next"
+// behind it and the date Entrix "Day" with its calendar. Commands on standard input, one
+// a line: "state" is answered with one JSON line (whether the window is shown and active,
+// whether a modal box is up and active, the control whose box has the focus, the text
+// shown and the Text of "Number", whether Day's calendar is shown); "open" gives Day the
+// focus and opens its calendar; "close" closes the window by program.
 #include "platform/control/host/HostForm.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -18,13 +21,16 @@ using lumaro::control::HostForm;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The window closed, the host still answers.
+    QApplication::setQuitOnLastWindowClosed(false);
     HostForm form;
     form.setWindowTitle(QStringLiteral("Entrix focus"));
     form.resize(480, 240);
     QString error;
     auto *number = form.addControl(QStringLiteral("Entrix.Entrix"), QStringLiteral("Number"), QRect(240, 240, 2400, 285), &error);
     auto *next = form.addControl(QStringLiteral("Entrix.Entrix"), QStringLiteral("Next"), QRect(240, 900, 2400, 285), &error);
-    if (!number || !next) {
+    auto *day = form.addControl(QStringLiteral("Entrix.Entrix"), QStringLiteral("Day"), QRect(240, 1560, 2400, 285), &error);
+    if (!number || !next || !day) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
@@ -33,6 +39,7 @@ int main(int argc, char **argv)
     number->dispatch->put(u"OnError", 1);
     auto *box = number->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"));
     auto *nextBox = next->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"));
+    day->dispatch->put(u"AllowedKey", 9);
     form.show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -48,16 +55,28 @@ int main(int argc, char **argv)
         while (pending.contains('\n')) {
             const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
             pending.remove(0, pending.indexOf('\n') + 1);
+            if (line == "open") {
+                day->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"))->setFocus(Qt::TabFocusReason);
+                day->dispatch->call(u"Expanded");
+                continue;
+            }
+            if (line == "close") {
+                form.close();
+                continue;
+            }
             if (line != "state")
                 continue;
+            auto *calendar = day->widget->findChild<QCalendarWidget *>(QStringLiteral("MonthView1"));
             QWidget *modal = QApplication::activeModalWidget();
             QWidget *focus = QApplication::focusWidget();
             const QJsonObject state{
+                {QStringLiteral("shown"), form.isVisible()},
                 {QStringLiteral("active"), form.isActiveWindow()},
+                {QStringLiteral("calendar"), calendar != nullptr && calendar->isVisible()},
                 {QStringLiteral("modal"), modal != nullptr && modal->isActiveWindow()},
                 {QStringLiteral("focus"), focus == box ? QStringLiteral("Number")
                                           : focus == nextBox ? QStringLiteral("Next") : QString()},
-                {QStringLiteral("shown"), box->text()},
+                {QStringLiteral("text shown"), box->text()},
                 {QStringLiteral("text"), number->dispatch->get(u"Text").value.toString()}};
             std::printf("%s\n", QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
             std::fflush(stdout);

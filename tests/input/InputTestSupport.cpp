@@ -2,8 +2,11 @@
 
 #include "tests/support/HostFormLog.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 namespace lumaro::test {
@@ -11,6 +14,15 @@ namespace lumaro::test {
 QString inputLibrary(const QString &file)
 {
     return binFile(file);
+}
+
+bool windowSystemAsksToClose(QWidget &window)
+{
+    QCloseEvent close;
+    // As the platform delivers it: spontaneous, through the application's filters.
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(&window, &close);
+    return close.isAccepted();
 }
 
 InputRig::InputRig() : m_form(std::make_unique<control::HostForm>())

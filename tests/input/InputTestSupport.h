@@ -35,4 +35,9 @@ private:
 
 QString inputLibrary(const QString &file);
 
+// The window system's request to close a window (its close button, Alt+F4), as the
+// window receives it: a spontaneous close event. True when the window accepted it.
+// (A close by program, QWidget::close, arrives as an ordinary event.)
+bool windowSystemAsksToClose(QWidget &window);
+
 }  // namespace lumaro::test

@@ -1,3 +1,5 @@
+#include "InputTestSupport.h"
+
 #include "controls/input/common/WindowHook.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using lumaro::input::WindowHook;
+using lumaro::test::windowSystemAsksToClose;
 
 namespace {
 
@@ -84,7 +87,7 @@ struct Host {
     CountingButton *other = new CountingButton(QStringLiteral("OK"), &window);
 };
 
-enum class Action { LeftPressOnForm, RightPressOnForm, PressOnAnotherControl, CloseBySystem, Deactivate };
+enum class Action { LeftPressOnForm, RightPressOnForm, PressOnAnotherControl, CloseBySystem, CloseByProgram, Deactivate };
 
 struct HookCase {
     Action action;
@@ -106,6 +109,10 @@ TEST(WindowHook, EventsOfTheHostWindowAskTheControlToCollapse)
         {Action::PressOnAnotherControl, true, 1, true, true},
         {Action::CloseBySystem, false, 1, false, false},
         {Action::CloseBySystem, true, 1, false, true},
+        // Closed by program: the close goes through; the window's deactivation (and its
+        // activation change) as it goes asks the control to collapse.
+        {Action::CloseByProgram, false, 1, true, false},
+        {Action::CloseByProgram, true, 2, true, true},
         {Action::Deactivate, false, 1, true, false},
         {Action::Deactivate, true, 1, true, true},
     };
@@ -127,9 +134,10 @@ TEST(WindowHook, EventsOfTheHostWindowAskTheControlToCollapse)
             reached = host.other->presses == 1;
             break;
         case Action::CloseBySystem:
-            // A close through the platform window is the window system's (spontaneous).
-            host.window.windowHandle()->close();
-            reached = !host.window.isVisible();
+            reached = windowSystemAsksToClose(host.window);
+            break;
+        case Action::CloseByProgram:
+            reached = host.window.close() && !host.window.isVisible();
             break;
         case Action::Deactivate: {
             QEvent deactivate(QEvent::WindowDeactivate);

@@ -1,11 +1,9 @@
 #include "controls/input/common/WindowHook.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QThread>
-#include <QWindow>
 #include <cmath>
 
 namespace lumaro::input {
@@ -126,6 +124,17 @@ bool WindowHook::applicationPress(QObject *watched, QEvent *event)
 bool WindowHook::hookedWindowEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Close:
+        // The window system's close request (close button, Alt+F4, the window menu) reaches
+        // the window as a spontaneous event and only asks the drop-down to collapse. A close
+        // by program (QWidget::close) arrives as an ordinary event and goes through.
+        if (event->spontaneous()) {
+            CollapseDropControl();
+            timeCheck();
+            event->ignore();
+            return true;
+        }
+        break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::ActivationChange:
@@ -156,15 +165,6 @@ bool WindowHook::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (watched == m_window.data())
         return hookedWindowEvent(event);
-    // A close request reaches the platform window first; held back there, the widget
-    // never hears of it. Qt routes a top-level widget's close() the same way, so a close
-    // by program while a drop-down is open is held back once too.
-    if (event->type() == QEvent::Close && event->spontaneous() && watched == m_window->windowHandle()) {
-        CollapseDropControl();
-        timeCheck();
-        event->ignore();
-        return true;
-    }
     return false;
 }
 
