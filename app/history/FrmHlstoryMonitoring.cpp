@@ -87,7 +87,8 @@ FrmHlstoryMonitoring::FrmHlstoryMonitoring(QWidget *parent) : QWidget(parent)
     Timer2 = new platform::WinTimer(this, kDayPollMs);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmHlstoryMonitoring::dayPollTick);
 
-    core::OnStationChoice(Combo1, this, [this] { stationChoice(); });
+    // Picking the station already shown again leaves a read of it running.
+    core::OnStationChoice(Combo1, this, [this] { stationChoice(); }, core::RepeatedPick::ChoosesNothing);
     connect(Command5, &QPushButton::clicked, this, &FrmHlstoryMonitoring::readDays);
     connect(Command6, &QPushButton::clicked, this, [this] { showChart(3); });
     connect(Command7, &QPushButton::clicked, this, [this] { showChart(1); });

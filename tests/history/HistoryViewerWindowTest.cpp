@@ -15,6 +15,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempHome.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -261,6 +263,37 @@ TEST_F(HistoryViewerTest, ChoosingAnotherStationEndsTheRead)
     EXPECT_EQ(log.lines.last(), QString::fromUtf8("站点已更改，历史信息读取中止"));
     const core::Bytes sent = com7.collectFor(600);
     EXPECT_EQ(sent, *core::RequestFrame(u"2", core::request::kReadProductInfo)) << "only the new station's identification";
+}
+
+TEST_F(HistoryViewerTest, PickingTheStationShownAgainLeavesTheReadRunning)
+{
+    viewer->Combo1->addItems({station1, station2});
+    choose(station1);
+    startRead(QStringLiteral("3"));
+    answer(3, DayReply(103));
+    ASSERT_TRUE(waitUntil([this] { return viewer->VsFList1->textMatrix(1, 0) == QStringLiteral("-1"); }, 1000));
+    // The operator opens the list and clicks the station shown.
+    viewer->Combo1->showPopup();
+    QAbstractItemView *list = viewer->Combo1->view();
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible(); }, 1000));
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }, 1000));
+    EXPECT_EQ(viewer->Combo1->currentText(), station1);
+    EXPECT_TRUE(viewer->isReading());
+    EXPECT_EQ(viewer->CommState, 2);
+
+    // Only day requests follow, and every day gets its row.
+    answer(2, DayReply(102));
+    answer(1, DayReply(101));
+    answer(0, DayReply(100));
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 2000));
+    EXPECT_EQ(viewer->failedDays(), 0);
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("读历史信息成功"));
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(row(r), (QStringList{"-1", QString::number(4 - r), QStringLiteral("10.%1").arg(4 - r), "0.0"}))
+            << "row " << r;
+    EXPECT_TRUE(com7.collectFor(300).empty());
 }
 
 TEST_F(HistoryViewerTest, ReadRefusals)
