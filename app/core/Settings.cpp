@@ -46,7 +46,7 @@ int GetIniInt(const QString &section, const QString &key)
 
 bool PutIniString(const QString &section, const QString &key, const QString &value)
 {
-    return PutIniStringToFile(section, key, value, IniPath);
+    return PutIniStrings(section, {{key, value}});
 }
 
 QStringList GetIniKeys(const QString &section)
@@ -64,7 +64,8 @@ bool PutIniStrings(const QString &section, const QList<std::pair<QString, QStrin
     writes.reserve(keyValues.size());
     for (const auto &[key, value] : keyValues)
         writes.push_back({section, key, value});
-    return platform::writeProfileStrings(IniPath, writes);
+    // The file holds the administrator's password hash: only its owner may read it.
+    return platform::writeProfileStrings(IniPath, writes, platform::ProfileAccess::OwnerOnly);
 }
 
 QString DefaultAdminPassword()

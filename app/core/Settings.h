@@ -9,7 +9,9 @@ namespace lumaro::core {
 
 // The settings file "MSCON.DLL" (IniPath). Every read sees the last value written (the
 // parsed file is held in memory only while the file stays unchanged on disk). A missing
-// file, section or key reads as "" or 0.
+// file, section or key reads as "" or 0. It holds the administrator's password hash, so
+// every write leaves it readable by its owner alone (0600), a file created by the write
+// and an older one that others could read alike.
 QString GetIniString(const QString &section, const QString &key);
 int GetIniInt(const QString &section, const QString &key);
 // Returns false when the value could not be written; the file then keeps its old content.

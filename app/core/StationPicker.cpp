@@ -17,8 +17,14 @@ void FillStationPicker(QComboBox *picker, const QStringList &names)
     picker->addItems(names);
 }
 
-void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice)
+void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice,
+                     RepeatedPick repeated)
 {
+    if (repeated == RepeatedPick::ChoosesNothing) {
+        // Every choice changes the text; a pick that does not is no choice.
+        QObject::connect(picker, &QComboBox::editTextChanged, context, [choice] { choice(); });
+        return;
+    }
     auto ranForText = std::make_shared<bool>(false);
     QObject::connect(picker, &QComboBox::editTextChanged, context, [=] {
         choice();

@@ -16,10 +16,18 @@ namespace lumaro::core {
 // are left as they were.
 void FillStationPicker(QComboBox *picker, const QStringList &names);
 
+// What a pick from the list of the station the picker already shows means to a window:
+// a new start for that station (the live page reads it again), or nothing at all, for a
+// window where a station choice would break off work under way for that very station
+// (the history viewer's read).
+enum class RepeatedPick { Chooses, ChoosesNothing };
+
 // Runs `choice` once for every station the operator chooses in an editable picker, by
 // typing or from the list. Qt reports a pick from the list twice (the text changes, then
 // the item is activated); the activation that follows in the same turn of the event loop
-// belongs to that text change and runs nothing more.
-void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice);
+// belongs to that text change and runs nothing more. A pick that leaves the text as it
+// was is a choice only with RepeatedPick::Chooses.
+void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice,
+                     RepeatedPick repeated = RepeatedPick::Chooses);
 
 }  // namespace lumaro::core

@@ -10,13 +10,16 @@
 #include "app/monitoring/DataBlocks.h"
 #include "app/monitoring/FrmChart.h"
 #include "app/monitoring/SerialChannel.h"
+#include "platform/base/LinkGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
 #include "platform/grid/FlexGrid.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +82,16 @@ FrmHlstoryMonitoring::FrmHlstoryMonitoring(QWidget *parent) : QWidget(parent)
     buildWindow();
 
     chooseSaveFile = [](QWidget *owner) {
-        return QFileDialog::getSaveFileName(owner, QString(), QString(), QStringLiteral("*.csv"));
+        QFileDialog dialog(owner);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("*.csv"));
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        // The export itself asks before it replaces a file, about the name it writes
+        // (".csv" added), which a question of the dialog might not be.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     };
 
     MSComm1 = new monitoring::SerialChannel(this);
@@ -87,7 +99,8 @@ FrmHlstoryMonitoring::FrmHlstoryMonitoring(QWidget *parent) : QWidget(parent)
     Timer2 = new platform::WinTimer(this, kDayPollMs);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmHlstoryMonitoring::dayPollTick);
 
-    core::OnStationChoice(Combo1, this, [this] { stationChoice(); });
+    // Picking the station already shown again leaves a read of it running.
+    core::OnStationChoice(Combo1, this, [this] { stationChoice(); }, core::RepeatedPick::ChoosesNothing);
     connect(Command5, &QPushButton::clicked, this, &FrmHlstoryMonitoring::readDays);
     connect(Command6, &QPushButton::clicked, this, [this] { showChart(3); });
     connect(Command7, &QPushButton::clicked, this, [this] { showChart(1); });
@@ -379,6 +392,12 @@ void FrmHlstoryMonitoring::exportCsv()
     if (chosen.isEmpty())
         return;
     const QString fileName = CsvFileName(chosen);
+    const QFileInfo existing(fileName);
+    if ((existing.exists() || existing.isSymLink())
+        && platform::showMessage(QStringLiteral("%1 已存在。要替换它吗？").arg(QDir::toNativeSeparators(fileName)),
+                                 platform::MessageButtons::YesNo, platform::MessageIcon::Warning, this)
+               != platform::MessageAnswer::Yes)
+        return;
     if (VsFList1->rows() < 2) {
         message(QStringLiteral("导出数据前先读取数据"), this);
         return;
@@ -390,6 +409,10 @@ void FrmHlstoryMonitoring::exportCsv()
         cells.reserve(VsFList1->cols());
         for (int c = 0; c < VsFList1->cols(); ++c)
             cells << VsFList1->textMatrix(r, c);
+    }
+    if (const auto refusal = platform::plantedLinkRefusal(fileName)) {
+        message(*refusal, this);
+        return;
     }
     // The file chosen is written whole or not at all; one the operator chose to
     // replace is replaced.

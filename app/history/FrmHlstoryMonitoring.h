@@ -30,7 +30,8 @@ namespace lumaro::history {
 // Each request waits for its own reply: a day's reply lands only in that day's row and
 // only from the address asked; a day that stays silent for 500 ms is left empty and
 // counted, and the read ends after the last reply or its time-out. A read keeps the
-// station it started with: choosing another station ends it.
+// station it started with: choosing another station ends it, and picking the station
+// shown again from the list is no choice at all.
 class FrmHlstoryMonitoring : public QWidget {
     Q_OBJECT
 public:

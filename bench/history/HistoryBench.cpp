@@ -276,7 +276,11 @@ int main(int argc, char **argv)
     QDir(home.path()).mkpath(QStringLiteral("dosdevices"));
     core::IniPath = QDir(home.path()).filePath(QStringLiteral("MSCON.DLL"));
     core::CheckDatabase();
-    platform::setMessageHandler([](const platform::MessageRequest &) { return platform::MessageAnswer::Ok; });
+    // Every box is taken as the operator's yes: the export replaces the file it timed apart.
+    platform::setMessageHandler([](const platform::MessageRequest &request) {
+        return request.buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::Yes
+                                                                  : platform::MessageAnswer::Ok;
+    });
 
     const QString link = QDir(home.path()).filePath(QStringLiteral("dosdevices/com1"));
     QStringList arguments = ctrlsim::SimulatorProcess::busArguments(link, {1, 2, 3});

@@ -76,7 +76,7 @@ public:
         return documentLocked(file);
     }
 
-    bool write(const QString &file, const std::vector<ProfileWrite> &writes)
+    bool write(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access)
     {
         std::lock_guard lock(mutex_);
         ProfileDocument next = *documentLocked(file);
@@ -85,6 +85,12 @@ public:
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly))
             return false;
+        // QSaveFile gives the copy the replaced file's mode when it opens it; a private
+        // file is narrowed before a byte is written.
+        if (access == ProfileAccess::OwnerOnly && ::fchmod(out.handle(), S_IRUSR | S_IWUSR) != 0) {
+            out.cancelWriting();
+            return false;
+        }
         const QByteArray bytes = next.bytes();
         if (out.write(bytes) != bytes.size()) {
             out.cancelWriting();
@@ -167,14 +173,14 @@ QStringList readProfileKeys(const QString &file, const QString &section)
 }
 
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value)
+                        const QString &value, ProfileAccess access)
 {
-    return writeProfileStrings(file, {{section, key, value}});
+    return writeProfileStrings(file, {{section, key, value}}, access);
 }
 
-bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes)
+bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access)
 {
-    return writes.empty() || cache().write(file, writes);
+    return writes.empty() || cache().write(file, writes, access);
 }
 
 }  // namespace lumaro::platform

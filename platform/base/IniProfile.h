@@ -30,14 +30,21 @@ int readProfileInt(const QString &file, const QString &section, const QString &k
 // The keys of a section in file order; empty when the file or the section is missing.
 QStringList readProfileKeys(const QString &file, const QString &section);
 
+// Who may read the file a write leaves: Usual keeps the mode of the file replaced (a new
+// file gets the mode of new files, 0666 less the umask); OwnerOnly, for a file that holds
+// secrets, makes it 0600 whether it is new or was readable by others before. The
+// replacement is 0600 from its creation on, so no one else can open it meanwhile.
+enum class ProfileAccess { Usual, OwnerOnly };
+
 // Writes key=value into the section. Returns false when the file could not be written;
 // the old file is then left as it was. Names that would break the file (empty, holding
 // a line break, '=' in a key, ']' in a section) and texts the file's encoding cannot
 // hold are refused the same way.
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value);
+                        const QString &value, ProfileAccess access = ProfileAccess::Usual);
 
 // Several writes in one atomic replacement of the file: all of them or none.
-bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes);
+bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes,
+                         ProfileAccess access = ProfileAccess::Usual);
 
 }  // namespace lumaro::platform

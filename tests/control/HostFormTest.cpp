@@ -3,6 +3,7 @@
 #include "platform/com/ComHost.h"
 
 #include "ComTestSupport.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace lumaro::control;
 using namespace lumaro::test;
@@ -106,6 +108,32 @@ TEST(HostForm, DamagedFormIsReportedAndNeverOverwritten)
         EXPECT_FALSE(form.save(path, &error));
         EXPECT_EQ(readAll(path), content);
     }
+}
+
+TEST(HostForm, ALinkPlantedInASharedFolderIsNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs root";
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("root-owned");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root's own");
+    }
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_TRUE(shared.plantLink("form.json", target));
+    ASSERT_TRUE(shared.plantLink("mine.json", elsewhere.filePath("mine.json"), ::geteuid()));
+
+    HostForm form;
+    QString error;
+    EXPECT_FALSE(form.save(shared.file("form.json"), &error));
+    EXPECT_TRUE(error.contains(shared.file("form.json"))) << error.toStdString();
+    EXPECT_EQ(readAll(target), "root's own");
+    // The user's own link is followed as before.
+    EXPECT_TRUE(form.save(shared.file("mine.json"), &error)) << error.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(readAll(elsewhere.filePath("mine.json"))).isObject());
 }
 
 TEST(HostForm, ClosingWithLiveControlsLeavesNothingBehind)

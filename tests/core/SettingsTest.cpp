@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lumaro::core;
 
@@ -83,6 +85,40 @@ TEST_F(SettingsTest, AdministratorPasswordIsStoredHashed)
     EXPECT_FALSE(CheckAdminPassword("258036"));
     EXPECT_FALSE(CheckAdminPassword("s3cre"));
     EXPECT_FALSE(CheckAdminPassword(stored));
+}
+
+TEST_F(SettingsTest, TheSettingsFileIsReadableByItsOwnerAlone)
+{
+    struct ModeCase {
+        const char *name;
+        QByteArray before;  // the file's text, none when missing; an existing file is 0644
+        std::function<bool()> write;
+        int listCount;  // what the port count reads afterwards: the rest of the file is kept
+    };
+    const ModeCase cases[] = {
+        {"a password hash, into a new file", {}, [] { return StoreAdminPassword("s3cret"); }, 0},
+        {"a password hash, into a file others could read", "[COMS]\r\nListCount=1\r\n",
+         [] { return StoreAdminPassword("s3cret"); }, 1},
+        {"the port list, into a new file", {}, [] { return PutIniString("COMS", "ListCount", "2"); }, 2},
+    };
+    // New files as under the usual umask, and the test's own restored however it ends.
+    struct UmaskGuard {
+        mode_t before = ::umask(022);
+        ~UmaskGuard() { ::umask(before); }
+    } umaskGuard;
+    for (const ModeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(IniPath);
+        if (!c.before.isEmpty()) {
+            write(c.before);
+            ASSERT_EQ(::chmod(QFile::encodeName(IniPath).constData(), 0644), 0);
+        }
+        ASSERT_TRUE(c.write());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(IniPath).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(GetIniInt("COMS", "ListCount"), c.listCount);
+    }
 }
 
 TEST_F(SettingsTest, LegacyPlainPasswordStillAccepted)

@@ -1,6 +1,7 @@
 #include "app/core/StationPicker.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -65,4 +66,45 @@ TEST(StationPickerTest, PickerEmptiedAndFilledAgainStillChoosesNothing)
     // The operator's choice still reaches the window's handler.
     picker.setCurrentIndex(1);
     EXPECT_EQ(index.count(), 1);
+}
+
+TEST(StationPickerTest, APickOfTheStationShownIsAChoiceOnlyWhereTheWindowWantsIt)
+{
+    using lumaro::core::OnStationChoice;
+    using lumaro::core::RepeatedPick;
+    struct ChoiceCase {
+        const char *name;
+        RepeatedPick repeated;
+        int choicesOnPickOfAnother;
+        int choicesOnPickOfTheSame;
+    };
+    const ChoiceCase cases[] = {
+        {"picks choose again", RepeatedPick::Chooses, 1, 1},
+        {"picks of the shown station choose nothing", RepeatedPick::ChoosesNothing, 1, 0},
+    };
+    for (const ChoiceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QComboBox picker;
+        picker.setEditable(true);
+        FillStationPicker(&picker, {"a1", "a2"});
+        int choices = 0;
+        OnStationChoice(&picker, &picker, [&choices] { ++choices; }, c.repeated);
+        // Qt reports a pick as a change of the current item, of the text when it
+        // differs, and then as an activation.
+        const auto pick = [&picker](int index) {
+            picker.setCurrentIndex(index);
+            emit picker.activated(index);
+            QCoreApplication::processEvents();
+        };
+
+        picker.setEditText(QStringLiteral("a"));
+        picker.setEditText(QStringLiteral("a1"));
+        EXPECT_EQ(choices, 2) << "each typed text is a choice";
+        choices = 0;
+        pick(1);
+        EXPECT_EQ(choices, c.choicesOnPickOfAnother);
+        choices = 0;
+        pick(1);
+        EXPECT_EQ(choices, c.choicesOnPickOfTheSame);
+    }
 }

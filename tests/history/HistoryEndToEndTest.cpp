@@ -12,6 +12,7 @@
 #include "platform/grid/FlexGrid.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace lumaro::test {
 namespace {
@@ -149,6 +151,22 @@ TEST_F(HistoryEndToEnd, ReadsEveryDayIntoItsRowAndExportsAndChartsThem)
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), platform::encodeAnsi(expected));
+    written.close();
+
+    // Another user's link in a shared folder, pointing at that file, is not written
+    // through: the export names it, and the file keeps what it holds.
+    if (::geteuid() == 0) {
+        SharedFolder shared;
+        ASSERT_TRUE(shared.plantLink(QStringLiteral("days.csv"), file));
+        rig.messages().queueAnswer(platform::MessageAnswer::Yes);
+        viewer->chooseSaveFile = [&shared](QWidget *) { return shared.file(QStringLiteral("days")); };
+        viewer->Command8->click();
+        EXPECT_EQ(rig.messages().texts().last(),
+                  QString::fromUtf8("文件 %1 是其他用户在共享目录中放置的链接，已拒绝写入。")
+                      .arg(shared.file(QStringLiteral("days.csv"))));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), platform::encodeAnsi(expected));
+    }
 
     // The bar chart of the ticked days, oldest first: the two oldest unticked.
     for (int r : {1, 2}) {
@@ -211,8 +229,9 @@ TEST_F(HistoryEndToEnd, TwoSilentDaysStayEmptyAndNoOtherRowShifts)
     for (int guard = 0; viewer->isReading() && guard < 3 * kDays; ++guard) {
         const int day = viewer->DaysRemaining;
         const bool silent = std::find(std::begin(silentDays), std::end(silentDays), day) != std::end(silentDays);
-        if (silent)
+        if (silent) {
             ASSERT_TRUE(bus->command(QStringLiteral("fault 1:silent")).startsWith(QLatin1String("ok")));
+        }
         emit viewer->Timer2->tick();
         if (day < 0)
             continue;

@@ -13,18 +13,24 @@
 #include "tests/serial/PseudoTerminal.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/TempHome.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,6 +269,37 @@ TEST_F(HistoryViewerTest, ChoosingAnotherStationEndsTheRead)
     EXPECT_EQ(sent, *core::RequestFrame(u"2", core::request::kReadProductInfo)) << "only the new station's identification";
 }
 
+TEST_F(HistoryViewerTest, PickingTheStationShownAgainLeavesTheReadRunning)
+{
+    viewer->Combo1->addItems({station1, station2});
+    choose(station1);
+    startRead(QStringLiteral("3"));
+    answer(3, DayReply(103));
+    ASSERT_TRUE(waitUntil([this] { return viewer->VsFList1->textMatrix(1, 0) == QStringLiteral("-1"); }, 1000));
+    // The operator opens the list and clicks the station shown.
+    viewer->Combo1->showPopup();
+    QAbstractItemView *list = viewer->Combo1->view();
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible(); }, 1000));
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }, 1000));
+    EXPECT_EQ(viewer->Combo1->currentText(), station1);
+    EXPECT_TRUE(viewer->isReading());
+    EXPECT_EQ(viewer->CommState, 2);
+
+    // Only day requests follow, and every day gets its row.
+    answer(2, DayReply(102));
+    answer(1, DayReply(101));
+    answer(0, DayReply(100));
+    ASSERT_TRUE(waitUntil([this] { return !viewer->isReading(); }, 2000));
+    EXPECT_EQ(viewer->failedDays(), 0);
+    EXPECT_EQ(log.lines.last(), QString::fromUtf8("读历史信息成功"));
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(row(r), (QStringList{"-1", QString::number(4 - r), QStringLiteral("10.%1").arg(4 - r), "0.0"}))
+            << "row " << r;
+    EXPECT_TRUE(com7.collectFor(300).empty());
+}
+
 TEST_F(HistoryViewerTest, ReadRefusals)
 {
     startRead(QStringLiteral("3"));
@@ -403,7 +440,9 @@ TEST_F(HistoryGridTest, ExportWritesTheWholeGridAndReplacesAChosenFile)
     file.close();
 
     // Exported again to the same name, chosen for replacing: one header, not two.
-    EXPECT_EQ(exportTo(folder + QStringLiteral("/days.csv")), QString::fromUtf8("导出数据成功"));
+    messages.queueAnswer(platform::MessageAnswer::Yes);
+    EXPECT_EQ(exportTo(folder + QStringLiteral("/days.csv")), QString::fromUtf8("%1/days.csv 已存在。要替换它吗？").arg(folder));
+    EXPECT_EQ(messages.texts().value(1), QString::fromUtf8("导出数据成功"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), expectedCsv());
     file.close();
@@ -412,6 +451,99 @@ TEST_F(HistoryGridTest, ExportWritesTheWholeGridAndReplacesAChosenFile)
 
     // Cancelled: nothing at all.
     EXPECT_TRUE(exportTo(QString()).isEmpty());
+}
+
+TEST_F(HistoryGridTest, AFileIsReplacedOnlyAfterTheQuestionAboutTheNameWritten)
+{
+    using platform::MessageAnswer;
+    struct ReplaceCase {
+        const char *name;
+        const char *chosen;     // as the dialog returns it
+        const char *existing;   // a file there before, holding "old"
+        const char *written;    // the file the export writes
+        std::optional<MessageAnswer> answer;  // the question asked, and its answer
+        bool replaced;
+    };
+    const ReplaceCase cases[] = {
+        {"typed without .csv, refused", "days", "days.csv", "days.csv", MessageAnswer::No, false},
+        {"typed without .csv, agreed", "days", "days.csv", "days.csv", MessageAnswer::Yes, true},
+        {"typed with .csv, refused", "days.csv", "days.csv", "days.csv", MessageAnswer::No, false},
+        {"another ending: the .csv file is asked about", "days.txt", "days.txt.csv", "days.txt.csv", MessageAnswer::No, false},
+        {"only the name without .csv exists", "days", "days", "days.csv", std::nullopt, true},
+        {"a new file", "new", nullptr, "new.csv", std::nullopt, true},
+    };
+    for (const ReplaceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString written = folder.filePath(QString::fromLatin1(c.written));
+        if (c.existing) {
+            QFile old(folder.filePath(QString::fromLatin1(c.existing)));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        if (c.answer)
+            messages.queueAnswer(*c.answer);
+        const QString first = exportTo(folder.filePath(QString::fromLatin1(c.chosen)));
+        if (c.answer) {
+            EXPECT_EQ(first, QString::fromUtf8("%1 已存在。要替换它吗？").arg(written));
+        }
+        EXPECT_EQ(messages.texts().last(), c.replaced ? QString::fromUtf8("导出数据成功") : first);
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.replaced ? expectedCsv() : QByteArray("old"));
+        if (c.existing && QString::fromLatin1(c.existing) != QString::fromLatin1(c.written)) {
+            QFile other(folder.filePath(QString::fromLatin1(c.existing)));
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll(), "old");
+        }
+    }
+}
+
+TEST_F(HistoryGridTest, TheSaveDialogAddsCsvToATypedName)
+{
+    // The dialog as the window shows it, with a name typed and accepted.
+    QString shownFilter;
+    QTimer::singleShot(0, [this, &shownFilter] {
+        ASSERT_TRUE(waitUntil([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 5000));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        shownFilter = dialog->selectedNameFilter();
+        dialog->setDirectory(home.path());
+        dialog->selectFile(QStringLiteral("days"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    const QString chosen = viewer->chooseSaveFile(viewer.get());
+    EXPECT_EQ(chosen, home.file(QStringLiteral("days.csv")));
+    EXPECT_EQ(shownFilter, QStringLiteral("*.csv"));
+}
+
+TEST_F(HistoryGridTest, ALinkPlantedInASharedFolderIsRefusedAndNothingWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs root";
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("root-owned"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root's own");
+    }
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_TRUE(shared.plantLink(QStringLiteral("days.csv"), target));
+    const int logLines = log.lines.size();
+
+    messages.queueAnswer(platform::MessageAnswer::Yes);
+    exportTo(shared.file(QStringLiteral("days")));
+    EXPECT_EQ(messages.texts().value(1),
+              QString::fromUtf8("文件 %1 是其他用户在共享目录中放置的链接，已拒绝写入。").arg(shared.file(QStringLiteral("days.csv"))));
+    EXPECT_EQ(messages.texts().size(), 2) << "no success after the refusal";
+    EXPECT_EQ(log.lines.size(), logLines);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "root's own");
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("days.csv")})
+        << "no copy left beside the link";
 }
 
 TEST_F(HistoryGridTest, AFileThatCannotBeWrittenIsReportedAndNotCalledDone)

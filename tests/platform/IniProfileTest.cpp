@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace lumaro::platform;
 
@@ -238,4 +240,42 @@ TEST_F(IniProfileTest, ABatchIsWrittenWholeOrNotAtAll)
     EXPECT_FALSE(writeProfileStrings(path(), {{"COMS", "1", "changed"}, {"COMS", "k=v", "1"}}));
     EXPECT_EQ(readRaw(), before);
     EXPECT_EQ(readProfileString(path(), "COMS", "1"), "COM1,9600");
+}
+
+TEST_F(IniProfileTest, APrivateFileIsTheOwnersAloneAndOtherFilesKeepTheirMode)
+{
+    struct AccessCase {
+        const char *name;
+        ProfileAccess access;
+        std::optional<mode_t> before;  // the file's mode before the write, none when missing
+        mode_t after;
+    };
+    const AccessCase cases[] = {
+        {"private, created", ProfileAccess::OwnerOnly, std::nullopt, 0600},
+        {"private, narrowed", ProfileAccess::OwnerOnly, 0644, 0600},
+        {"private, already so", ProfileAccess::OwnerOnly, 0600, 0600},
+        {"usual, created", ProfileAccess::Usual, std::nullopt, 0644},
+        {"usual, replaced", ProfileAccess::Usual, 0640, 0640},
+    };
+    // New files as under the usual umask, and the test's own restored however it ends.
+    struct UmaskGuard {
+        mode_t before = ::umask(022);
+        ~UmaskGuard() { ::umask(before); }
+    } umaskGuard;
+    for (const AccessCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (c.before) {
+            writeRaw("[COMS]\r\nListCount=1\r\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), *c.before), 0);
+        }
+        ASSERT_TRUE(writeProfileString(path(), "Main", "config", "hash", c.access));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(readProfileString(path(), "Main", "config"), "hash");
+        if (c.before) {
+            EXPECT_EQ(readProfileString(path(), "COMS", "ListCount"), "1");
+        }
+    }
 }

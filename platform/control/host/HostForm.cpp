@@ -1,5 +1,6 @@
 #include "platform/control/host/HostForm.h"
 
+#include "platform/base/LinkGuard.h"
 #include "platform/com/ComHost.h"
 #include "platform/control/EventArgs.h"
 #include "platform/control/PropertyBag.h"
@@ -222,6 +223,8 @@ bool HostForm::save(const QString &path, QString *error)
                            {QStringLiteral("width"), int(std::lround(width() * twipsPerPixelX(this)))},
                            {QStringLiteral("height"), int(std::lround(height() * twipsPerPixelY(this)))},
                            {QStringLiteral("controls"), controls}};
+    if (const auto refusal = platform::plantedLinkRefusal(path))
+        return fail(*refusal);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));

@@ -48,7 +48,8 @@ public:
     const std::vector<std::unique_ptr<SitedControl>> &controls() const { return m_controls; }
 
     // Writes the form through QSaveFile. A file that failed to load as damaged is not
-    // overwritten. False with the reason on failure (nothing is written then).
+    // overwritten, nor a link another user planted in a shared folder. False with the
+    // reason on failure (nothing is written then).
     bool save(const QString &path, QString *error = nullptr);
     // Replaces the form's controls with the saved ones. A file that is no saved form is
     // reported and nothing changes. A control that cannot be created or refuses a saved

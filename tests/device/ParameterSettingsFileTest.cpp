@@ -1,0 +1,65 @@
+#include "app/device/ParameterSettingsFile.h"
+#include "tests/support/SharedFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace lumaro::test {
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An export to a link: one planted by another user in a shared folder is refused and
+// the file it points to keeps its content; any other link is followed and its file
+// edited, as before.
+TEST(ParameterSettingsFileTest, AnExportThroughALinkPlantedInASharedFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs root";
+    struct LinkCase {
+        const char *name;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool written;
+    };
+    const LinkCase cases[] = {
+        {"another user's link in a shared sticky folder", 01777, SharedFolder::kOtherUser, false},
+        {"the user's own link there", 01777, ::geteuid(), true},
+        {"another user's link in a folder that is not sticky", 0777, SharedFolder::kOtherUser, true},
+    };
+    device::ParameterTexts texts;
+    device::textOf(texts, device::ParameterField::BatteryType) = QStringLiteral("Sealed");
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("root-owned.txt"));
+        const QByteArray before = "[other]\r\nkey=kept\r\n";
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(before), before.size());
+        }
+        SharedFolder folder(c.folderMode);
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(folder.plantLink(QStringLiteral("abc.txt"), target, c.linkOwner));
+
+        EXPECT_EQ(device::WriteParameterSettings(folder.file(QStringLiteral("abc.txt")), texts, QDateTime::currentDateTime()),
+                  c.written);
+        const QByteArray after = contentOf(target);
+        if (c.written) {
+            EXPECT_TRUE(after.startsWith(before));
+            EXPECT_TRUE(after.contains("Sealed"));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumaro::test
