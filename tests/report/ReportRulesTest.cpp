@@ -167,7 +167,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
     }
 }
 
-TEST(ReportConnection, ValuesAreBracedSoTheyCannotAddKeys)
+TEST(ReportConnection, ValuesAreBracedOnlyWhereTheGrammarNeedsItAndAddNoKey)
 {
     DriverSettings settings;
     EXPECT_EQ(settings.driver, "FreeTDS");
@@ -180,9 +180,14 @@ TEST(ReportConnection, ValuesAreBracedSoTheyCannotAddKeys)
     qputenv("REPORT_DB_PASSWORD", "from env");
     EXPECT_EQ(connectionString({"127.0.0.1:5432", "u", "", "d"}, settings),
               "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=d;Uid=u;Pwd=from env;sslmode=disable;");
-    EXPECT_EQ(connectionValue(""), "{}");
-    EXPECT_EQ(connectionValue(" x"), "{ x}");
-    EXPECT_EQ(connectionValue("a=b"), "{a=b}");
+    // Braced where the grammar needs it, plain otherwise (drivers keep braces they do not expect).
+    const struct {
+        const char *value, *written;
+    } values[] = {{"", "{}"},         {" x", "{ x}"},        {"x ", "{x }"},        {"a;b", "{a;b}"},
+                  {"a}b", "{a}}b}"},  {"{a}", "{{a}}}"},     {"ops@site", "ops@site"}, {"rpt(2)", "rpt(2)"},
+                  {"a=b", "a=b"},     {"[x],?*!", "[x],?*!"}, {"北京", "北京"}};
+    for (const auto &v : values)
+        EXPECT_EQ(connectionValue(QString::fromUtf8(v.value)), QString::fromUtf8(v.written)) << v.value;
     EXPECT_EQ(connectionString({"host", "u", "given", "d"}, settings),
               "Driver={PostgreSQL Unicode};Server=host;Database=d;Uid=u;Pwd=given;sslmode=disable;");
     qputenv("REPORT_DB_PASSWORD", previous);
