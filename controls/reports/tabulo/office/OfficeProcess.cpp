@@ -380,6 +380,9 @@ void OfficeProcess::endProcess()
 {
     m_connection = std::make_unique<OfficeConnection>();
     if (groupAlive(m_group)) {
+        // An office that never answered has no pipe list yet: its pipes are read now.
+        if (m_pipes.isEmpty())
+            m_pipes = listeningPipesOf(m_group);
         ::kill(pid_t(-m_group), SIGKILL);
         waitGroupGone(m_group, quitDeadlineMs);
     }
