@@ -163,6 +163,20 @@ void exec(QSqlQuery &q, const QString &sql)
     ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
 }
 
+// A template sheet of the given cells (row, column, text), saved as .xls.
+struct Cell {
+    int row, column;
+    QString text;
+};
+void writeSheet(const QString &path, const QList<Cell> &cells)
+{
+    std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+    for (const Cell &c : cells)
+        app->enterText(c.row, c.column, c.text);
+    app->saveAs(path, "MS Excel 97");
+    app->quit();
+}
+
 void writeTemplate(const QString &path)
 {
     std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
@@ -428,25 +442,21 @@ TEST_F(ReportProgram, PlainListsShapeTheQueryAndHostileValuesStayData)
            "create table stations (id int primary key, name varchar(50))",
            QString::fromUtf8("insert into stations values (1, '甲站'), (2, '乙站'), (3, '丙站'), (4, '丁站')"),
            "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')"});
-    {
-        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
-        app->enterText(1, 1, "sql:select id, name from stations where id in ({1}) order by {2}");
-        app->enterText(1, 3, "A5:B5");
-        app->enterText(5, 1, "infr:id");
-        app->enterText(5, 2, "infr:name");
-        app->saveAs(rig.file("home/report/Listed.xls"), "MS Excel 97");
-        app->enterText(1, 1, "sql:/* it's the station row */ select name from stations where name = {1}");
-        app->enterText(1, 3, "A5:A5");
-        app->enterText(2, 1, "sql:select name from stations where name like E'%{2}%'");
-        app->enterText(2, 3, "B5:B5");
-        app->enterText(3, 1, "sql:select '{2}' as word");
-        app->enterText(3, 3, "C5:C5");
-        app->enterText(5, 1, "infr:name");
-        app->enterText(5, 2, "infr:name");
-        app->enterText(5, 3, "inf:1;word");
-        app->saveAs(rig.file("home/report/Hostile.xls"), "MS Excel 97");
-        app->quit();
-    }
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Listed.xls"),
+                               {{1, 1, "sql:select id, name from stations where id in ({1}) order by {2}"},
+                                {1, 3, "A5:B5"},
+                                {5, 1, "infr:id"},
+                                {5, 2, "infr:name"}}));
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Hostile.xls"),
+                               {{1, 1, "sql:/* it's the station row */ select name from stations where name = {1}"},
+                                {1, 3, "A5:A5"},
+                                {2, 1, "sql:select name from stations where name like E'%{2}%'"},
+                                {2, 3, "B5:B5"},
+                                {3, 1, "sql:select '{2}' as word"},
+                                {3, 3, "C5:C5"},
+                                {5, 1, "infr:name"},
+                                {5, 2, "infr:name"},
+                                {5, 3, "inf:1;word"}}));
     // What callers pass: a list for "in" and a column with its direction for "order by".
     const RunResult listed = runReport({line("Listed.xls", "3, 1,2", pg.password, "id desc")});
     ASSERT_TRUE(listed.finished);
@@ -486,15 +496,11 @@ TEST_F(ReportProgram, AUserAndADatabaseNamedWithSignsAndParenthesesConnect)
 {
     setUp({"drop database if exists \"rpt(2)\"", "drop role if exists \"ops@site\"",
            "create role \"ops@site\" login password 'p;w}x= '", "create database \"rpt(2)\" owner \"ops@site\""});
-    {
-        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
-        app->enterText(1, 1, "sql:select current_user as who, current_database() as db");
-        app->enterText(1, 3, "A3:B3");
-        app->enterText(3, 1, "inf:1;who");
-        app->enterText(3, 2, "inf:1;db");
-        app->saveAs(rig.file("home/report/Who.xls"), "MS Excel 97");
-        app->quit();
-    }
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Who.xls"),
+                               {{1, 1, "sql:select current_user as who, current_database() as db"},
+                                {1, 3, "A3:B3"},
+                                {3, 1, "inf:1;who"},
+                                {3, 2, "inf:1;db"}}));
     const RunResult run = runReport({line("Who.xls", "", "p;w}x= ", "", {}, "ops@site", "rpt(2)")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -513,17 +519,10 @@ TEST_F(ReportProgram, AUserAndADatabaseNamedWithSignsAndParenthesesConnect)
 
 TEST_F(ReportProgram, WithoutADisplayTheBoxesGoToStandardErrorAndTheRunEnds)
 {
-    {
-        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
-        app->enterText(1, 1, "sql:select 1 as n");
-        app->enterText(1, 3, "A3:B3");
-        app->enterText(3, 1, "inf:1;nope");
-        app->enterText(3, 2, "inf:1;n");
-        app->saveAs(rig.file("home/report/Headless.xls"), "MS Excel 97");
-        app->enterText(1, 1, "sql:select * from missing_table");
-        app->saveAs(rig.file("home/report/HeadlessBad.xls"), "MS Excel 97");
-        app->quit();
-    }
+    const QList<Cell> range = {{1, 3, "A3:B3"}, {3, 1, "inf:1;nope"}, {3, 2, "inf:1;n"}};
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Headless.xls"), QList<Cell>{{1, 1, "sql:select 1 as n"}} + range));
+    ASSERT_NO_THROW(
+        writeSheet(rig.file("home/report/HeadlessBad.xls"), QList<Cell>{{1, 1, "sql:select * from missing_table"}} + range));
     const auto noDisplay = [](QProcessEnvironment &env) {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
