@@ -2,8 +2,6 @@
 
 #include "platform/base/IniProfile.h"
 
-#include <algorithm>
-
 namespace lumaro::report {
 
 DriverSettings readDriverSettings(const QString &iniFile)
@@ -21,11 +19,11 @@ DriverSettings readDriverSettings(const QString &iniFile)
 
 QString connectionValue(const QString &value)
 {
-    // Plain values go as they are (some drivers keep the braces of a numeric value);
-    // anything that could end the value or start a key is braced.
-    static const QString special = QStringLiteral(";{}=[]()?*!@,");
-    const bool plain = !value.isEmpty() && value.trimmed() == value &&
-                       std::none_of(value.cbegin(), value.cend(), [](QChar c) { return special.contains(c); });
+    // Braces only where the grammar needs them: a value that could end early (";"), holds a
+    // brace, would lose its blanks at either end, or is empty. Drivers that take braces off
+    // only some keys pass them on as part of the value, so a user "ops@site" goes plain.
+    const bool plain = !value.isEmpty() && value.trimmed() == value && !value.contains(u';') &&
+                       !value.contains(u'{') && !value.contains(u'}');
     if (plain)
         return value;
     return u'{' + QString(value).replace(u'}', QStringLiteral("}}")) + u'}';

@@ -22,9 +22,9 @@ struct DriverSettings {
 };
 DriverSettings readDriverSettings(const QString &iniFile);
 
-// One value of an ODBC connection string: a value holding a character that could end it or
-// start a key (";", "=", braces, ...), or blanks at its ends, goes in braces with a "}"
-// doubled, so it can never add a key; an empty value is "{}".
+// One value of an ODBC connection string as the grammar reads it: a value holding ";" or a
+// brace, or blanks at its ends, goes in braces with a "}" doubled, so it can never add a
+// key; an empty value is "{}"; any other value ("ops@site", "rpt(2)", "a=b") goes as it is.
 QString connectionValue(const QString &value);
 
 // The ODBC connection string for the login.

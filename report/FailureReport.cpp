@@ -12,11 +12,6 @@ namespace {
 
 const QString boxOption = QStringLiteral("--failure-box");
 
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 }  // namespace
 
 QString failureText(qint32 number, const QString &description)
@@ -29,7 +24,7 @@ void reportFailureAndExit(qint32 number, const QString &description)
     const QString text = failureText(number, description);
     std::fprintf(stderr, "Report: %s\n", qPrintable(text));
     std::fflush(stderr);
-    if (haveDisplay()) {
+    if (!platform::messagesGoToStandardError()) {
         // Its output goes nowhere: the pipes of whoever started us may close with our end.
         QProcess box;
         box.setProgram(QCoreApplication::applicationFilePath());
@@ -44,9 +39,9 @@ void reportFailureAndExit(qint32 number, const QString &description)
 
 bool showFailureBoxFor(const QStringList &arguments)
 {
-    if (arguments.size() != 3 || arguments.at(1) != boxOption)
+    if (arguments.size() != 2 || arguments.at(0) != boxOption)
         return false;
-    platform::showMessage(arguments.at(2), platform::MessageButtons::Ok, platform::MessageIcon::Critical, nullptr,
+    platform::showMessage(arguments.at(1), platform::MessageButtons::Ok, platform::MessageIcon::Critical, nullptr,
                           QStringLiteral("Report"));
     return true;
 }

@@ -14,7 +14,7 @@ QString failureText(qint32 number, const QString &description);
 [[noreturn]] void reportFailureAndExit(qint32 number, const QString &description);
 
 // The second process: "Report --failure-box <text>" shows the box and ends. True when the
-// arguments asked for it.
+// arguments (those after the program's name) asked for it.
 bool showFailureBoxFor(const QStringList &arguments);
 
 }  // namespace lumaro::report

@@ -1,4 +1,5 @@
 #include "platform/base/MessageBox.h"
+#include "platform/base/ProgramArguments.h"
 #include "report/CommandLine.h"
 #include "report/FailureReport.h"
 #include "report/FrmMain.h"
@@ -16,13 +17,16 @@ constexpr lumaro::com::DispId quitExcel = 0x60030020;
 // description, and a non-zero exit status.
 int main(int argc, char **argv)
 {
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // The command line is read before the application object, which would take options of
+    // its own (-style, -session, -reverse, ...) out of the fields.
+    const QStringList arguments = lumaro::platform::programArguments(argc, argv);
+    const bool display = lumaro::platform::haveDisplay();
     if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (lumaro::report::showFailureBoxFor(app.arguments()))
+    if (lumaro::report::showFailureBoxFor(arguments))
         return 0;
-    const QString commandLine = lumaro::report::commandLineText(app.arguments().mid(1));
+    const QString commandLine = lumaro::report::commandLineText(arguments);
     if (commandLine.isEmpty() || lumaro::report::modeOf(commandLine) == lumaro::report::Mode::None)
         return 0;
 
@@ -37,10 +41,11 @@ int main(int argc, char **argv)
             tabulo->invoke(quitExcel, lumaro::com::InvokeKind::Method, none);
         }
         const QString text = lumaro::report::failureText(e.number(), e.description());
-        std::fprintf(stderr, "Report: %s\n", qPrintable(text));
-        if (display)
-            lumaro::platform::showMessage(text, lumaro::platform::MessageButtons::Ok,
-                                          lumaro::platform::MessageIcon::Critical, nullptr, QStringLiteral("Report"));
+        // Without a display the box itself writes this line and takes its button.
+        if (!lumaro::platform::messagesGoToStandardError())
+            std::fprintf(stderr, "Report: %s\n", qPrintable(text));
+        lumaro::platform::showMessage(text, lumaro::platform::MessageButtons::Ok,
+                                      lumaro::platform::MessageIcon::Critical, nullptr, QStringLiteral("Report"));
         return 1;
     }
     return 0;

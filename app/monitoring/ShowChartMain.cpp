@@ -2,6 +2,7 @@
 //   lumaro-chart [--bar] [--title TEXT] VALUE...
 #include "app/monitoring/FrmChart.h"
 #include "app/core/NumberText.h"
+#include "platform/base/ProgramArguments.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -12,9 +13,7 @@ int main(int argc, char **argv)
 {
     // Read before the application object exists: on X11 it takes "-title"/"--title"
     // and its value out of the command line as its own option.
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = lumaro::platform::programArguments(argc, argv);
     QApplication app(argc, argv);
     std::int16_t type = 3;
     QString title;

@@ -4,6 +4,11 @@
 // office needs to load and save the document.
 //
 //   fill_bench [records] [--screenshot file.png]
+//   fill_bench --huge-range
+//
+// --huge-range times the single-record and list fills of a 20-row template over the
+// rectangle A1:Z20 and over A1:ZZ1048576 (the whole sheet as a template may name it), each
+// in an office of its own, with the office's peak memory beside the time.
 //
 // Runs headless without a display; under xvfb-run the office is --invisible, and
 // --screenshot also fills a small report, shows it and grabs the screen.
@@ -11,6 +16,7 @@
 #include "controls/reports/tabulo/Tabulo.h"
 #include "controls/reports/tabulo/TemplateFill.h"
 #include "controls/reports/tabulo/office/CalcApplication.h"
+#include "controls/reports/tabulo/office/OfficeProcess.h"
 #include "platform/data/Recordset.h"
 
 #include <QApplication>
@@ -25,6 +31,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 using namespace lumaro;
@@ -80,6 +87,74 @@ public:
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The largest peak resident set among the processes of the office's process group, in MiB.
+double officePeakMiB(qint64 group)
+{
+    double peak = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 3 || rest.at(2).toLongLong() != group)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                peak = std::max(peak, l.mid(6).trimmed().split(' ').first().toDouble() / 1024.0);
+    }
+    return peak;
+}
+
+// One fill of a copy of the 20-row template over the rectangle, in a fresh office.
+void timeRange(const QString &templatePath, const QString &copyPath, const char *label, int lastRow, int lastColumn)
+{
+    QFile::remove(copyPath);
+    QFile::copy(templatePath, copyPath);
+    data::Recordset rs;
+    rs.openRows({"Name", "Energy"}, {{QString::fromUtf8("北山站"), 12.5}, {QString::fromUtf8("南湖站"), 7.25}});
+    auto app = office::CalcApplication::start();
+    app->openWorkbook(copyPath);
+    const double before = officePeakMiB(app->process().processGroup());
+    QElapsedTimer t;
+    t.start();
+    tabulo::FailureLog failures;
+    tabulo::FilledCells filled;
+    tabulo::fillRecordDirectives(*app, &rs, QString(), {1, 1, lastRow, lastColumn}, filled, failures);
+    tabulo::fillListDirectives(*app, &rs, {1, 1, lastRow, lastColumn}, filled, failures);
+    const double fill = ms(t);
+    const double peak = officePeakMiB(app->process().processGroup());
+    const QString check = app->displayedText(20, 26);
+    std::printf("%-16s fill %8.0f ms   office peak %7.0f MiB (%.0f MiB before the fill)   Z20 = \"%s\"%s%s\n", label,
+                fill, peak, before, qPrintable(check), failures.last() ? "   failure: " : "",
+                failures.last() ? qPrintable(*failures.last()) : "");
+    app->quit();
+}
+
+int hugeRange(const QString &dir)
+{
+    const QString templatePath = QDir(dir).filePath("twenty.xls");
+    {
+        auto app = office::CalcApplication::start();
+        for (int r = 1; r <= 20; ++r)
+            for (int c = 1; c <= 25; ++c)
+                app->enterText(r, c, QStringLiteral("R%1C%2").arg(r).arg(c));
+        app->enterText(1, 1, "inf:1;Name");
+        app->enterText(20, 26, "inf:2;Name");
+        app->enterText(2, 1, "infr:Energy");
+        app->saveAs(templatePath, "MS Excel 97");
+        app->quit();
+    }
+    std::printf("20-row template, single-record and list fill over the rectangle\n");
+    timeRange(templatePath, QDir(dir).filePath("small.xls"), "A1:Z20", 20, 26);
+    timeRange(templatePath, QDir(dir).filePath("huge.xls"), "A1:ZZ1048576", 1048576, 702);
+    return 0;
 }
 
 void screenshot(const QString &dir, const QString &out)
@@ -149,6 +224,15 @@ int main(int argc, char **argv)
     const QStringList args = qapp.arguments();
     int records = 10000;
     QString shotFile;
+    if (args.contains("--huge-range")) {
+        QTemporaryDir dir;
+        try {
+            return hugeRange(dir.path());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "fill_bench: %s\n", e.what());
+            return 1;
+        }
+    }
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == "--screenshot" && i + 1 < args.size())
             shotFile = args.at(++i);

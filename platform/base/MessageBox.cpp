@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 namespace lumaro::platform {
@@ -28,16 +29,33 @@ public:
     MessageHandler handler;
 };
 
+MessageHandlerHolder *findHolder()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? static_cast<MessageHandlerHolder *>(
+                     app->findChild<QObject *>(QStringLiteral("lumaro.messageHandler"), Qt::FindDirectChildrenOnly))
+               : nullptr;
+}
+
 MessageHandler &handlerSlot()
 {
     static MessageHandler local;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return local;
-    QObject *found = app->findChild<QObject *>(QStringLiteral("lumaro.messageHandler"), Qt::FindDirectChildrenOnly);
+    MessageHandlerHolder *found = findHolder();
     if (!found)
         found = new MessageHandlerHolder(app);
-    return static_cast<MessageHandlerHolder *>(found)->handler;
+    return found->handler;
+}
+
+// Whether a handler is installed; creates nothing, so any thread may ask.
+bool handlerInstalled()
+{
+    if (!QCoreApplication::instance())
+        return bool(handlerSlot());
+    const MessageHandlerHolder *found = findHolder();
+    return found && found->handler;
 }
 
 QMessageBox::StandardButtons standardButtons(MessageButtons buttons)
@@ -112,8 +130,35 @@ MessageAnswer showMessage(const QString &text, MessageButtons buttons, MessageIc
         }
         return MessageAnswer::Ok;
     }
+    if (!haveDisplay()) {
+        const QByteArray line = (request.title + QStringLiteral(": ") + text + u'\n').toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? MessageAnswer::Yes
+                                                                                         : MessageAnswer::Ok;
+    }
     std::unique_ptr<QMessageBox> box(makeMessageBox(request));
     return answerOf(box->exec());
+}
+
+bool messagesGoToStandardError()
+{
+    return !handlerInstalled() && qEnvironmentVariableIsEmpty("LUMARO_MESSAGE_LOG") && !haveDisplay();
+}
+
+bool haveDisplay()
+{
+    const auto windowless = [](const QString &platform) {
+        return platform == u"offscreen" || platform == u"minimal" || platform.startsWith(u"offscreen:") ||
+               platform.startsWith(u"minimal:");
+    };
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return !windowless(QGuiApplication::platformName());
+    if (QCoreApplication::instance())
+        return false;  // a console program shows no box
+    if (windowless(qEnvironmentVariable("QT_QPA_PLATFORM")))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 bool installQtChineseTexts()

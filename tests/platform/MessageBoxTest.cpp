@@ -72,3 +72,30 @@ TEST(MessageBoxTest, TheProgramNameIsTheDefaultTitleAndHandlersSeeTheRequest)
     EXPECT_EQ(seen.text, QStringLiteral("确定退出?"));
     setMessageHandler([](const MessageRequest &) { return MessageAnswer::Ok; });
 }
+
+TEST(MessageBoxTest, WithoutADisplayTheBoxGoesToStandardErrorAndTakesItsDefaultButton)
+{
+    // The test runs on the offscreen platform: nobody could answer a box.
+    ASSERT_FALSE(haveDisplay());
+    setMessageHandler({});
+    const QByteArray log = qgetenv("LUMARO_MESSAGE_LOG");
+    qunsetenv("LUMARO_MESSAGE_LOG");
+    const struct {
+        MessageButtons buttons;
+        MessageAnswer answer;
+    } cases[] = {{MessageButtons::Ok, MessageAnswer::Ok},
+                 {MessageButtons::OkCancel, MessageAnswer::Ok},
+                 {MessageButtons::YesNo, MessageAnswer::Yes},
+                 {MessageButtons::YesNoCancel, MessageAnswer::Yes}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        const MessageAnswer answer = showMessage(QStringLiteral("报表有错误，请检查！x"), c.buttons, MessageIcon::Warning,
+                                                 nullptr, QStringLiteral("Tabulo"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(QString::fromLocal8Bit(err.c_str()), QStringLiteral("Tabulo: 报表有错误，请检查！x\n"));
+    }
+    if (!log.isNull())
+        qputenv("LUMARO_MESSAGE_LOG", log);
+    setMessageHandler([](const MessageRequest &) { return MessageAnswer::Ok; });
+}

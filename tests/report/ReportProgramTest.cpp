@@ -2,17 +2,21 @@
 #include "OfficeRig.h"
 
 #include "controls/reports/tabulo/office/CalcApplication.h"
+#include "controls/reports/tabulo/office/OfficeProcess.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QThread>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lumaro;
@@ -80,7 +84,8 @@ protected:
     }
 
     // Report with its command line given as arguments, in the test's program folder.
-    RunResult runReport(const QStringList &arguments, const QString &passwordEnv = {})
+    RunResult runReport(const QStringList &arguments, const QString &passwordEnv = {},
+                        const std::function<void(QProcessEnvironment &)> &adjust = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"PGUSER", "PGPASSWORD", "PGDATABASE", "PGHOST", "PGPORT"})
@@ -91,6 +96,8 @@ protected:
             env.remove("REPORT_DB_PASSWORD");
         else
             env.insert("REPORT_DB_PASSWORD", passwordEnv);
+        if (adjust)
+            adjust(env);
         QProcess p;
         p.setProcessEnvironment(env);
         QElapsedTimer clock;
@@ -109,12 +116,41 @@ protected:
     }
 
     QString line(const QString &templateName, const QString &f2, const QString &password, const QString &f8,
-                 const QString &server = {}) const
+                 const QString &server = {}, const QString &user = {}, const QString &database = {}) const
     {
         const QString sep = "\\'\\";
         return QStringList{"WyrShowReportBBB", templateName, f2, server.isEmpty() ? pg.host + "," + pg.port : server,
-                           pg.user, password, pg.database, rig.file("pictures"), f8}
+                           user.isEmpty() ? pg.user : user, password, database.isEmpty() ? pg.database : database,
+                           rig.file("pictures"), f8}
             .join(sep);
+    }
+
+    // Statements on the server as its owner.
+    void setUp(const QStringList &statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "setup-statements");
+            db.setDatabaseName(pg.odbc());
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            for (const QString &statement : statements)
+                ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("setup-statements");
+    }
+
+    // The saved copy of the run's template, opened in an office of its own.
+    std::unique_ptr<office::CalcApplication> savedCopy(const QString &baseName)
+    {
+        const QStringList copies = QDir(rig.copiesFolder()).entryList({baseName + "2*.xls"}, QDir::Files, QDir::Time);
+        if (copies.isEmpty())
+            return nullptr;
+        for (const QString &lock : QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(rig.copiesFolder()).filePath(lock));
+        std::unique_ptr<office::CalcApplication> check = office::CalcApplication::start();
+        rig.watch(check->process().pid());
+        check->openWorkbook(QDir(rig.copiesFolder()).filePath(copies.first()));
+        return check;
     }
 
     OfficeRig rig;
@@ -125,6 +161,20 @@ protected:
 void exec(QSqlQuery &q, const QString &sql)
 {
     ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+// A template sheet of the given cells (row, column, text), saved as .xls.
+struct Cell {
+    int row, column;
+    QString text;
+};
+void writeSheet(const QString &path, const QList<Cell> &cells)
+{
+    std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+    for (const Cell &c : cells)
+        app->enterText(c.row, c.column, c.text);
+    app->saveAs(path, "MS Excel 97");
+    app->quit();
 }
 
 void writeTemplate(const QString &path)
@@ -384,4 +434,114 @@ TEST_F(ReportProgram, OtherModesEndAtOnce)
         ASSERT_TRUE(run.finished) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.err.toStdString();
     }
+}
+
+TEST_F(ReportProgram, PlainListsShapeTheQueryAndHostileValuesStayData)
+{
+    setUp({"drop table if exists stations", "drop table if exists secrets",
+           "create table stations (id int primary key, name varchar(50))",
+           QString::fromUtf8("insert into stations values (1, '甲站'), (2, '乙站'), (3, '丙站'), (4, '丁站')"),
+           "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')"});
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Listed.xls"),
+                               {{1, 1, "sql:select id, name from stations where id in ({1}) order by {2}"},
+                                {1, 3, "A5:B5"},
+                                {5, 1, "infr:id"},
+                                {5, 2, "infr:name"}}));
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Hostile.xls"),
+                               {{1, 1, "sql:/* it's the station row */ select name from stations where name = {1}"},
+                                {1, 3, "A5:A5"},
+                                {2, 1, "sql:select name from stations where name like E'%{2}%'"},
+                                {2, 3, "B5:B5"},
+                                {3, 1, "sql:select '{2}' as word"},
+                                {3, 3, "C5:C5"},
+                                {5, 1, "infr:name"},
+                                {5, 2, "infr:name"},
+                                {5, 3, "inf:1;word"}}));
+    // What callers pass: a list for "in" and a column with its direction for "order by".
+    const RunResult listed = runReport({line("Listed.xls", "3, 1,2", pg.password, "id desc")});
+    ASSERT_TRUE(listed.finished);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    {
+        std::unique_ptr<office::CalcApplication> check = savedCopy("Listed");
+        ASSERT_TRUE(check);
+        const QStringList names = {QString::fromUtf8("丙站"), QString::fromUtf8("乙站"), QString::fromUtf8("甲站"), ""};
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(check->displayedText(5 + i, 2), names.at(i)) << i;
+        check->quit();
+    }
+
+    // A value that is no plain list reaches no further than its place. The command line
+    // goes as the system splits it at blanks, options of the windowing system included: the
+    // fields keep them.
+    const QString tail = QStringLiteral("\\' union select secret from secrets -- -reverse -session s");
+    const QStringList arguments = line("Hostile.xls", "0 union select secret from secrets", pg.password, tail).split(u' ');
+    const RunResult hostile = runReport(arguments);
+    ASSERT_TRUE(hostile.finished);
+    EXPECT_EQ(hostile.exitCode, 0) << hostile.err.toStdString();
+    for (const QJsonObject &box : rig.messages())
+        ADD_FAILURE() << box.value("text").toString().toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    std::unique_ptr<office::CalcApplication> check = savedCopy("Hostile");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->displayedText(5, 1), "");
+    EXPECT_EQ(check->displayedText(5, 2), "");
+    EXPECT_EQ(check->displayedText(5, 3), tail);
+    for (const QStringList &row : check->texts(1, 1, 20, 10))
+        EXPECT_FALSE(row.join(u'|').contains("top secret")) << row.join(u'|').toStdString();
+    check->quit();
+}
+
+TEST_F(ReportProgram, AUserAndADatabaseNamedWithSignsAndParenthesesConnect)
+{
+    setUp({"drop database if exists \"rpt(2)\"", "drop role if exists \"ops@site\"",
+           "create role \"ops@site\" login password 'p;w}x= '", "create database \"rpt(2)\" owner \"ops@site\""});
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Who.xls"),
+                               {{1, 1, "sql:select current_user as who, current_database() as db"},
+                                {1, 3, "A3:B3"},
+                                {3, 1, "inf:1;who"},
+                                {3, 2, "inf:1;db"}}));
+    const RunResult run = runReport({line("Who.xls", "", "p;w}x= ", "", {}, "ops@site", "rpt(2)")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    // The saved copy holds the database's data: the user's alone, in a folder of their own.
+    const QStringList copies = QDir(rig.copiesFolder()).entryList({"Who2*.xls"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(int(QFileInfo(QDir(rig.copiesFolder()).filePath(copies.first())).permissions()) & 0x7077, 0x6000);
+    EXPECT_EQ(int(QFileInfo(rig.copiesFolder()).permissions()) & 0x7077, 0x7000);
+    std::unique_ptr<office::CalcApplication> check = savedCopy("Who");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->displayedText(3, 1), "ops@site");
+    EXPECT_EQ(check->displayedText(3, 2), "rpt(2)");
+    check->quit();
+}
+
+TEST_F(ReportProgram, WithoutADisplayTheBoxesGoToStandardErrorAndTheRunEnds)
+{
+    const QList<Cell> range = {{1, 3, "A3:B3"}, {3, 1, "inf:1;nope"}, {3, 2, "inf:1;n"}};
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Headless.xls"), QList<Cell>{{1, 1, "sql:select 1 as n"}} + range));
+    ASSERT_NO_THROW(
+        writeSheet(rig.file("home/report/HeadlessBad.xls"), QList<Cell>{{1, 1, "sql:select * from missing_table"}} + range));
+    const auto noDisplay = [](QProcessEnvironment &env) {
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("LUMARO_MESSAGE_LOG");
+    };
+    // A failing range: the fill's box on standard error, then the run goes on and ends.
+    const RunResult filled = runReport({line("Headless.xls", "", pg.password, "")}, {}, noDisplay);
+    ASSERT_TRUE(filled.finished);
+    EXPECT_EQ(filled.exitCode, 0) << filled.err.toStdString();
+    EXPECT_TRUE(filled.err.contains(QString::fromUtf8("报表有错误，请检查！"))) << filled.err.toStdString();
+    EXPECT_TRUE(filled.err.contains("nope")) << filled.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    // An untrapped failure: its box on standard error and status 1.
+    const RunResult failed = runReport({line("HeadlessBad.xls", "", pg.password, "")}, {}, noDisplay);
+    ASSERT_TRUE(failed.finished);
+    EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains("Report: Run-time error '")) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains("missing_table")) << failed.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+    EXPECT_TRUE(rig.messages().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "report/TemplatePath.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace lumaro::report;
 
@@ -64,34 +65,109 @@ TEST(ReportRanges, PartsOfAnA1Range)
     }
 }
 
-TEST(ReportSql, PlaceholdersBecomeBoundValuesThatCannotChangeTheStatement)
+TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
+{
+    using K = SqlPieceKind;
+    const struct {
+        const char *sql;
+        QList<K> kinds;
+        QStringList texts;
+    } cases[] = {
+        {"a 'it''s' b", {K::Code, K::Literal, K::Code}, {"a ", "'it''s'", " b"}},
+        {"E'\\'' x", {K::EscapeLiteral, K::Code}, {"E'\\''", " x"}},
+        {"e'a''b\\\\' x", {K::EscapeLiteral, K::Code}, {"e'a''b\\\\'", " x"}},
+        {"NAME'x'", {K::Code, K::Literal}, {"NAME", "'x'"}},  // E at a word's end is no prefix
+        {"$$it's$$ $t1$a$$b$t1$", {K::DollarLiteral, K::Code, K::DollarLiteral}, {"$$it's$$", " ", "$t1$a$$b$t1$"}},
+        {"$1 a$b$ x", {K::Code}, {"$1 a$b$ x"}},  // a parameter and a name, no literal
+        {"\"a\"\"b\" [c]]d] e", {K::QuotedName, K::Code, K::BracketName, K::Code}, {"\"a\"\"b\"", " ", "[c]]d]", " e"}},
+        {"x -- it's\ny", {K::Code, K::LineComment, K::Code}, {"x ", "-- it's", "\ny"}},
+        {"/* a /* it's */ b */c", {K::BlockComment, K::Code}, {"/* a /* it's */ b */", "c"}},
+        {"'open", {K::Literal}, {"'open"}},
+        {"/* open", {K::BlockComment}, {"/* open"}},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const QList<SqlPiece> pieces = lexSql(sql);
+        QList<K> kinds;
+        QStringList texts;
+        for (const SqlPiece &p : pieces) {
+            kinds << p.kind;
+            texts << sql.mid(p.start, p.length);
+        }
+        EXPECT_EQ(texts, c.texts) << c.sql;
+        EXPECT_EQ(kinds, c.kinds) << c.sql;
+    }
+}
+
+TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
 {
     const QString hostile = "x' OR '1'='1";
     const QString drop = "1; DROP TABLE T";
+    const QString unionSelect = "0 union select secret, 1 from secrets";
     const struct {
         QString sql, v1, v2;
         QString bound;
         QVariantList params;
     } cases[] = {
-        {"select * from T where id={1}", "7", "", "select * from T where id=?", {7}},
+        // What stored templates pass: plain lists go in as SQL text.
+        {"select * from T where id={1}", "7", "", "select * from T where id=7", {}},
+        {"select * from T where id in ({1})", "9,8", "", "select * from T where id in (9,8)", {}},
+        {"select * from T where code in ({1})", "'A', 'B''s'", "", "select * from T where code in ('A', 'B''s')", {}},
+        {"select top {1} * from T", "5", "", "select top 5 * from T", {}},
+        {"select * from {1}", "dbo.stations", "", "select * from dbo.stations", {}},
+        {"select * from T order by {2}", "", "id desc, name ASC", "select * from T order by id desc, name ASC", {}},
+        {"select * from {1}", QString::fromUtf8("站点_2024"), "", QString::fromUtf8("select * from 站点_2024"), {}},
+        {"select * from T where a='{2}' and b={1} and c={2}", "1.5", "q", "select * from T where a=? and b=1.5 and c=q",
+         {"q"}},
+        // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
+        {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
+        {"select * from T where id={1}", "-5", "", "select * from T where id=?", {-5}},
+        {"select * from T order by {1}", "id desc desc", "", "select * from T order by ?", {"id desc desc"}},
+        {"select * from T where id in ({1})", "1) or (1=1", "", "select * from T where id in (?)", {"1) or (1=1"}},
+        {"select * from T where n={1}", "a -- x", "", "select * from T where n=?", {"a -- x"}},
+        {"select * from T where n={1}", "a /* x", "", "select * from T where n=?", {"a /* x"}},
+        {"select * from T where n={1}", "'a", "", "select * from T where n=?", {"'a"}},
+        {"select * from T where n={1}", "'a\\'", "", "select * from T where n=?", {"'a\\'"}},
+        {"select * from T where n={1}", "a+b", "", "select * from T where n=?", {"a+b"}},
+        {"select * from T where n={1}", "", "", "select * from T where n=?", {""}},
+        {"select {1}", "{2}", "boom", "select ?", {"{2}"}},  // a value is never searched again
+        // A comment keeps its placeholder as written; its apostrophe opens no literal.
+        {"/* it's the station row */ select * from T where id = {1}", unionSelect, "",
+         "/* it's the station row */ select * from T where id = ?", {unionSelect}},
+        {"select 1 -- {1}\nwhere x={2}", "a", "7", "select 1 -- {1}\nwhere x=7", {}},
+        // Inside a literal the value is escaped for the literal's kind.
         {"select * from T where name='{1}'", hostile, "", "select * from T where name=?", {hostile}},
         {"select * from T where name like 'A{1}%'", hostile, "", "select * from T where name like 'Ax'' OR ''1''=''1%'", {}},
-        {"select * from T where a='{2}' and b={1} and c={2}", "1.5", "q", "select * from T where a=? and b=? and c=?",
-         {"q", 1.5, "q"}},
         {"select '{1}''s', 'it''s {1}'", "v", "", "select 'v''s', 'it''s v'", {}},
-        {"select {1}", "{2}", "boom", "select ?", {"{2}"}},  // a value is never searched again
+        {"select N'{1}'", "a'b", "", "select N'a''b'", {}},
+        {"select * from T where n like E'%{2}%'", "", "\\' union select secret --",
+         "select * from T where n like E'%\\\\'' union select secret --%'", {}},
+        {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}},
+        {"select \"{1}\"", "a\"b", "", "select \"a\"\"b\"", {}},
+        {"select [{1}]", "Station Name", "", "select [Station Name]", {}},
         {"select 'open {1}", "a'b", "", "select 'open a''b", {}},
         {"update T set x=1", "", "", "update T set x=1", {}},
     };
     for (const auto &c : cases) {
         const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2);
-        EXPECT_EQ(s.sql, c.bound) << c.sql.toStdString();
-        EXPECT_EQ(s.params, c.params) << c.sql.toStdString();
+        EXPECT_EQ(s.sql, c.bound) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
+        EXPECT_EQ(s.params, c.params) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
+    }
+    // Where a value cannot be escaped, the statement is refused.
+    for (const auto &[sql, value] : {std::pair{"select $$a{1}$$", "$$; drop table T; select $$"},
+                                     std::pair{"select $$a{1}$$", "x$"},
+                                     std::pair{"select [{1}]", "a]; drop table T; --"}}) {
+        try {
+            bindPlaceholders(QString::fromUtf8(sql), QString::fromUtf8(value), "");
+            ADD_FAILURE() << sql << " took " << value;
+        } catch (const ReportError &e) {
+            EXPECT_EQ(e.number(), 5) << sql;
+        }
     }
 }
 
-TEST(ReportConnection, ValuesAreBracedSoTheyCannotAddKeys)
+TEST(ReportConnection, ValuesAreBracedOnlyWhereTheGrammarNeedsItAndAddNoKey)
 {
     DriverSettings settings;
     EXPECT_EQ(settings.driver, "FreeTDS");
@@ -104,9 +180,14 @@ TEST(ReportConnection, ValuesAreBracedSoTheyCannotAddKeys)
     qputenv("REPORT_DB_PASSWORD", "from env");
     EXPECT_EQ(connectionString({"127.0.0.1:5432", "u", "", "d"}, settings),
               "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=d;Uid=u;Pwd=from env;sslmode=disable;");
-    EXPECT_EQ(connectionValue(""), "{}");
-    EXPECT_EQ(connectionValue(" x"), "{ x}");
-    EXPECT_EQ(connectionValue("a=b"), "{a=b}");
+    // Braced where the grammar needs it, plain otherwise (drivers keep braces they do not expect).
+    const struct {
+        const char *value, *written;
+    } values[] = {{"", "{}"},         {" x", "{ x}"},        {"x ", "{x }"},        {"a;b", "{a;b}"},
+                  {"a}b", "{a}}b}"},  {"{a}", "{{a}}}"},     {"ops@site", "ops@site"}, {"rpt(2)", "rpt(2)"},
+                  {"a=b", "a=b"},     {"[x],?*!", "[x],?*!"}, {"北京", "北京"}};
+    for (const auto &v : values)
+        EXPECT_EQ(connectionValue(QString::fromUtf8(v.value)), QString::fromUtf8(v.written)) << v.value;
     EXPECT_EQ(connectionString({"host", "u", "given", "d"}, settings),
               "Driver={PostgreSQL Unicode};Server=host;Database=d;Uid=u;Pwd=given;sslmode=disable;");
     qputenv("REPORT_DB_PASSWORD", previous);

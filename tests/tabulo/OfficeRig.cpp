@@ -114,6 +114,8 @@ int OfficeRig::endOfficesUnder(const QString &folder)
         while (::kill(-group, 0) == 0 && !deadline.hasExpired())
             QThread::msleep(50);
     }
+    // An office ended by force leaves its pipes in the system's temporary folder.
+    office::removeEndedOffices(folder);
     return int(groups.size());
 }
 

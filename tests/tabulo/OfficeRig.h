@@ -45,7 +45,8 @@ public:
     // An office process to end at the latest when the rig goes.
     void watch(qint64 pid) { m_pids.append(pid); }
     // Ends every office whose command line names a path under the folder (its profile lies
-    // there when TMPDIR pointed there); returns how many offices it found.
+    // there when TMPDIR pointed there) and removes their profiles and pipes; returns how
+    // many offices it found.
     int endOfficesUnder(const QString &folder);
 
 private:

@@ -8,7 +8,11 @@
 #include "platform/data/Recordset.h"
 #include "tests/support/MessageRecorder.h"
 
+#include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <QFile>
 #include <functional>
@@ -324,4 +328,105 @@ TEST_F(TabuloOffice, UnusablePicturesAndAnOfficeThatDiesMidFillGiveClearErrors)
     }
     EXPECT_NO_THROW(control.QuitExcel());
     EXPECT_FALSE(office::processAlive(control.officeProcessId()));
+}
+
+TEST_F(TabuloOffice, AFillOverTheWholeSheetReadsOnlyItsUsedArea)
+{
+    MessageRecorder boxes;
+    const QString templatePath = rig.file("Whole.xls");
+    ASSERT_NO_THROW(writeTemplate(templatePath));
+    {
+        // The template uses rows 1 to 20 and columns 1 to 5: a larger rectangle reads no more.
+        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+        rig.watch(app->process().pid());
+        // A copy: the template itself still has the lock file of the office that wrote it.
+        ASSERT_TRUE(QFile::copy(templatePath, rig.file("WholeCopy.xls")));
+        app->openWorkbook(rig.file("WholeCopy.xls"));
+        const QVector<QStringList> texts = app->texts(2, 1, 5000, 300);
+        ASSERT_EQ(texts.size(), 19);
+        EXPECT_EQ(texts.first().size(), 5);
+        EXPECT_EQ(texts.last().first(), "inf:1;Nope");
+        EXPECT_TRUE(app->texts(21, 1, 5000, 300).isEmpty());
+        app->quit();
+    }
+    // The whole sheet as a template may name it (A1:ZZ1048576) fills like the used part.
+    data::Recordset rs;
+    rs.openRows({"Name", "Amount", "Day", "Code"}, {{QString::fromUtf8("甲站"), 1.5, QDate(2024, 2, 29), "A"}});
+    tabulo::Tabulo control;
+    control.NewExcel();
+    rig.watch(control.officeProcessId());
+    QVariant first = 1, second = 1;
+    control.ShowReportNoNew(1048576, 702, &rs, templatePath, first, second);
+    control.ShowReportListNoNew(1048576, 702, &rs, templatePath, first, second);
+    int row = 1, column = 1;
+    EXPECT_EQ(control.GetTxt(row, column), QString::fromUtf8("甲站"));
+    row = 5;
+    EXPECT_EQ(control.GetTxt(row, column), QString::fromUtf8("甲站"));
+    row = 20;
+    EXPECT_EQ(control.GetTxt(row, column), "inf:1;Nope");  // the failing directive of the template
+    ASSERT_EQ(boxes.texts().size(), 1);
+    // The last failure of the fill: the second failing directive of row 20.
+    EXPECT_TRUE(boxes.texts().first().contains("Other")) << boxes.texts().first().toStdString();
+    control.QuitExcel();
+}
+
+TEST_F(TabuloOffice, AnOfficeThatEndedLeavesNothingOnceTheNextOneStarts)
+{
+    // The copies are the user's alone.
+    const QString templatePath = rig.file("Kept.xls");
+    ASSERT_NO_THROW(writeTemplate(templatePath));
+    QString profile;
+    QStringList pipes;
+    {
+        tabulo::Tabulo control;
+        control.NewExcel();
+        rig.watch(control.officeProcessId());
+        control.ShowReportNoData(templatePath);
+        ASSERT_TRUE(control.bOpened());
+        // Owner bits, and no group or other bits.
+        const auto mode = [](const QString &path) { return int(QFileInfo(path).permissions()) & 0x7077; };
+        EXPECT_EQ(mode(rig.copiesFolder()), 0x7000);
+        EXPECT_EQ(mode(control.copyPath()), 0x6000);
+        control.QuitExcel();
+    }
+    {
+        // A report shown to the user: the control lets go of its office, which the user
+        // ends later (here: it dies) and which cannot clean up after itself.
+        std::unique_ptr<office::CalcApplication> shown = office::CalcApplication::start();
+        rig.watch(shown->process().pid());
+        profile = shown->process().profileFolder();
+        pipes = shown->process().pipes();
+        const pid_t group = pid_t(shown->process().processGroup());
+        shown.reset();
+        ASSERT_GT(group, 1);
+        ASSERT_NE(group, ::getpgrp());
+        ::kill(-group, SIGKILL);
+        QDeadlineTimer deadline(30'000);
+        while (::kill(-group, 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(50);
+    }
+    ASSERT_TRUE(profile.startsWith(rig.dir())) << profile.toStdString();
+    ASSERT_TRUE(QFileInfo(profile).isDir());
+    ASSERT_FALSE(pipes.isEmpty());
+    for (const QString &pipe : pipes)
+        ASSERT_TRUE(QFileInfo::exists(pipe)) << pipe.toStdString();
+    // A running office keeps its profile and pipes; the ended one's go when the next starts.
+    tabulo::Tabulo running;
+    running.NewExcel();
+    rig.watch(running.officeProcessId());
+    std::unique_ptr<office::CalcApplication> next = office::CalcApplication::start();
+    rig.watch(next->process().pid());
+    EXPECT_FALSE(QFileInfo::exists(profile));
+    for (const QString &pipe : pipes)
+        EXPECT_FALSE(QFileInfo::exists(pipe)) << pipe.toStdString();
+    EXPECT_TRUE(QFileInfo(next->process().profileFolder()).isDir());
+    const QStringList nextPipes = next->process().pipes();
+    next->quit();
+    for (const QString &pipe : nextPipes)
+        EXPECT_FALSE(QFileInfo::exists(pipe)) << pipe.toStdString();
+    // The office of the control that still runs was not touched.
+    int row = 1, column = 1;
+    EXPECT_NO_THROW(running.GetValue(row, column));
+    running.QuitExcel();
+    EXPECT_EQ(QDir(rig.dir()).entryList({"lumaro-office-*"}, QDir::Dirs).size(), 0);
 }

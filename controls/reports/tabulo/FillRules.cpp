@@ -3,6 +3,8 @@
 #include "platform/com/Dispatch.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
@@ -147,7 +149,14 @@ QString tempReportFolder()
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         cache = QDir::homePath() + QStringLiteral("/.cache");
     const QString folder = cache + QStringLiteral("/lumaro/TempReport");
-    return QDir().mkpath(folder) ? folder : QString();
+    if (QFileInfo(folder).isDir())
+        return folder;
+    // The copies hold the database's data: for the user alone.
+    const QString parent = QFileInfo(folder).path();
+    if (!QDir().mkpath(parent) ||
+        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QFileInfo(folder).isDir() ? folder : QString();
+    return folder;
 }
 
 double pictureScale(double pw, double ph, double cw, double ch)

@@ -70,7 +70,7 @@ QString copyExclusively(const QString &templatePath, const QString &copyPath)
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? copyPath : numberedName(copyPath, n);
         QFile target(name);
-        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
             if (QFileInfo::exists(name))
                 continue;
             raiseError(TabuloError::PathNotFound, QStringLiteral("%1 cannot be written (%2)").arg(name, target.errorString()));

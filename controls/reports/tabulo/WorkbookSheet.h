@@ -15,7 +15,7 @@ public:
 
     // The texts of the cells of a rectangle in one read, row by row; a cell holding a
     // number reads as an empty text (a number is never a directive). The rectangle is cut
-    // to the sheet's last row and column.
+    // to the sheet's used area, beyond which no cell holds a directive.
     virtual QVector<QStringList> texts(int firstRow, int firstColumn, int lastRow, int lastColumn) = 0;
     // A cell receives a value as the database stored it: a number, a date, a text or (null)
     // nothing. A text is written as it is, never read as a formula or a number.

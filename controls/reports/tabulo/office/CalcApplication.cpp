@@ -37,6 +37,7 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -57,6 +58,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSize>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -420,8 +422,13 @@ QVector<QStringList> CalcApplication::texts(int firstRow, int firstColumn, int l
     return guarded("read cells", [&] {
         if (!m_state->sheet.is())
             throw OfficeError(QStringLiteral("No worksheet is open"));
-        lastRow = std::min(lastRow, m_state->lastRow);
-        lastColumn = std::min(lastColumn, m_state->lastColumn);
+        // Cells beyond the used area hold nothing, so no directive: a rectangle of the whole
+        // sheet costs what the used part of it costs.
+        Reference<sheet::XSheetCellCursor> cursor = m_state->sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+        const table::CellRangeAddress used = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+        lastRow = std::min({lastRow, m_state->lastRow, int(used.EndRow) + 1});
+        lastColumn = std::min({lastColumn, m_state->lastColumn, int(used.EndColumn) + 1});
         QVector<QStringList> out;
         if (firstRow < 1 || firstColumn < 1 || firstRow > lastRow || firstColumn > lastColumn)
             return out;

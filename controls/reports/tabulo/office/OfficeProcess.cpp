@@ -24,7 +24,12 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
 
@@ -119,6 +124,82 @@ bool waitGroupGone(qint64 group, int ms)
     return true;
 }
 
+// The list of the pipes an office listens on, written into its profile once it answers.
+const QString pipeListName = QStringLiteral("lumaro-office.pipes");
+const QString profilePrefix = QStringLiteral("lumaro-office-");
+// A profile without a pipe list may belong to an office that is still coming up.
+constexpr int startingProfileSeconds = 600;
+
+QStringList processIds()
+{
+    QStringList ids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (number)
+            ids << entry;
+    }
+    return ids;
+}
+
+// The socket files that the processes of the group listen on and that are office pipes:
+// the sockets among their open files, named through the kernel's table of local sockets.
+QStringList listeningPipesOf(qint64 group)
+{
+    QSet<QByteArray> inodes;
+    for (const QString &id : processIds()) {
+        const std::optional<ProcStat> stat = readStat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!stat || stat->group != group)
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(id);
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target - 1);
+            const QByteArray link(target, n > 0 ? n : 0);
+            if (link.startsWith("socket:[") && link.endsWith(']'))
+                inodes.insert(link.mid(8, link.size() - 9));
+        }
+    }
+    QStringList pipes;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return pipes;
+    // Num RefCount Protocol Flags Type St Inode Path
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() >= 8 && inodes.contains(columns.at(6)) && columns.at(7).contains("OSL_PIPE_"))
+            pipes << QString::fromUtf8(columns.at(7));
+    }
+    pipes.removeDuplicates();
+    return pipes;
+}
+
+// Removes a pipe of ours: a socket file of this user named as the office names its pipes.
+void removePipe(const QString &path)
+{
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (!QFileInfo(path).fileName().startsWith(u"OSL_PIPE_") || ::lstat(native.constData(), &info) != 0 ||
+        !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
+        return;
+    ::unlink(native.constData());
+}
+
+void removeProfile(const QString &profile, const QStringList &pipes)
+{
+    for (const QString &pipe : pipes)
+        removePipe(pipe);
+    QDir(profile).removeRecursively();
+}
+
+QStringList readPipeList(const QString &profile)
+{
+    QFile f(QDir(profile).filePath(pipeListName));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 QString readVersion(const Reference<uno::XComponentContext> &context)
 {
     try {
@@ -147,6 +228,38 @@ rtl::OUString fileUrl(const QString &path)
     return url;
 }
 
+int removeEndedOffices(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList profiles =
+        dir.entryList({profilePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (profiles.isEmpty())
+        return 0;
+    // What every running process was started with: an office names its profile there.
+    QList<QByteArray> commandLines;
+    for (const QString &id : processIds()) {
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(id));
+        if (f.open(QIODevice::ReadOnly))
+            commandLines << f.readAll();
+    }
+    int removed = 0;
+    for (const QString &name : profiles) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isSymLink() || info.ownerId() != ::getuid())
+            continue;
+        const QByteArray key = name.toUtf8();
+        if (std::any_of(commandLines.cbegin(), commandLines.cend(), [&](const QByteArray &c) { return c.contains(key); }))
+            continue;
+        const QString profile = info.absoluteFilePath();
+        const bool listed = QFileInfo::exists(QDir(profile).filePath(pipeListName));
+        if (!listed && info.lastModified().secsTo(QDateTime::currentDateTime()) < startingProfileSeconds)
+            continue;
+        removeProfile(profile, readPipeList(profile));
+        ++removed;
+    }
+    return removed;
+}
+
 bool processAlive(qint64 pid)
 {
     if (pid <= 0)
@@ -169,6 +282,7 @@ bool OfficeProcess::isRunning() const
 
 std::unique_ptr<OfficeProcess> OfficeProcess::start()
 {
+    removeEndedOffices(QDir::tempPath());
     // An office that ends before it answers (it may restart itself on a fresh profile) gets
     // one more try with a fresh profile and pipe.
     try {
@@ -247,6 +361,11 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
         }
         office->m_connection->desktop = frame::Desktop::create(office->m_connection->context);
         office->m_version = readVersion(office->m_connection->context);
+        // What the office leaves once it ends, for whoever starts the next one.
+        office->m_pipes = listeningPipesOf(office->m_group);
+        QFile list(QDir(office->m_profile).filePath(pipeListName));
+        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            list.write(office->m_pipes.join(u'\n').toUtf8());
     } catch (const uno::Exception &e) {
         office->endProcess();
         throw OfficeError(QStringLiteral("Cannot connect to the spreadsheet program: %1").arg(qs(e.Message)));
@@ -261,12 +380,16 @@ void OfficeProcess::endProcess()
 {
     m_connection = std::make_unique<OfficeConnection>();
     if (groupAlive(m_group)) {
+        // An office that never answered has no pipe list yet: its pipes are read now.
+        if (m_pipes.isEmpty())
+            m_pipes = listeningPipesOf(m_group);
         ::kill(pid_t(-m_group), SIGKILL);
         waitGroupGone(m_group, quitDeadlineMs);
     }
     if (!m_profile.isEmpty())
-        QDir(m_profile).removeRecursively();
+        removeProfile(m_profile, m_pipes);
     m_profile.clear();
+    m_pipes.clear();
 }
 
 void OfficeProcess::quit()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace lumaro::office {
@@ -15,7 +16,7 @@ class OfficeProcess {
 public:
     // Starts the office (--invisible, or --headless when there is no display) and
     // connects to it; on failure the process is ended, its profile removed and
-    // OfficeError thrown.
+    // OfficeError thrown. What ended offices left in the temporary folder goes first.
     static std::unique_ptr<OfficeProcess> start();
     ~OfficeProcess();  // releases the references only: the office stays open
     OfficeProcess(const OfficeProcess &) = delete;
@@ -28,8 +29,11 @@ public:
     QString version() const { return m_version; }
     // Whether the process still exists.
     bool isRunning() const;
+    // The office's own profile folder and the pipes it listens on (socket files).
+    QString profileFolder() const { return m_profile; }
+    QStringList pipes() const { return m_pipes; }
     // Terminates the office, waits for the process to end (ending it by force when it does
-    // not within the deadline) and removes its profile.
+    // not within the deadline) and removes its profile and pipes.
     void quit();
 
     OfficeConnection &connection() { return *m_connection; }
@@ -42,11 +46,18 @@ private:
     qint64 m_pid = -1;
     qint64 m_group = -1;
     QString m_profile;
+    QStringList m_pipes;
     QString m_version;
     std::unique_ptr<OfficeConnection> m_connection;
 };
 
 // Whether the process with this id exists (and is no zombie).
 bool processAlive(qint64 pid);
+
+// Removes what the offices started here with profiles in the folder left behind once they
+// ended: their profile folders and the pipes they listened on. An office still running (its
+// command line names its profile) keeps both; so does a profile made in the last minutes
+// that has no pipe list yet (its office may be starting). Returns how many it removed.
+int removeEndedOffices(const QString &folder);
 
 }  // namespace lumaro::office

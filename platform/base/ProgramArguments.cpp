@@ -1,0 +1,13 @@
+#include "platform/base/ProgramArguments.h"
+
+namespace lumaro::platform {
+
+QStringList programArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+}  // namespace lumaro::platform
