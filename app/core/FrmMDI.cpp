@@ -593,6 +593,7 @@ void FrmMDI::RebuildStationTree()
 {
     TreeView1->clear();
     SelectedNode = nullptr;
+    m_stationsRead = true;
 
     auto *live = Windows::get<FrmRealTimeMonitoring>();
     live->Combo1->clear();
@@ -662,8 +663,10 @@ void FrmMDI::getStations(const QString &portEntry)
     if (!portNode || portNode->childCount() > 0)
         return;
     const auto stations = StationsOnPort(portEntry);
-    if (!stations)
+    if (!stations) {
+        m_stationsRead = false;
         return;
+    }
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     auto *logger = Windows::get<FrmMaintenanceRecord>();
     QHash<QString, QString> stationOfAddress;
@@ -742,7 +745,8 @@ void FrmMDI::setStationEnabled()
     // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
         FillStationPicker(picker, answeredNames);
-    AppendLogLine(QStringLiteral("刷新所有站点成功"));
+    if (m_stationsRead)
+        AppendLogLine(QStringLiteral("刷新所有站点成功"));
 }
 
 void FrmMDI::openStationDialog(bool add, bool update, bool remove, bool fields)

@@ -123,6 +123,9 @@ private:
 
     QPointer<Login> m_login;
     QString m_log;
+    // Every port's stations of the current reload could be read; a reload whose
+    // stations could not be read does not report success after discovery.
+    bool m_stationsRead = true;
 };
 
 }  // namespace lumaro::core

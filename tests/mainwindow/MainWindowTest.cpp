@@ -6,6 +6,7 @@
 #include "app/core/PortList.h"
 #include "app/core/ProgramWindows.h"
 #include "app/core/Settings.h"
+#include "app/core/StationDatabase.h"
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -211,6 +213,34 @@ TEST_F(MainWindowTest, DiscoveryResultMarksTreeAndFillsPickers)
     EXPECT_EQ(picture("COM1,9600,2"), 3);
     EXPECT_EQ(picture("COM2,9600,2"), 2);
     EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]刷新所有站点成功")));
+}
+
+TEST_F(MainWindowTest, OnlyAReloadThatReadTheStationsReportsSuccess)
+{
+    // The same port list, first over a usable station database, then over one whose
+    // station table is gone: discovery ends both times, only the first reports success.
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    openMain();
+    auto *poller = Windows::get<PollerWindow>();
+    const QString done = QString::fromUtf8("]刷新所有站点成功");
+    const auto discoveryEnded = [&] { return loaderDone() && !poller->Timer4->isEnabled(); };
+    struct Case {
+        const char *name;
+        const char *spoil;  // statement that makes the database unusable, or none
+        bool success;
+    };
+    for (const Case &c : {Case{"usable", nullptr, true}, Case{"no station table", "drop table Station", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.spoil) {
+            StationConnection connection;
+            ASSERT_TRUE(QSqlQuery(connection.database()).exec(QString::fromLatin1(c.spoil)));
+            main->ReloadStations();
+        }
+        ASSERT_TRUE(waitUntil(discoveryEnded, 10000));
+        const QString reload = main->logText().section(QString::fromUtf8("刷新所有站点，请稍等..."), -1);
+        EXPECT_EQ(reload.contains(done), c.success) << reload.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, LoggerSettingsTimerSetsThePollInterval)
