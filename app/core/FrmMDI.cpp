@@ -356,6 +356,15 @@ void FrmMDI::OpenMaximized()
 void FrmMDI::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // The title names the maximized child in front, as "Lumaro - [实时监控]". A
+    // maximized child of the client area writes its caption into the title on its own,
+    // also later, when it is activated or restored, after the title it found when it
+    // was first maximized, which may name another child: "Lumaro - [日常监控] - [实时监控]".
+    // Whatever set it, the title is put back to the one child in front.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != frontCaption()) {
+        showFrontCaption();
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
@@ -524,14 +533,16 @@ void FrmMDI::putInFront(QMdiSubWindow *frame)
     showFrontCaption();
 }
 
+QString FrmMDI::frontCaption() const
+{
+    const QMdiSubWindow *front = MdiArea ? frontChild() : nullptr;
+    const QString caption = front ? front->widget()->windowTitle() : QString();
+    return caption.isEmpty() ? QStringLiteral("Lumaro") : QStringLiteral("Lumaro - [%1]").arg(caption);
+}
+
 void FrmMDI::showFrontCaption()
 {
-    // The title names the maximized child in front, as "Lumaro - [实时监控]". The
-    // client area only ever adds a caption to the title it found, and leaves a stale
-    // one when the child in front has none (the overview) or when no child is left.
-    const QMdiSubWindow *front = frontChild();
-    const QString caption = front ? front->widget()->windowTitle() : QString();
-    setWindowTitle(caption.isEmpty() ? QStringLiteral("Lumaro") : QStringLiteral("Lumaro - [%1]").arg(caption));
+    setWindowTitle(frontCaption());
 }
 
 void FrmMDI::bringFrontChildForward()

@@ -114,6 +114,7 @@ private:
     void putInFront(QMdiSubWindow *frame);
     void bringFrontChildForward();
     void showFrontCaption();
+    QString frontCaption() const;
     void setPaneVisible(QWidget *pane, bool visible);
     void appendReloadLine();
     void setLogText(const QString &text);

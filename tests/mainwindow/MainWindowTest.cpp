@@ -742,15 +742,23 @@ TEST_F(MainWindowTest, TheTitleNamesTheChildInFront)
         QString title;
     };
     // The overview has no caption: with it in front the title is the program's name.
+    // Each title is checked once the events of the step have run: the client area
+    // rewrites the title after a child is activated, not while it is shown.
     const Step steps[] = {
+        {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
+        {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
         {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
         {main->GlobalMonitoring, false, QStringLiteral("Lumaro")},
         {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
+        {main->HlstoryMonitoring, false, QString::fromUtf8("Lumaro - [历史监控]")},
         {main->GlobalMonitoring, false, QStringLiteral("Lumaro")},
         {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
         {nullptr, true, QStringLiteral("Lumaro")},
+        {nullptr, true, QString::fromUtf8("Lumaro - [历史监控]")},
         {nullptr, true, QString::fromUtf8("Lumaro - [日常监控]")},
         {nullptr, true, QStringLiteral("Lumaro")},
+        {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
+        {main->RefreshAllStations, false, QString::fromUtf8("Lumaro - [日常监控]")},
     };
     int i = 0;
     for (const Step &step : steps) {
@@ -760,5 +768,11 @@ TEST_F(MainWindowTest, TheTitleNamesTheChildInFront)
         if (step.closeFront)
             main->frontChild()->close();
         EXPECT_EQ(main->windowTitle(), step.title);
+        lumaro::test::spin(100);
+        EXPECT_EQ(main->windowTitle(), step.title);
     }
+    // The loader shows the overview behind the page in front.
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    lumaro::test::spin(100);
+    EXPECT_EQ(main->windowTitle(), QString::fromUtf8("Lumaro - [日常监控]"));
 }
