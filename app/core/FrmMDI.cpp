@@ -323,6 +323,7 @@ void FrmMDI::buildPanes()
     logLayout->setContentsMargins(0, 0, 0, 0);
     Text1 = new QPlainTextEdit(Picture14);
     Text1->setReadOnly(true);
+    m_logBox = new LogBox(Text1, this);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logLayout->addWidget(Text1);
 
@@ -428,23 +429,17 @@ void FrmMDI::upUsers(const QString &user)
 
 void FrmMDI::AppendLogLine(const QString &message)
 {
-    setLogText(AppendedLog(m_log, message, QDateTime::currentDateTime()));
+    m_logBox->append(message, QDateTime::currentDateTime());
 }
 
 void FrmMDI::appendReloadLine()
 {
-    setLogText(AppendedLog(m_log, QStringLiteral("刷新所有站点，请稍等..."), QDateTime::currentDateTime(),
-                           /*noBreakWhenEmpty=*/true));
+    m_logBox->append(QStringLiteral("刷新所有站点，请稍等..."), QDateTime::currentDateTime(), /*noBreakWhenEmpty=*/true);
 }
 
-void FrmMDI::setLogText(const QString &text)
+const QString &FrmMDI::logText() const
 {
-    // The box turns CR LF into paragraphs; the log keeps its own text so the cut
-    // counts the characters that were written.
-    m_log = text;
-    Text1->setPlainText(text);
-    Text1->moveCursor(QTextCursor::End);
-    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
+    return m_logBox->text();
 }
 
 void FrmMDI::LogOffClick()
@@ -602,6 +597,7 @@ QTreeWidgetItem *FrmMDI::nodeByKey(const QString &key) const
 
 void FrmMDI::RebuildStationTree()
 {
+    m_portLoad.reset();
     TreeView1->clear();
     SelectedNode = nullptr;
     m_stationsRead = true;
@@ -646,6 +642,9 @@ void FrmMDI::ReloadStations()
 
 void FrmMDI::loaderTick()
 {
+    // The stations of the port before are still being added.
+    if (m_portLoad)
+        return;
     const QStringList ports = loadPorts();
     ++PortCounter;
     if (PortCounter <= ports.size()) {
@@ -673,27 +672,45 @@ void FrmMDI::getStations(const QString &portEntry)
     // A port listed twice is loaded once.
     if (!portNode || portNode->childCount() > 0)
         return;
-    const auto stations = StationsOnPort(portEntry);
-    if (!stations) {
-        m_stationsRead = false;
+    m_portLoad = std::make_unique<PortLoad>();
+    m_portLoad->portEntry = portEntry;
+    addPortStations();
+}
+
+void FrmMDI::addPortStations()
+{
+    // A port of many thousand stations is read and added a page at a time, one page per
+    // event, so the window goes on reacting meanwhile; the loader takes the next port
+    // once the last page is in.
+    constexpr int kStationsPerPage = 1000;
+    if (!m_portLoad)
+        return;
+    PortLoad &load = *m_portLoad;
+    QTreeWidgetItem *portNode = nodeByKey(load.portEntry);
+    const auto page = portNode ? StationsOnPortPage(load.portEntry, load.lastRow, kStationsPerPage) : std::nullopt;
+    if (!page) {
+        // Nodes and rows added before stay; the rest of this port is not listed.
+        if (portNode)
+            m_stationsRead = false;
+        m_portLoad.reset();
         return;
     }
+    load.lastRow = page->lastRow;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     auto *logger = Windows::get<FrmMaintenanceRecord>();
-    QHash<QString, QString> stationOfAddress;
-    for (const StationRecord &station : *stations) {
-        const QString key = portEntry + u',' + station.DeviceID;
+    for (const StationRecord &station : page->stations) {
+        const QString key = load.portEntry + u',' + station.DeviceID;
         // Two stations that one address reaches cannot both be asked; the first keeps
         // the address and the operator is told about the other. The address is the one
         // a frame would carry: "1", "01" and " 1 " all reach device 1.
         const auto id = SendableDeviceId(station.DeviceID);
         const QString address = id ? QString::number(*id) : station.DeviceID;
-        if (const auto twin = stationOfAddress.constFind(address); twin != stationOfAddress.cend()) {
+        if (const auto twin = load.stationOfAddress.constFind(address); twin != load.stationOfAddress.cend()) {
             AppendLogLine(QStringLiteral("站点 %1 与站点 %2 的设备ID相同（%3），未加载")
-                              .arg(station.StationName, *twin, portEntry + u',' + address));
+                              .arg(station.StationName, *twin, load.portEntry + u',' + address));
             continue;
         }
-        stationOfAddress.insert(address, station.StationName);
+        load.stationOfAddress.insert(address, station.StationName);
         const int row = overview->rows();
         addNode(portNode, key, station.StationName, 2)->setData(0, kRowRole, row);
         overview->setRows(row + 1);
@@ -705,19 +722,25 @@ void FrmMDI::getStations(const QString &portEntry)
         logger->VSFlexGrid1->setTextMatrix(loggerRow, 2, station.DeviceID);
         logger->Timer1->setEnabled(true);
     }
+    if (page->complete) {
+        m_portLoad.reset();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, token = m_portLoad.get()] {
+        if (m_portLoad.get() == token)
+            addPortStations();
+    });
 }
 
 void FrmMDI::reportUnlistedStations()
 {
     // A station whose port entry is no longer configured is listed nowhere and never
     // polled; say so instead of letting it vanish silently.
-    const auto all = AllStations();
-    if (!all)
+    const auto unlisted = StationsNotOnPorts(loadPorts());
+    if (!unlisted)
         return;
-    const QStringList ports = loadPorts();
-    for (const StationRecord &station : *all)
-        if (!ports.contains(station.Port))
-            AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
+    for (const StationRecord &station : *unlisted)
+        AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
 }
 
 void FrmMDI::setStationEnabled()
