@@ -673,6 +673,7 @@ void FrmMDI::getStations(const QString &portEntry)
     if (!portNode || portNode->childCount() > 0)
         return;
     m_portLoad = std::make_unique<PortLoad>();
+    m_portLoad->number = ++m_portLoads;
     m_portLoad->portEntry = portEntry;
     addPortStations();
 }
@@ -726,8 +727,9 @@ void FrmMDI::addPortStations()
         m_portLoad.reset();
         return;
     }
-    QTimer::singleShot(0, this, [this, token = m_portLoad.get()] {
-        if (m_portLoad.get() == token)
+    // A reload meanwhile starts another load, which this page's successor is not part of.
+    QTimer::singleShot(0, this, [this, load = load.number] {
+        if (m_portLoad && m_portLoad->number == load)
             addPortStations();
     });
 }

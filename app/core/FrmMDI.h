@@ -130,11 +130,13 @@ private:
     LogBox *m_logBox = nullptr;
     // The stations of the port being added, and how far they are.
     struct PortLoad {
+        quint64 number = 0;  // counts the loads of the run
         QString portEntry;
         qint64 lastRow = 0;  // where the last page read ended
         QHash<QString, QString> stationOfAddress;  // address -> the station that has it
     };
     std::unique_ptr<PortLoad> m_portLoad;
+    quint64 m_portLoads = 0;
     // Every port's stations of the current reload could be read; a reload whose
     // stations could not be read does not report success after discovery.
     bool m_stationsRead = true;

@@ -321,6 +321,17 @@ TEST_F(MainWindowTest, APortOfManyStationsLoadsPageByPage)
     EXPECT_TRUE(log.contains(QString::fromUtf8("站点 s2499 与站点 s19 的设备ID相同（COM1,9600,20）"))) << "the third page too";
     EXPECT_TRUE(log.contains(QString::fromUtf8("站点 stray 的通讯端口 COM7,9600 未配置")));
     EXPECT_TRUE(Windows::get<PollerWindow>()->Timer4->isEnabled());
+
+    // A reload while a port's pages are still being added starts over: nothing of the
+    // earlier load is added twice.
+    main->RebuildStationTree();
+    main->getStations("COM1,9600");
+    EXPECT_EQ(main->nodeByKey("COM1,9600")->childCount(), 20) << "the first page at once";
+    main->ReloadStations();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 20000));
+    lumaro::test::spin(50);
+    EXPECT_EQ(column(Windows::get<PollerWindow>()->VsFList1, 0), expected);
+    EXPECT_EQ(main->nodeByKey("COM1,9600")->childCount(), 120);
 }
 
 TEST_F(MainWindowTest, LoggerSettingsTimerSetsThePollInterval)
