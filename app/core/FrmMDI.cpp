@@ -323,6 +323,7 @@ void FrmMDI::buildPanes()
     logLayout->setContentsMargins(0, 0, 0, 0);
     Text1 = new QPlainTextEdit(Picture14);
     Text1->setReadOnly(true);
+    m_logBox = new LogBox(Text1, this);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logLayout->addWidget(Text1);
 
@@ -356,6 +357,15 @@ void FrmMDI::OpenMaximized()
 void FrmMDI::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // The title names the maximized child in front, as "Lumaro - [实时监控]". A
+    // maximized child of the client area writes its caption into the title on its own,
+    // also later, when it is activated or restored, after the title it found when it
+    // was first maximized, which may name another child: "Lumaro - [日常监控] - [实时监控]".
+    // Whatever set it, the title is put back to the one child in front.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != frontCaption()) {
+        showFrontCaption();
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
@@ -419,23 +429,17 @@ void FrmMDI::upUsers(const QString &user)
 
 void FrmMDI::AppendLogLine(const QString &message)
 {
-    setLogText(AppendedLog(m_log, message, QDateTime::currentDateTime()));
+    m_logBox->append(message, QDateTime::currentDateTime());
 }
 
 void FrmMDI::appendReloadLine()
 {
-    setLogText(AppendedLog(m_log, QStringLiteral("刷新所有站点，请稍等..."), QDateTime::currentDateTime(),
-                           /*noBreakWhenEmpty=*/true));
+    m_logBox->append(QStringLiteral("刷新所有站点，请稍等..."), QDateTime::currentDateTime(), /*noBreakWhenEmpty=*/true);
 }
 
-void FrmMDI::setLogText(const QString &text)
+const QString &FrmMDI::logText() const
 {
-    // The box turns CR LF into paragraphs; the log keeps its own text so the cut
-    // counts the characters that were written.
-    m_log = text;
-    Text1->setPlainText(text);
-    Text1->moveCursor(QTextCursor::End);
-    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
+    return m_logBox->text();
 }
 
 void FrmMDI::LogOffClick()
@@ -524,14 +528,16 @@ void FrmMDI::putInFront(QMdiSubWindow *frame)
     showFrontCaption();
 }
 
+QString FrmMDI::frontCaption() const
+{
+    const QMdiSubWindow *front = MdiArea ? frontChild() : nullptr;
+    const QString caption = front ? front->widget()->windowTitle() : QString();
+    return caption.isEmpty() ? QStringLiteral("Lumaro") : QStringLiteral("Lumaro - [%1]").arg(caption);
+}
+
 void FrmMDI::showFrontCaption()
 {
-    // The title names the maximized child in front, as "Lumaro - [实时监控]". The
-    // client area only ever adds a caption to the title it found, and leaves a stale
-    // one when the child in front has none (the overview) or when no child is left.
-    const QMdiSubWindow *front = frontChild();
-    const QString caption = front ? front->widget()->windowTitle() : QString();
-    setWindowTitle(caption.isEmpty() ? QStringLiteral("Lumaro") : QStringLiteral("Lumaro - [%1]").arg(caption));
+    setWindowTitle(frontCaption());
 }
 
 void FrmMDI::bringFrontChildForward()
@@ -591,8 +597,10 @@ QTreeWidgetItem *FrmMDI::nodeByKey(const QString &key) const
 
 void FrmMDI::RebuildStationTree()
 {
+    m_portLoad.reset();
     TreeView1->clear();
     SelectedNode = nullptr;
+    m_stationsRead = true;
 
     auto *live = Windows::get<FrmRealTimeMonitoring>();
     live->Combo1->clear();
@@ -634,6 +642,9 @@ void FrmMDI::ReloadStations()
 
 void FrmMDI::loaderTick()
 {
+    // The stations of the port before are still being added.
+    if (m_portLoad)
+        return;
     const QStringList ports = loadPorts();
     ++PortCounter;
     if (PortCounter <= ports.size()) {
@@ -661,25 +672,46 @@ void FrmMDI::getStations(const QString &portEntry)
     // A port listed twice is loaded once.
     if (!portNode || portNode->childCount() > 0)
         return;
-    const auto stations = StationsOnPort(portEntry);
-    if (!stations)
+    m_portLoad = std::make_unique<PortLoad>();
+    m_portLoad->number = ++m_portLoads;
+    m_portLoad->portEntry = portEntry;
+    addPortStations();
+}
+
+void FrmMDI::addPortStations()
+{
+    // A port of many thousand stations is read and added a page at a time, one page per
+    // event, so the window goes on reacting meanwhile; the loader takes the next port
+    // once the last page is in.
+    constexpr int kStationsPerPage = 1000;
+    if (!m_portLoad)
         return;
+    PortLoad &load = *m_portLoad;
+    QTreeWidgetItem *portNode = nodeByKey(load.portEntry);
+    const auto page = portNode ? StationsOnPortPage(load.portEntry, load.lastRow, kStationsPerPage) : std::nullopt;
+    if (!page) {
+        // Nodes and rows added before stay; the rest of this port is not listed.
+        if (portNode)
+            m_stationsRead = false;
+        m_portLoad.reset();
+        return;
+    }
+    load.lastRow = page->lastRow;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     auto *logger = Windows::get<FrmMaintenanceRecord>();
-    QHash<QString, QString> stationOfAddress;
-    for (const StationRecord &station : *stations) {
-        const QString key = portEntry + u',' + station.DeviceID;
+    for (const StationRecord &station : page->stations) {
+        const QString key = load.portEntry + u',' + station.DeviceID;
         // Two stations that one address reaches cannot both be asked; the first keeps
         // the address and the operator is told about the other. The address is the one
         // a frame would carry: "1", "01" and " 1 " all reach device 1.
         const auto id = SendableDeviceId(station.DeviceID);
         const QString address = id ? QString::number(*id) : station.DeviceID;
-        if (const auto twin = stationOfAddress.constFind(address); twin != stationOfAddress.cend()) {
+        if (const auto twin = load.stationOfAddress.constFind(address); twin != load.stationOfAddress.cend()) {
             AppendLogLine(QStringLiteral("站点 %1 与站点 %2 的设备ID相同（%3），未加载")
-                              .arg(station.StationName, *twin, portEntry + u',' + address));
+                              .arg(station.StationName, *twin, load.portEntry + u',' + address));
             continue;
         }
-        stationOfAddress.insert(address, station.StationName);
+        load.stationOfAddress.insert(address, station.StationName);
         const int row = overview->rows();
         addNode(portNode, key, station.StationName, 2)->setData(0, kRowRole, row);
         overview->setRows(row + 1);
@@ -691,19 +723,26 @@ void FrmMDI::getStations(const QString &portEntry)
         logger->VSFlexGrid1->setTextMatrix(loggerRow, 2, station.DeviceID);
         logger->Timer1->setEnabled(true);
     }
+    if (page->complete) {
+        m_portLoad.reset();
+        return;
+    }
+    // A reload meanwhile starts another load, which this page's successor is not part of.
+    QTimer::singleShot(0, this, [this, load = load.number] {
+        if (m_portLoad && m_portLoad->number == load)
+            addPortStations();
+    });
 }
 
 void FrmMDI::reportUnlistedStations()
 {
     // A station whose port entry is no longer configured is listed nowhere and never
     // polled; say so instead of letting it vanish silently.
-    const auto all = AllStations();
-    if (!all)
+    const auto unlisted = StationsNotOnPorts(loadPorts());
+    if (!unlisted)
         return;
-    const QStringList ports = loadPorts();
-    for (const StationRecord &station : *all)
-        if (!ports.contains(station.Port))
-            AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
+    for (const StationRecord &station : *unlisted)
+        AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
 }
 
 void FrmMDI::setStationEnabled()
@@ -742,7 +781,8 @@ void FrmMDI::setStationEnabled()
     // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
         FillStationPicker(picker, answeredNames);
-    AppendLogLine(QStringLiteral("刷新所有站点成功"));
+    if (m_stationsRead)
+        AppendLogLine(QStringLiteral("刷新所有站点成功"));
 }
 
 void FrmMDI::openStationDialog(bool add, bool update, bool remove, bool fields)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/core/MainWindowLink.h"
+#include "app/core/StationTable.h"
 #include "platform/base/WinTimer.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -16,6 +19,7 @@ class QTreeWidgetItem;
 
 namespace lumaro::core {
 
+class LogBox;
 class Login;
 
 // The main window: menus, toolbar, the station tree on the left, the message log at
@@ -97,7 +101,7 @@ public:
     // The toolbar button of a key, for rights and tests.
     QAction *toolbarButton(const QString &key) const;
     // The whole log text, line breaks as written.
-    const QString &logText() const { return m_log; }
+    const QString &logText() const;
     QTreeWidgetItem *nodeByKey(const QString &key) const;
 
 protected:
@@ -114,15 +118,28 @@ private:
     void putInFront(QMdiSubWindow *frame);
     void bringFrontChildForward();
     void showFrontCaption();
+    QString frontCaption() const;
     void setPaneVisible(QWidget *pane, bool visible);
     void appendReloadLine();
-    void setLogText(const QString &text);
+    void addPortStations();
     void reportUnlistedStations();
     void openStationDialog(bool add, bool update, bool remove, bool fields);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture);
 
     QPointer<Login> m_login;
-    QString m_log;
+    LogBox *m_logBox = nullptr;
+    // The stations of the port being added, and how far they are.
+    struct PortLoad {
+        quint64 number = 0;  // counts the loads of the run
+        QString portEntry;
+        qint64 lastRow = 0;  // where the last page read ended
+        QHash<QString, QString> stationOfAddress;  // address -> the station that has it
+    };
+    std::unique_ptr<PortLoad> m_portLoad;
+    quint64 m_portLoads = 0;
+    // Every port's stations of the current reload could be read; a reload whose
+    // stations could not be read does not report success after discovery.
+    bool m_stationsRead = true;
 };
 
 }  // namespace lumaro::core

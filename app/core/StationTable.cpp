@@ -35,12 +35,25 @@ QString columnList()
     return names.join(u',');
 }
 
-StationRecord recordFrom(const QSqlQuery &query)
+// Where each column of the record lies in a query's rows (-1: the table lacks it), found
+// once per query: finding the columns by name for every row took most of the time of
+// reading a large table.
+struct ColumnPositions {
+    explicit ColumnPositions(const QSqlQuery &query)
+    {
+        const QSqlRecord row = query.record();
+        for (std::size_t i = 0; i < std::size(kColumns); ++i)
+            at[i] = row.indexOf(QLatin1String(kColumns[i]));
+    }
+    int at[std::size(kColumns)];
+};
+
+StationRecord recordFrom(const QSqlQuery &query, const ColumnPositions &columns)
 {
     StationRecord record;
-    const QSqlRecord row = query.record();
     for (std::size_t i = 0; i < std::size(kColumns); ++i)
-        record.*kFields[i] = row.value(QLatin1String(kColumns[i])).toString();
+        if (columns.at[i] >= 0)
+            record.*kFields[i] = query.value(columns.at[i]).toString();
     return record;
 }
 
@@ -194,10 +207,40 @@ std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntr
     if (!query)
         return std::nullopt;
     std::vector<StationRecord> stations;
+    const ColumnPositions columns(*query);
     while (query->next())
-        stations.push_back(recordFrom(*query));
+        stations.push_back(recordFrom(*query, columns));
     query->finish();
     return stations;
+}
+
+std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 afterRow, int limit)
+{
+    static PreparedStatement select(
+        QStringLiteral("select rowid, * from Station where Port = ? and rowid > ? order by rowid limit ?"));
+    StationConnection connection;
+    if (!connection.isOpen())
+        return std::nullopt;
+    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) {
+        q.bindValue(0, portEntry);
+        q.bindValue(1, afterRow);
+        q.bindValue(2, limit + 1);  // one more than asked tells whether another page follows
+    });
+    if (!query)
+        return std::nullopt;
+    StationPage page;
+    const ColumnPositions columns(*query);
+    while (query->next()) {
+        if (int(page.stations.size()) == limit) {
+            query->finish();
+            return page;
+        }
+        page.lastRow = query->value(0).toLongLong();
+        page.stations.push_back(recordFrom(*query, columns));
+    }
+    query->finish();
+    page.complete = true;
+    return page;
 }
 
 std::optional<std::vector<StationRecord>> AllStations()
@@ -210,8 +253,31 @@ std::optional<std::vector<StationRecord>> AllStations()
     if (!query.exec(QStringLiteral("select * from Station order by rowid")))
         return std::nullopt;
     std::vector<StationRecord> stations;
+    const ColumnPositions columns(query);
     while (query.next())
-        stations.push_back(recordFrom(query));
+        stations.push_back(recordFrom(query, columns));
+    return stations;
+}
+
+std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries)
+{
+    StationConnection connection;
+    if (!connection.isOpen())
+        return std::nullopt;
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), portEntries.size());
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select * from Station where coalesce(Port, '') not in (%1) order by rowid")
+                      .arg(marks.join(u',')));
+    for (const QString &entry : portEntries)
+        query.addBindValue(entry);
+    if (!query.exec())
+        return std::nullopt;
+    std::vector<StationRecord> stations;
+    const ColumnPositions columns(query);
+    while (query.next())
+        stations.push_back(recordFrom(query, columns));
     return stations;
 }
 
@@ -226,7 +292,7 @@ StationLookup LoadStation(const QString &stationName)
         return {};
     StationLookup lookup{true, std::nullopt};
     if (query->next())
-        lookup.record = recordFrom(*query);
+        lookup.record = recordFrom(*query, ColumnPositions(*query));
     // The statement stays prepared; finishing it ends its read of the file.
     query->finish();
     return lookup;

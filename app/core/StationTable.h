@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -41,8 +42,22 @@ bool RefreshStationLookups();
 // nullopt when the database cannot be read.
 std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry);
 
+// A page of the stations on a port: at most `limit` of those stored after the page
+// that ended at `afterRow` (0 for the first page), in stored order; `lastRow` is
+// where this page ended, `complete` says no station on the port follows it.
+struct StationPage {
+    std::vector<StationRecord> stations;
+    qint64 lastRow = 0;
+    bool complete = false;
+};
+std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 afterRow, int limit);
+
 // Every station, in stored order; nullopt when the database cannot be read.
 std::optional<std::vector<StationRecord>> AllStations();
+
+// The stations whose Port is none of the given port entries, in stored order; nullopt
+// when the database cannot be read.
+std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries);
 
 // Outcome of a single-station read: found, absent, or the database failed.
 struct StationLookup {

@@ -28,6 +28,9 @@ FrmChart::FrmChart(QWidget *parent) : QDialog(parent)
     Text1->setReadOnly(true);
     Text1->setAlignment(Qt::AlignCenter);
     MSChart1 = new platform::ChartControl(this);
+    const int margin = platform::twipsToPixels(kChartMarginTwips);
+    MSChart1->move(contentsRect().topLeft() + QPoint(margin, margin));
+    Text1->raise();
     resize(720, 480);
     layOut();
 }
@@ -66,19 +69,18 @@ void FrmChart::showChart(std::span<const double> values, int count, std::int16_t
 
 void FrmChart::layOut()
 {
-    // The title box spans the window near its top; the chart fills the rest with the
-    // same margin on all four sides, below the title box rather than under it.
-    const int titleTop = platform::twipsToPixels(kTitleTopTwips);
-    const int titleHeight = platform::twipsToPixels(kTitleHeightTwips);
-    const int margin = platform::twipsToPixels(kChartMarginTwips);
+    // The title box spans the window near its top. The chart keeps its left and top
+    // offsets and takes the rest less the same offsets, so its margins are equal on all
+    // four sides; its top edge lies under the title box, which stays above it.
     const QRect inner = contentsRect();
-    Text1->setGeometry(inner.left(), inner.top() + titleTop, inner.width(), titleHeight);
-    const int chartTop = inner.top() + titleTop + titleHeight + margin;
-    const int width = inner.width() - 2 * margin;
-    const int height = inner.bottom() + 1 - margin - chartTop;
+    Text1->setGeometry(inner.left(), inner.top() + platform::twipsToPixels(kTitleTopTwips), inner.width(),
+                       platform::twipsToPixels(kTitleHeightTwips));
+    const QPoint offset = MSChart1->pos() - inner.topLeft();
+    const int width = inner.width() - 2 * offset.x();
+    const int height = inner.height() - 2 * offset.y();
     // A window too small for the chart keeps the chart's last size.
     if (width > 0 && height > 0)
-        MSChart1->setGeometry(inner.left() + margin, chartTop, width, height);
+        MSChart1->resize(width, height);
 }
 
 void FrmChart::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,6 @@
 #include "app/monitoring/FrmChart.h"
 #include "platform/chart/ChartControl.h"
+#include "platform/grid/Twips.h"
 #include "tests/support/EventLoop.h"
 
 #include <QApplication>
@@ -118,19 +119,31 @@ TEST(ChartWindowTest, EveryCallShowsAFreshModalWindowWithOnlyItsOwnData)
     EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST(ChartWindowTest, TheChartKeepsEqualMarginsBelowTheTitle)
+TEST(ChartWindowTest, TheChartKeepsItsOffsetsAsEqualMarginsUnderTheTitle)
 {
+    // The chart opens 120 twips from the left and the top and keeps those offsets as
+    // its margins on all four sides; the title box, 60 twips from the top and 375
+    // twips high, spans the window over the chart's top edge and stays visible.
+    const int margin = platform::twipsToPixels(120);
     FrmChart window;
     window.show();
-    for (const QSize size : {QSize(600, 400), QSize(900, 700)}) {
+    QRect last;
+    for (const QSize size : {QSize(600, 400), QSize(900, 700), QSize(12, 12)}) {
+        SCOPED_TRACE(size.width());
         window.resize(size);
         spin(10);
         const QRect chart = window.MSChart1->geometry();
-        const int left = chart.left();
-        EXPECT_EQ(window.width() - 1 - chart.right(), left);
-        EXPECT_EQ(window.height() - 1 - chart.bottom(), left);
-        EXPECT_EQ(chart.top() - window.Text1->geometry().bottom() - 1, left);
-        EXPECT_EQ(window.Text1->width(), window.width());
+        EXPECT_EQ(chart.topLeft(), QPoint(margin, margin));
+        if (size.width() <= 2 * margin) {
+            EXPECT_EQ(chart.size(), last.size()) << "too small: the chart keeps its last size";
+            continue;
+        }
+        EXPECT_EQ(window.width() - 1 - chart.right(), margin);
+        EXPECT_EQ(window.height() - 1 - chart.bottom(), margin);
+        EXPECT_EQ(window.Text1->geometry(), QRect(0, platform::twipsToPixels(60), window.width(), platform::twipsToPixels(375)));
+        QWidget *onTop = window.childAt(window.Text1->geometry().center());
+        EXPECT_TRUE(onTop == window.Text1 || window.Text1->isAncestorOf(onTop)) << "the title box lies above the chart";
+        last = chart;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/core/PortList.h"
 #include "app/core/ProgramWindows.h"
 #include "app/core/Settings.h"
+#include "app/core/StationDatabase.h"
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
@@ -30,11 +31,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -211,6 +215,123 @@ TEST_F(MainWindowTest, DiscoveryResultMarksTreeAndFillsPickers)
     EXPECT_EQ(picture("COM1,9600,2"), 3);
     EXPECT_EQ(picture("COM2,9600,2"), 2);
     EXPECT_TRUE(main->logText().endsWith(QString::fromUtf8("]刷新所有站点成功")));
+}
+
+TEST_F(MainWindowTest, OnlyAReloadThatReadTheStationsReportsSuccess)
+{
+    // The same port list, first over a usable station database, then over one whose
+    // station table is gone: discovery ends both times, only the first reports success.
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+    openMain();
+    auto *poller = Windows::get<PollerWindow>();
+    const QString done = QString::fromUtf8("]刷新所有站点成功");
+    const auto discoveryEnded = [&] { return loaderDone() && !poller->Timer4->isEnabled(); };
+    struct Case {
+        const char *name;
+        const char *spoil;  // statement that makes the database unusable, or none
+        bool success;
+    };
+    for (const Case &c : {Case{"usable", nullptr, true}, Case{"no station table", "drop table Station", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.spoil) {
+            StationConnection connection;
+            ASSERT_TRUE(QSqlQuery(connection.database()).exec(QString::fromLatin1(c.spoil)));
+            main->ReloadStations();
+        }
+        ASSERT_TRUE(waitUntil(discoveryEnded, 10000));
+        const QString reload = main->logText().section(QString::fromUtf8("刷新所有站点，请稍等..."), -1);
+        EXPECT_EQ(reload.contains(done), c.success) << reload.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, LogLinesAreAppendedToTheBoxNotRenderedAnew)
+{
+    openMain();
+    for (int i = 0; i < 60; ++i)
+        main->AppendLogLine(QString::fromUtf8("第%1行").arg(i));
+    lumaro::test::spin(50);
+    ASSERT_GT(main->logText().size(), 1000);
+    // What the box is told for a burst of lines on a full log: its front cut and the
+    // new lines added at its end, never the whole log again.
+    struct Change {
+        int position, removed, added;
+    };
+    std::vector<Change> changes;
+    QObject::connect(main->Text1->document(), &QTextDocument::contentsChange,
+                     [&](int position, int removed, int added) { changes.push_back({position, removed, added}); });
+    QString burst;
+    for (int i = 0; i < 40; ++i) {
+        const QString message = QString::fromUtf8("新的第%1行").arg(i);
+        main->AppendLogLine(message);
+        burst += message;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !changes.empty(); }, 2000));
+    lumaro::test::spin(50);
+    int added = 0;
+    for (const Change &c : changes) {
+        EXPECT_TRUE(c.position == 0 || c.removed == 0) << c.position << " " << c.removed << " " << c.added;
+        added += c.added;
+    }
+    EXPECT_LE(changes.size(), 2u);
+    EXPECT_LE(added, burst.size() + 40 * 25) << "only the new lines are added";
+    QPlainTextEdit whole;
+    whole.setPlainText(main->logText());
+    EXPECT_EQ(main->Text1->toPlainText(), whole.toPlainText());
+    EXPECT_TRUE(main->Text1->textCursor().atEnd());
+}
+
+TEST_F(MainWindowTest, APortOfManyStationsLoadsPageByPage)
+{
+    // 2600 stations on COM1, most of which share 20 addresses, two on COM2, one on no
+    // port: every page of COM1 is listed or reported in order before COM2 is taken.
+    ASSERT_TRUE(savePorts({"COM1,9600", "COM2,9600"}));
+    {
+        StationConnection connection;
+        QSqlDatabase db = connection.database();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery insert(db);
+        insert.prepare("insert into Station (StationName, Port, DeviceID) values (?, ?, ?)");
+        const auto add = [&](const QString &name, const QString &port, const QString &id) {
+            insert.addBindValue(name);
+            insert.addBindValue(port);
+            insert.addBindValue(id);
+            return insert.exec();
+        };
+        // The last hundred have addresses of their own: the third page lists them.
+        for (int i = 0; i < 2600; ++i)
+            ASSERT_TRUE(add(QStringLiteral("s%1").arg(i), "COM1,9600", QString::number(i < 2500 ? i % 20 + 1 : i - 2479)));
+        ASSERT_TRUE(add("b1", "COM2,9600", "1"));
+        ASSERT_TRUE(add("b2", "COM2,9600", "2"));
+        ASSERT_TRUE(add("stray", "COM7,9600", "1"));
+        ASSERT_TRUE(db.commit());
+    }
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 20000));
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("s%1").arg(i);
+    for (int i = 2500; i < 2600; ++i)
+        expected << QStringLiteral("s%1").arg(i);
+    expected << "b1" << "b2";
+    EXPECT_EQ(column(Windows::get<PollerWindow>()->VsFList1, 0), expected);
+    EXPECT_EQ(column(Windows::get<Logger>()->VSFlexGrid1, 1), expected);
+    EXPECT_EQ(main->nodeByKey("COM1,9600")->childCount(), 120);
+    const QString log = main->logText();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("站点 s2499 与站点 s19 的设备ID相同（COM1,9600,20）"))) << "the third page too";
+    EXPECT_TRUE(log.contains(QString::fromUtf8("站点 stray 的通讯端口 COM7,9600 未配置")));
+    EXPECT_TRUE(Windows::get<PollerWindow>()->Timer4->isEnabled());
+
+    // A reload while a port's pages are still being added starts over: nothing of the
+    // earlier load is added twice.
+    main->RebuildStationTree();
+    main->getStations("COM1,9600");
+    EXPECT_EQ(main->nodeByKey("COM1,9600")->childCount(), 20) << "the first page at once";
+    main->ReloadStations();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 20000));
+    lumaro::test::spin(50);
+    EXPECT_EQ(column(Windows::get<PollerWindow>()->VsFList1, 0), expected);
+    EXPECT_EQ(main->nodeByKey("COM1,9600")->childCount(), 120);
 }
 
 TEST_F(MainWindowTest, LoggerSettingsTimerSetsThePollInterval)
@@ -712,15 +833,23 @@ TEST_F(MainWindowTest, TheTitleNamesTheChildInFront)
         QString title;
     };
     // The overview has no caption: with it in front the title is the program's name.
+    // Each title is checked once the events of the step have run: the client area
+    // rewrites the title after a child is activated, not while it is shown.
     const Step steps[] = {
+        {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
+        {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
         {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
         {main->GlobalMonitoring, false, QStringLiteral("Lumaro")},
         {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
+        {main->HlstoryMonitoring, false, QString::fromUtf8("Lumaro - [历史监控]")},
         {main->GlobalMonitoring, false, QStringLiteral("Lumaro")},
         {main->RealTimeMonitoring, false, QString::fromUtf8("Lumaro - [实时监控]")},
         {nullptr, true, QStringLiteral("Lumaro")},
+        {nullptr, true, QString::fromUtf8("Lumaro - [历史监控]")},
         {nullptr, true, QString::fromUtf8("Lumaro - [日常监控]")},
         {nullptr, true, QStringLiteral("Lumaro")},
+        {main->Monitoring1, false, QString::fromUtf8("Lumaro - [日常监控]")},
+        {main->RefreshAllStations, false, QString::fromUtf8("Lumaro - [日常监控]")},
     };
     int i = 0;
     for (const Step &step : steps) {
@@ -730,5 +859,11 @@ TEST_F(MainWindowTest, TheTitleNamesTheChildInFront)
         if (step.closeFront)
             main->frontChild()->close();
         EXPECT_EQ(main->windowTitle(), step.title);
+        lumaro::test::spin(100);
+        EXPECT_EQ(main->windowTitle(), step.title);
     }
+    // The loader shows the overview behind the page in front.
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    lumaro::test::spin(100);
+    EXPECT_EQ(main->windowTitle(), QString::fromUtf8("Lumaro - [日常监控]"));
 }

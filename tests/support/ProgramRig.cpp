@@ -8,7 +8,9 @@
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 
 namespace lumaro::test {
 
@@ -69,6 +71,21 @@ core::FrmMDI *ProgramRig::openMainWindow(const QString &user)
     m_main->show();
     m_main->Load();
     return m_main;
+}
+
+bool ProgramRig::startProgram(QProcess &program) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMARO_HOME"), m_home.path());
+    env.insert(QStringLiteral("LUMARO_TIME_SCALE"), QString::fromLocal8Bit(qgetenv("LUMARO_TIME_SCALE")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QString binDir = qEnvironmentVariable("LUMARO_BIN_DIR");
+    if (binDir.isEmpty())
+        binDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    program.start(binDir + QStringLiteral("/Lumaro"), {});
+    return program.waitForStarted(10000);
 }
 
 }  // namespace lumaro::test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QProcess;
+
 namespace lumaro::core {
 class FrmMDI;
 }
@@ -38,6 +40,11 @@ public:
     // Opens the main window as after a login and runs its load steps.
     core::FrmMDI *openMainWindow(const QString &user = QStringLiteral("administrator"));
     core::FrmMDI *mainWindow() const { return m_main; }
+
+    // Starts the real program (from $LUMARO_BIN_DIR) on this program folder, at this
+    // rig's time scale, without a display; its output goes to the test's. false when
+    // it did not start.
+    bool startProgram(QProcess &program) const;
 
 private:
     TempHome m_home;
