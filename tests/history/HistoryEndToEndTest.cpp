@@ -211,8 +211,9 @@ TEST_F(HistoryEndToEnd, TwoSilentDaysStayEmptyAndNoOtherRowShifts)
     for (int guard = 0; viewer->isReading() && guard < 3 * kDays; ++guard) {
         const int day = viewer->DaysRemaining;
         const bool silent = std::find(std::begin(silentDays), std::end(silentDays), day) != std::end(silentDays);
-        if (silent)
+        if (silent) {
             ASSERT_TRUE(bus->command(QStringLiteral("fault 1:silent")).startsWith(QLatin1String("ok")));
+        }
         emit viewer->Timer2->tick();
         if (day < 0)
             continue;

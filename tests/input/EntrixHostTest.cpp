@@ -80,8 +80,9 @@ TEST(EntrixHost, DrivenByNameThroughItsEdgeCases)
         } else {
             EXPECT_TRUE(w.ok()) << r.member << ": " << w.description.toStdString();
         }
-        if (r.readBack.isValid())
+        if (r.readBack.isValid()) {
             EXPECT_EQ(e.get(QString::fromLatin1(r.member)).value.toString(), r.readBack.toString()) << r.member;
+        }
         EXPECT_EQ(rig.takeNotifications(), r.notified ? QStringList{r.member} : QStringList()) << r.member;
     }
     // The refused write names the property.

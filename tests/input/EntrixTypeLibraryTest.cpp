@@ -239,8 +239,9 @@ TEST(MemoraTypeLibrary, EntrixMembersLessTheCalendarAtDerivedDispids)
         EXPECT_EQ(m.type, s.type) << s.member;
         EXPECT_EQ(quint32(m.dispid), dispid) << s.member;
         EXPECT_EQ(m.kind, kind == "method" ? MemberKind::Method : MemberKind::Property) << s.member;
-        if (kind != "method")
+        if (kind != "method") {
             EXPECT_EQ(m.readOnly, kind == "get") << s.member;
+        }
         entries += kind == "method" || kind == "get" ? 1 : 2;
     }
     EXPECT_EQ(i, members.size());

@@ -125,8 +125,9 @@ TEST(ExitCheckWidget, TableForBothControls)
         const QString errorLine = QStringLiteral("%1.Error(%2, \"Overflow\")").arg(name).arg(r.error);
         EXPECT_EQ(rig.form().eventLog().contains(errorLine), r.error != 0) << where.toStdString();
         EXPECT_EQ(QApplication::focusWidget() == box, r.focusBack) << where.toStdString();
-        if (r.onError == 2 && r.text[0])
+        if (r.onError == 2 && r.text[0]) {
             EXPECT_TRUE(rig.form().eventLog().contains(name + ".Change()")) << where.toStdString();
+        }
     }
 }
 

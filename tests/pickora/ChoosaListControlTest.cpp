@@ -52,8 +52,9 @@ TEST(ChoosaListControl, PropertyWritesStoreAndNotifyUnderTheirOwnNames)
     for (const Write &w : writes) {
         const com::DispatchResult r = d.put(QString::fromLatin1(w.member), w.value);
         EXPECT_EQ(errorOf(r), w.error) << w.member;
-        if (w.readBack.isValid())
+        if (w.readBack.isValid()) {
             EXPECT_EQ(d.get(QString::fromLatin1(w.member)).value, w.readBack) << w.member;
+        }
         const QStringList expected = *w.notified ? QStringList{QString::fromLatin1(w.notified)} : QStringList{};
         EXPECT_EQ(rig.takeNotifications(), expected) << w.member;
     }

@@ -62,8 +62,9 @@ TEST(ChoosaListFocus, AnOpenListIsClosedProperlyBeforeItsGridGoes)
 
         // The list works again: with the focus back, it opens and closes as before.
         QCursor::setPos(rig.window().mapToGlobal(QPoint(380, 190)));
-        if (c.removal == Removal::Clear)
+        if (c.removal == Removal::Clear) {
             ASSERT_TRUE(d.call(u"ListAddItem", {QStringLiteral("again"), QStringLiteral("k9")}).ok());
+        }
         rig.focusOther();
         rig.focusList();
         ASSERT_TRUE(d.call(u"DropList").ok()) << name;

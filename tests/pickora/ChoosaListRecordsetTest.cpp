@@ -115,8 +115,9 @@ TEST_F(Stations, ListsReadFromTheCurrentRecordToTheEndWithNullsAsEmptyTexts)
             table << given;
         const com::DispatchResult r = rig.d().call(u"TableAddItemFromRs", table);
         ASSERT_TRUE(r.ok()) << r.description.toStdString();
-        if (given.isValid())
+        if (given.isValid()) {
             EXPECT_EQ(table.at(1).toInt(), 100) << given.toInt();
+        }
     }
     EXPECT_TRUE(list.tableMode());
     EXPECT_EQ(list.lastItem(), 3);
