@@ -51,7 +51,7 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || advise "This is not root and there is no sudo"
   # sudo is used only when it works: without a password, or with one typed at a terminal.
   if ! sudo -n true 2>/dev/null; then
-    { [ -t 0 ] && sudo -v; } || advise "sudo cannot be used here (no right to it, or no terminal to ask for a password)"
+    { [ -t 0 ] && sudo true; } || advise "sudo cannot be used here (no right to it, or no terminal to ask for a password)"
   fi
   sudo=sudo
 fi
