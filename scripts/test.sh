@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then builds the
+# Installs what is missing (both sets of scripts/install-deps.sh), builds everything and
+# runs every test; then builds the
 # tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then
 # runs every fuzz target for a short, fixed time (scripts/fuzz-long.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_BUILD_BENCH=ON -DLUMARO_EXCLUDE=
+# Every target, the office ones included: a missing office SDK stops the configure.
+all=(-DLUMARO_BUILD_TESTS=ON -DLUMARO_REQUIRE_OFFICE=ON -DLUMARO_EXCLUDE=)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_BUILD_BENCH=ON "${all[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 
 if [ "${LUMARO_SKIP_SANITIZERS:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARO_SANITIZE=ON -DLUMARO_EXCLUDE=
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARO_SANITIZE=ON "${all[@]}"
   cmake --build build-asan -j "$jobs"
   # halt_on_error makes any sanitizer report fail its test.
   ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1 \
