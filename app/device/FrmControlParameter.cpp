@@ -10,7 +10,6 @@
 #include "app/monitoring/SerialChannel.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
-#include "platform/serial/ReceiveGate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -213,11 +212,7 @@ FrmControlParameter::FrmControlParameter(QWidget *parent) : QDialog(parent)
     MSComm1->setDecoder([this](const core::Bytes &reply) { onReply(reply); });
     m_replyDeadline.setSingleShot(true);
     m_replyDeadline.setInterval(kReplyDeadlineMs);
-    connect(&m_replyDeadline, &QTimer::timeout, this, [this] {
-        // A reply that has begun to arrive closes the port itself once it is handled.
-        if (!platform::ReceiveGate::instance().hasReceive(MSComm1))
-            MSComm1->port().setPortOpen(false);
-    });
+    connect(&m_replyDeadline, &QTimer::timeout, MSComm1, &monitoring::SerialChannel::giveBackPort);
 
     Timer1 = new platform::WinTimer(this, kBlinkMs);
     Timer2 = new platform::WinTimer(this, kPaintMs);

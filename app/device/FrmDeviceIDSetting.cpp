@@ -183,7 +183,7 @@ void FrmDeviceIDSetting::onWriteReply(const core::Bytes &reply)
 
 void FrmDeviceIDSetting::writeWindowTick()
 {
-    MSComm3->port().setPortOpen(false);
+    MSComm3->giveBackPort();
     Timer1->setEnabled(false);
 }
 

@@ -323,6 +323,63 @@ TEST_F(DeviceDialogsEndToEnd, ClosingTheLoadModeOrFactoryDialogMidRequestGivesTh
     EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count > before; }, kCycleWaitMs));
 }
 
+// A controller that answers 450 ms after the request: its reply begins before the
+// dialog's 500 ms deadline and is read whole after it, so the dialog shows its success.
+TEST_F(DeviceDialogsEndToEnd, AReplyBegunBeforeTheDeadlineIsTakenWhole)
+{
+    start({1}, {{station1, "1"}});
+    for (const char *set : {"set 1 E01D 0", "set 1 E01E 5", "set 1 E01F 6"})
+        ASSERT_EQ(bus->command(set), "ok");
+    core::Poller()->setCounterEnabled(false);
+    quietLine(bus);
+    ASSERT_EQ(bus->command("fault 1:slow:450"), "ok");
+    auto *loadMode = core::Windows::get<device::FrmGeneralGLoadConfiguration>();
+    auto *factory = core::Windows::get<device::FrmFactoryOperation>();
+    loadMode->show();
+    loadMode->Combo1->setEditText(station1);
+    factory->show();
+    factory->Combo1->setCurrentIndex(0);
+
+    struct Case {
+        const char *name;
+        std::function<void()> request;
+        std::function<bool()> shown;
+        monitoring::SerialChannel *channel;
+    };
+    const auto said = [&](const char *text) { return rig.messages().texts().contains(QString::fromUtf8(text)); };
+    const Case cases[] = {
+        {"load-mode read", [&] { loadMode->Command1->click(); },
+         [&] { return loadMode->Option3->isChecked() && loadMode->ComboOnVolt->currentText() == QLatin1String("6"); },
+         loadMode->MSComm1},
+        {"load-mode write", [&] {
+             loadMode->Option4->click();
+             loadMode->Command2->click();
+         },
+         [&] { return said("设置参数成功"); }, loadMode->MSComm1},
+        {"factory RS485 role", [&] { factory->button(device::FactoryCommand::Rs485Parallel)->click(); },
+         [&] { return said("设置成功"); }, factory->MSComm1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.messages().clear();
+        c.request();
+        EXPECT_TRUE(waitUntil(c.shown, 3000));
+        EXPECT_TRUE(waitUntil([&] { return !c.channel->port().portOpen(); }, 2000)) << "given back after the reply";
+    }
+    EXPECT_EQ(reg(1, "E01D 3"), QStringLiteral("ok 15 5 6"));
+    EXPECT_TRUE(bus->command("dump 1").contains(QStringLiteral("E327=1")));
+
+    // Silence still gives the port back at the deadline.
+    ASSERT_EQ(bus->command("fault 1:silent"), "ok");
+    loadMode->Command1->click();
+    ASSERT_TRUE(waitUntil([&] { return loadMode->MSComm1->port().portOpen(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !loadMode->MSComm1->port().portOpen(); }, 1500));
+    ASSERT_EQ(bus->command("clear 1"), "ok");
+    loadMode->reject();
+    factory->reject();
+    core::Poller()->setCounterEnabled(true);
+}
+
 TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
 {
     start({37}, {{station1, "37"}});
