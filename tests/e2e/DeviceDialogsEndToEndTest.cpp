@@ -247,6 +247,12 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
     dialog->ComboOnDelay->setEditText(QStringLiteral("300"));
     refused(QString::fromUtf8("“延时（分钟）”须为0到255之间的数值"));
     dialog->ComboOnDelay->setEditText(QStringLiteral("5"));
+    // Right after a read, an ON voltage out of range is named; the read is done.
+    for (const char *volt : {"0", "abc", ""}) {
+        dialog->ComboOnVolt->setEditText(QString::fromLatin1(volt));
+        refused(QString::fromUtf8("“光控开电压（V）”须为1到255之间的数值"));
+    }
+    dialog->ComboOnVolt->setEditText(QStringLiteral("6"));
 
     // Another station's stored block never goes out.
     dialog->Combo1->setEditText(station2);
