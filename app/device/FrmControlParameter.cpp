@@ -449,8 +449,17 @@ bool FrmControlParameter::sendToStation(const QString &station, const char *requ
 
 void FrmControlParameter::Command1Click()
 {
-    if (Combo1->currentText().isEmpty()) {
+    const QString station = Combo1->currentText();
+    if (station.isEmpty()) {
         message(this, kChooseStation);
+        return;
+    }
+    // Without the rated charge current (ClearAll empties it when the dialog opens
+    // again) a write would lower the charge current to nothing; the rated values are
+    // read first, and their reply starts the parameter read as after a station choice.
+    if (TextRatedChargeCurr->text().isEmpty()) {
+        CommState = 1;
+        sendToStation(station, core::request::kReadProductInfo);
         return;
     }
     readParameters();
@@ -537,9 +546,12 @@ void FrmControlParameter::CheckWriteReply(const core::Bytes &reply)
     }
 }
 
-int FrmControlParameter::shownDeviceId() const
+bool FrmControlParameter::blockReadFrom(const QString &station) const
 {
-    return static_cast<int>(core::RoundHalfEven(core::LenientNumber(TextDeviceId->text())));
+    // The station's address as the station table holds it now: a station edited to
+    // another address since the read is another controller.
+    const auto deviceId = core::SendableDeviceId(core::GetDeviceIdByStation(station));
+    return ReadDone && m_savedFrom && m_savedFrom->name == station && deviceId && m_savedFrom->deviceId == *deviceId;
 }
 
 ParameterFrameResult FrmControlParameter::BuildControlParameterFrame()
@@ -547,17 +559,16 @@ ParameterFrameResult FrmControlParameter::BuildControlParameterFrame()
     if (core::LenientNumber(TextRatedChargeCurr->text()) < core::LenientNumber(SetChargeCurr->text()))
         SetChargeCurr->setText(TextRatedChargeCurr->text());
     const ParameterTexts texts = currentTexts();
-    const long long id = core::RoundHalfEven(core::LenientNumber(TextDeviceId->text()));
-    return EncodeControlParameterFrame(id >= 0 && id <= 255 ? static_cast<int>(id) : -1, texts, SavedReply);
+    // The write goes to the controller whose block it sends back, not to the device-ID
+    // box, which ClearAll empties when the dialog opens again.
+    return EncodeControlParameterFrame(m_savedFrom ? m_savedFrom->deviceId : -1, texts, SavedReply);
 }
 
 void FrmControlParameter::Command2Click()
 {
     const QString station = Combo1->currentText();
-    // The block read must be the one of the station and address now shown.
-    const bool readHere = ReadDone && m_savedFrom && m_savedFrom->name == station
-                          && m_savedFrom->deviceId == shownDeviceId();
-    if (!readHere || SetChargeCurr->text().isEmpty()) {
+    // The block read must be the one of the station now chosen, at its address.
+    if (!blockReadFrom(station) || SetChargeCurr->text().isEmpty()) {
         message(this, kReadFirstText);
         return;
     }

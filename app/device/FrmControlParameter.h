@@ -77,7 +77,8 @@ public:
 
     // The reply awaited: 1 rated information, 2 parameter block, 3 write acknowledgement.
     int CommState = 0;
-    // Whether SavedReply holds a block of the station now chosen; see readStation().
+    // Whether a block was read; Set also wants it to be of the station now chosen (see
+    // blockReadFrom()).
     bool ReadDone = false;
     // The last accepted parameter block: the source of every byte a write sends back
     // unchanged.
@@ -95,7 +96,8 @@ public:
     void ShowControlParameters(const core::Bytes &reply);
     void CheckWriteReply(const core::Bytes &reply);
     // The write frame from the boxes, after lowering the charge current to the rated
-    // one; the reason it cannot be built otherwise.
+    // one, addressed to the controller the block was read from; the reason it cannot
+    // be built otherwise.
     ParameterFrameResult BuildControlParameterFrame();
 
     // The current-value box of a field; nullptr for the lists and unshown fields.
@@ -129,7 +131,7 @@ private:
     void settleFocusedBox();
     void blinkTick();
     void paintLockedBoxes();
-    int shownDeviceId() const;
+    bool blockReadFrom(const QString &station) const;
     void forgetReadBlock();
 
     // The device ID the pending request went to: replies from any other address

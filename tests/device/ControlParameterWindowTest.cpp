@@ -204,8 +204,29 @@ TEST_F(ControlParameterTest, AChangeOfStationForgetsTheBlockReadBefore)
     EXPECT_EQ(dialog->Combo1->currentText(), station2);
     EXPECT_TRUE(dialog->SetChargeCurr->text().isEmpty());
     EXPECT_EQ(dialog->Combo2->currentIndex(), -1);
+    // Read works at once; the rated values, emptied too, come first.
     dialog->Command1->click();
-    EXPECT_EQ(com7.readExactly(8, 2000), request("2", kReadControlParameters)) << "Read works at once";
+    ASSERT_EQ(com7.readExactly(8, 2000), request("2", kReadProductInfo));
+    ASSERT_TRUE(com7.write(*core::AppendCrc(RatedInfoReply(24, 20, 10, 2))));
+    EXPECT_EQ(com7.readExactly(8, 2000), request("2", kReadControlParameters));
+    const core::Bytes block = ParameterReply({{0xE002, 300}}, 2);
+    ASSERT_TRUE(com7.write(*core::AppendCrc(block)));
+    ASSERT_TRUE(waitUntil([this] { return dialog->SetCapacity->text() == QLatin1String("300"); }, 2000));
+    EXPECT_TRUE(dialog->TextDeviceId->text().isEmpty()) << "Read leaves the device-ID box as it is";
+    dialog->SetChargeCurr->setText(QStringLiteral("15"));
+    messages.clear();
+    EXPECT_EQ(pressSet(true), writeOf(block, {{0xE001, 1500}})) << "then Set writes to the station read";
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    // The station moved to another address since the read: its block is not that
+    // controller's.
+    auto record = core::LoadStation(station2).record;
+    ASSERT_TRUE(record);
+    record->DeviceID = QStringLiteral("3");
+    ASSERT_TRUE(core::UpdateStation(station2, *record));
+    messages.clear();
+    EXPECT_TRUE(pressSet().empty());
+    EXPECT_EQ(messages.texts(), QStringList{kReadFirst});
 }
 
 TEST_F(ControlParameterTest, BadRepliesChangeNothingAndGiveThePortBack)

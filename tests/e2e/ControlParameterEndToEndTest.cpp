@@ -7,6 +7,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
@@ -129,6 +130,37 @@ TEST_F(ControlParameterEndToEnd, SetAfterAChangeOfStationSendsNothing)
     EXPECT_EQ(registers(2), before2);
     ASSERT_EQ(bus->command(QStringLiteral("clear 2")), "ok");
     EXPECT_TRUE(pollerBrings(103)) << "the poller still polls";
+}
+
+TEST_F(ControlParameterEndToEnd, OpenedAgainReadThenSetWritesTheStationRead)
+{
+    pick(station2);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000));
+    dialog->hide();
+    const QStringList before = registers(2);
+    const QStringList other = registers(1);
+
+    // Opened again from the menu: the boxes are empty, the station stays chosen.
+    bool ran = false;
+    onNextModal([&](QWidget *modal) {
+        ran = true;
+        ASSERT_EQ(modal, dialog);
+        EXPECT_EQ(dialog->Combo1->currentText(), station2);
+        EXPECT_TRUE(dialog->SetCapacity->text().isEmpty());
+        dialog->Command1->click();
+        EXPECT_TRUE(waitUntil([this] { return dialog->SetCapacity->text() == QLatin1String("200"); }, 5000));
+        dialog->SetCapacity->setText(QStringLiteral("350"));
+        dialog->Command2->click();
+        EXPECT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+        dialog->reject();
+    });
+    rig.mainWindow()->ControlParameter->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+    QStringList expected = before;
+    expected[0xE002 - 0xE001] = QStringLiteral("350");
+    EXPECT_EQ(registers(2), expected);
+    EXPECT_EQ(registers(1), other);
 }
 
 TEST_F(ControlParameterEndToEnd, LithiumWithItsCoupledValuesReachesTheController)
