@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace lumaro::device {
@@ -227,6 +228,9 @@ FrmControlParameter::FrmControlParameter(QWidget *parent) : QDialog(parent)
     // A list's handler runs whenever its selection changes, by the operator or by code.
     connect(Combo2, &QComboBox::currentIndexChanged, this, &FrmControlParameter::batteryTypeChanged);
     connect(Combo3, &QComboBox::currentIndexChanged, this, &FrmControlParameter::chargeModeChanged);
+    // Any selection of a system voltage after a read, also of the entry already shown.
+    connect(Combo4, &QComboBox::currentIndexChanged, this, &FrmControlParameter::systemVoltageChosen);
+    connect(Combo4, &QComboBox::activated, this, &FrmControlParameter::systemVoltageChosen);
     // Two boxes follow their rule on every change of their text, also by code.
     connect(SetTempComp, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (const QString ruled = TempCompRule(text); ruled != text)
@@ -420,6 +424,7 @@ void FrmControlParameter::forgetReadBlock()
     ReadDone = false;
     SavedReply.assign(kParameterReplyLength, 0);
     m_savedFrom.reset();
+    m_systemVoltageAsRead = false;
     m_pendingRead.reset();
 }
 
@@ -519,6 +524,8 @@ void FrmControlParameter::ShowControlParameters(const core::Bytes &reply)
         return;
     SavedReply = reply;
     m_savedFrom = m_pendingRead;
+    m_systemVoltageAsRead = textOf(*texts, F::SystemVoltage).isEmpty();
+    const QScopedValueRollback showing(m_showingRead, true);
     for (F field : kReadOrder) {
         const QString &text = textOf(*texts, field);
         if (QComboBox *entries = list(field)) {
@@ -530,6 +537,12 @@ void FrmControlParameter::ShowControlParameters(const core::Bytes &reply)
         }
     }
     ReadDone = true;
+}
+
+void FrmControlParameter::systemVoltageChosen()
+{
+    if (!m_showingRead)
+        m_systemVoltageAsRead = false;
 }
 
 void FrmControlParameter::CheckWriteReply(const core::Bytes &reply)
@@ -561,7 +574,8 @@ ParameterFrameResult FrmControlParameter::BuildControlParameterFrame()
     const ParameterTexts texts = currentTexts();
     // The write goes to the controller whose block it sends back, not to the device-ID
     // box, which ClearAll empties when the dialog opens again.
-    return EncodeControlParameterFrame(m_savedFrom ? m_savedFrom->deviceId : -1, texts, SavedReply);
+    return EncodeControlParameterFrame(m_savedFrom ? m_savedFrom->deviceId : -1, texts, SavedReply,
+                                       m_systemVoltageAsRead ? SystemVoltageSource::AsRead : SystemVoltageSource::List);
 }
 
 void FrmControlParameter::Command2Click()

@@ -124,6 +124,7 @@ private:
     bool sendToStation(const QString &station, const char *request);
     void onReply(const core::Bytes &reply);
     void chargeModeChanged();
+    void systemVoltageChosen();
     void batteryTypeChanged();
     void setControl(ParameterField field, const QString &text);
     QWidget *control(ParameterField field) const;
@@ -141,6 +142,11 @@ private:
     // from: a write never sends one station's kept registers to another.
     std::optional<ReadStation> m_pendingRead;
     std::optional<ReadStation> m_savedFrom;
+    // The system-voltage code read is none of the list's, and no voltage was chosen
+    // since: the write sends the code back as read.
+    bool m_systemVoltageAsRead = false;
+    // While a read reply fills the dialog: its own selections are no choice.
+    bool m_showingRead = false;
     // A request that gets no reply would keep the dialog's port, and with it the bus,
     // from the poller; the port is given back when no reply has come in time.
     QTimer m_replyDeadline;
