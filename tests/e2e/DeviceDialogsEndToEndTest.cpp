@@ -446,6 +446,61 @@ TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
     EXPECT_TRUE(waitUntil([&] { return live->Combo1->count() == 1; }, 20000)) << "answers at 38";
 }
 
+// The address a scan found is that bus's: a write on another port, where another
+// controller may answer to the same address, sends nothing; on the bus of the scan it
+// goes out, also from a later opening of the dialog.
+TEST_F(DeviceDialogsEndToEnd, AnAddressFoundOnOneBusIsWrittenOnlyOnThatBus)
+{
+    start({5}, {{station1, "5"}});
+    ctrlsim::SimulatorProcess *other = rig.addBus(2, {5}, {"--speed", "0"});
+    ASSERT_TRUE(other);
+    rig.setPorts({"COM1,9600", "COM2,9600"});
+    device::FrmDeviceIDSetting::FoundDeviceId = 0;
+    device::FrmDeviceIDSetting::FoundOnPort.clear();
+    {
+        device::FrmDeviceIDSetting scan(main);
+        scan.show();
+        scan.Combo1->setCurrentIndex(0);
+        scan.Command1->click();
+        ASSERT_TRUE(waitUntil([&] { return scan.TextDeviceId->text() == QLatin1String("5"); }, 5 * 300 + 15000));
+        EXPECT_EQ(device::FrmDeviceIDSetting::FoundOnPort, QStringLiteral("COM1,9600"));
+        scan.reject();
+    }
+
+    device::FrmDeviceIDSetting dialog(main);
+    dialog.show();
+    struct Case {
+        const char *port;
+        const char *typed;
+        const char *message;  // nullptr: the write goes out
+    };
+    const Case cases[] = {
+        {"COM2,9600", "9", "设备ID 5 是在端口“COM1,9600”上读取的，不能在端口“COM2,9600”上设置；请先在该端口读取设备ID"},
+        {"COM2", "9", "设备ID 5 是在端口“COM1,9600”上读取的，不能在端口“COM2”上设置；请先在该端口读取设备ID"},
+        {"COM1,19200", "9", "设备ID 5 是在端口“COM1,9600”上读取的，不能在端口“COM1,19200”上设置；请先在该端口读取设备ID"},
+        {"COM1,9600", "9", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        const int before = lineLog(other).count;
+        dialog.Combo1->setEditText(QString::fromLatin1(c.port));
+        dialog.TextDeviceId->setText(QString::fromLatin1(c.typed));
+        rig.messages().clear();
+        dialog.Command2->click();
+        if (c.message) {
+            spin(400);
+            EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(lineLog(other).count, before) << "nothing on the other bus";
+            EXPECT_EQ(bus->command("list"), QStringLiteral("ok 5"));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+            EXPECT_EQ(bus->command("list"), QStringLiteral("ok 9"));
+        }
+        EXPECT_EQ(other->command("list"), QStringLiteral("ok 5")) << "the other bus's controller keeps its address";
+    }
+    dialog.reject();
+}
+
 TEST_F(DeviceDialogsEndToEnd, ScanOfABusWithoutAnAnswerEndsAfter241ProbesAndPollingResumes)
 {
     // A controller at 242 is outside the scanned range.
