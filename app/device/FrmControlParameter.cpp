@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -656,6 +657,23 @@ void FrmControlParameter::runLeaveRule(ParameterField field)
         box(target)->setText(text);
 }
 
+void FrmControlParameter::settleImportedBox(ParameterField field)
+{
+    QLineEdit *imported = box(field);
+    // An absent key leaves an empty box, which the write refuses by name (or, for the
+    // equalize voltage, writes as 0, as a read of 0 shows it).
+    if (imported->text().isEmpty())
+        return;
+    if (imported->isEnabled()) {
+        runLeaveRule(field);
+        return;
+    }
+    // A locked box holds what the battery type or a coupling gives it; the type's
+    // forced values are not put in its place, only its range is kept.
+    const RuleContext context{Combo2->currentText(), TextRatedChargeCurr->text()};
+    imported->setText(RangeRuleText(field, imported->text(), context));
+}
+
 void FrmControlParameter::settleFocusedBox()
 {
     // The box keeps the focus while a button is pressed from code or by its shortcut,
@@ -705,7 +723,14 @@ void FrmControlParameter::Command5Click()
     const QString chosen = CommonDialog1(FileDialogKind::Open, kTextFilter);
     if (chosen.isEmpty())
         return;
-    const auto texts = ReadParameterSettings(ImportFileName(chosen));
+    const QString file = ImportFileName(chosen);
+    // A pipe, a folder or a device is no settings file: opening a pipe would wait for a
+    // writer with the window frozen, and a device may never end.
+    if (const QFileInfo info(file); info.exists() && !info.isFile()) {
+        message(this, QStringLiteral("导入数据失败，不是普通文件：%1").arg(file));
+        return;
+    }
+    const auto texts = ReadParameterSettings(file);
     if (!texts)
         return;
     const QString type = textOf(*texts, F::BatteryType);
@@ -727,6 +752,11 @@ void FrmControlParameter::Command5Click()
                                   F::Capacity,         F::OverDischargeDelay, F::FullSoc,   F::DischargeLimitSoc};
     for (F field : kRest)
         box(field)->setText(textOf(*texts, field));
+    // Each filled box then passes its rule as if the operator had left it, so the file
+    // gives the controller nothing that typing could not.
+    for (const auto &fields : {std::span<const F>(kVoltages), std::span<const F>(kRest)})
+        for (F field : fields)
+            settleImportedBox(field);
     message(this, QStringLiteral("导入数据成功"));
 }
 
