@@ -145,7 +145,8 @@ std::optional<ParameterTexts> DecodeControlParameters(std::span<const std::uint8
 }
 
 ParameterFrameResult EncodeControlParameterFrame(int deviceId, const ParameterTexts &texts,
-                                                 std::span<const std::uint8_t> saved)
+                                                 std::span<const std::uint8_t> saved,
+                                                 SystemVoltageSource systemVoltage)
 {
     if (!core::isSendableDeviceId(deviceId))
         return ParameterFrameError{ParameterFrameError::BadDeviceId, ParameterField::Reserved};
@@ -167,7 +168,10 @@ ParameterFrameResult EncodeControlParameterFrame(int deviceId, const ParameterTe
                 frame[to + i] = from + i < saved.size() ? saved[from + i] : 0;
             break;
         case WrittenFrom::ListCode:
-            frame[to] = listCode(row.field, textOf(texts, row.field));
+            if (row.field == ParameterField::SystemVoltage && systemVoltage == SystemVoltageSource::AsRead)
+                frame[to] = from < saved.size() ? saved[from] : 0;
+            else
+                frame[to] = listCode(row.field, textOf(texts, row.field));
             break;
         case WrittenFrom::StrictBox:
         case WrittenFrom::LenientBox:

@@ -209,11 +209,18 @@ struct ParameterFrameError {
 };
 using ParameterFrameResult = std::variant<core::Bytes, ParameterFrameError>;
 
+// Where the write takes the system-voltage code from: the list's entry, or the read
+// reply when the code read is none of the list's and the operator chose no voltage
+// since (the list then shows no entry of that code, and a controller's own setting
+// must not turn into "Auto" or 0).
+enum class SystemVoltageSource { List, AsRead };
+
 // The 73-byte write (function 0x10, 0xE001, 33 registers, 66 data bytes) from the
 // dialog's texts, with every byte the dialog does not own taken from `saved`, the
 // last accepted read reply (69 bytes).
 ParameterFrameResult EncodeControlParameterFrame(int deviceId, const ParameterTexts &texts,
-                                                 std::span<const std::uint8_t> saved);
+                                                 std::span<const std::uint8_t> saved,
+                                                 SystemVoltageSource systemVoltage = SystemVoltageSource::List);
 
 // The acknowledgement of a write: 6 bytes with function 0x10 is success, 6 bytes with
 // any other function a refusal; any other length (an exception reply) is no answer.

@@ -13,7 +13,7 @@ DialogPort::DialogPort(QObject *parent, Decoder decoder) : QObject(parent)
     });
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(kReplyDeadlineMs);
-    connect(&m_deadline, &QTimer::timeout, this, [this] { m_channel->port().setPortOpen(false); });
+    connect(&m_deadline, &QTimer::timeout, m_channel, &monitoring::SerialChannel::giveBackPort);
 }
 
 void DialogPort::send(const QString &entry, const core::Bytes &frame)

@@ -15,6 +15,7 @@ namespace lumaro::device {
 // A device dialog's way to one controller: its serial channel (the dialog's MSComm1)
 // and a deadline after which a request without an answer gives the port back, so that
 // a silent controller does not keep the poller off its bus while the dialog is open.
+// A reply that has begun to arrive by then is still read (SerialChannel::giveBackPort).
 class DialogPort : public QObject {
     Q_OBJECT
 public:

@@ -10,13 +10,13 @@
 #include "app/monitoring/SerialChannel.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
-#include "platform/serial/ReceiveGate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace lumaro::device {
@@ -213,11 +214,7 @@ FrmControlParameter::FrmControlParameter(QWidget *parent) : QDialog(parent)
     MSComm1->setDecoder([this](const core::Bytes &reply) { onReply(reply); });
     m_replyDeadline.setSingleShot(true);
     m_replyDeadline.setInterval(kReplyDeadlineMs);
-    connect(&m_replyDeadline, &QTimer::timeout, this, [this] {
-        // A reply that has begun to arrive closes the port itself once it is handled.
-        if (!platform::ReceiveGate::instance().hasReceive(MSComm1))
-            MSComm1->port().setPortOpen(false);
-    });
+    connect(&m_replyDeadline, &QTimer::timeout, MSComm1, &monitoring::SerialChannel::giveBackPort);
 
     Timer1 = new platform::WinTimer(this, kBlinkMs);
     Timer2 = new platform::WinTimer(this, kPaintMs);
@@ -232,6 +229,9 @@ FrmControlParameter::FrmControlParameter(QWidget *parent) : QDialog(parent)
     // A list's handler runs whenever its selection changes, by the operator or by code.
     connect(Combo2, &QComboBox::currentIndexChanged, this, &FrmControlParameter::batteryTypeChanged);
     connect(Combo3, &QComboBox::currentIndexChanged, this, &FrmControlParameter::chargeModeChanged);
+    // Any selection of a system voltage after a read, also of the entry already shown.
+    connect(Combo4, &QComboBox::currentIndexChanged, this, &FrmControlParameter::systemVoltageChosen);
+    connect(Combo4, &QComboBox::activated, this, &FrmControlParameter::systemVoltageChosen);
     // Two boxes follow their rule on every change of their text, also by code.
     connect(SetTempComp, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (const QString ruled = TempCompRule(text); ruled != text)
@@ -425,6 +425,7 @@ void FrmControlParameter::forgetReadBlock()
     ReadDone = false;
     SavedReply.assign(kParameterReplyLength, 0);
     m_savedFrom.reset();
+    m_systemVoltageAsRead = false;
     m_pendingRead.reset();
 }
 
@@ -454,8 +455,17 @@ bool FrmControlParameter::sendToStation(const QString &station, const char *requ
 
 void FrmControlParameter::Command1Click()
 {
-    if (Combo1->currentText().isEmpty()) {
+    const QString station = Combo1->currentText();
+    if (station.isEmpty()) {
         message(this, kChooseStation);
+        return;
+    }
+    // Without the rated charge current (ClearAll empties it when the dialog opens
+    // again) a write would lower the charge current to nothing; the rated values are
+    // read first, and their reply starts the parameter read as after a station choice.
+    if (TextRatedChargeCurr->text().isEmpty()) {
+        CommState = 1;
+        sendToStation(station, core::request::kReadProductInfo);
         return;
     }
     readParameters();
@@ -515,6 +525,8 @@ void FrmControlParameter::ShowControlParameters(const core::Bytes &reply)
         return;
     SavedReply = reply;
     m_savedFrom = m_pendingRead;
+    m_systemVoltageAsRead = textOf(*texts, F::SystemVoltage).isEmpty();
+    const QScopedValueRollback showing(m_showingRead, true);
     for (F field : kReadOrder) {
         const QString &text = textOf(*texts, field);
         if (QComboBox *entries = list(field)) {
@@ -526,6 +538,12 @@ void FrmControlParameter::ShowControlParameters(const core::Bytes &reply)
         }
     }
     ReadDone = true;
+}
+
+void FrmControlParameter::systemVoltageChosen()
+{
+    if (!m_showingRead)
+        m_systemVoltageAsRead = false;
 }
 
 void FrmControlParameter::CheckWriteReply(const core::Bytes &reply)
@@ -542,9 +560,12 @@ void FrmControlParameter::CheckWriteReply(const core::Bytes &reply)
     }
 }
 
-int FrmControlParameter::shownDeviceId() const
+bool FrmControlParameter::blockReadFrom(const QString &station) const
 {
-    return static_cast<int>(core::RoundHalfEven(core::LenientNumber(TextDeviceId->text())));
+    // The station's address as the station table holds it now: a station edited to
+    // another address since the read is another controller.
+    const auto deviceId = core::SendableDeviceId(core::GetDeviceIdByStation(station));
+    return ReadDone && m_savedFrom && m_savedFrom->name == station && deviceId && m_savedFrom->deviceId == *deviceId;
 }
 
 ParameterFrameResult FrmControlParameter::BuildControlParameterFrame()
@@ -552,17 +573,17 @@ ParameterFrameResult FrmControlParameter::BuildControlParameterFrame()
     if (core::LenientNumber(TextRatedChargeCurr->text()) < core::LenientNumber(SetChargeCurr->text()))
         SetChargeCurr->setText(TextRatedChargeCurr->text());
     const ParameterTexts texts = currentTexts();
-    const long long id = core::RoundHalfEven(core::LenientNumber(TextDeviceId->text()));
-    return EncodeControlParameterFrame(id >= 0 && id <= 255 ? static_cast<int>(id) : -1, texts, SavedReply);
+    // The write goes to the controller whose block it sends back, not to the device-ID
+    // box, which ClearAll empties when the dialog opens again.
+    return EncodeControlParameterFrame(m_savedFrom ? m_savedFrom->deviceId : -1, texts, SavedReply,
+                                       m_systemVoltageAsRead ? SystemVoltageSource::AsRead : SystemVoltageSource::List);
 }
 
 void FrmControlParameter::Command2Click()
 {
     const QString station = Combo1->currentText();
-    // The block read must be the one of the station and address now shown.
-    const bool readHere = ReadDone && m_savedFrom && m_savedFrom->name == station
-                          && m_savedFrom->deviceId == shownDeviceId();
-    if (!readHere || SetChargeCurr->text().isEmpty()) {
+    // The block read must be the one of the station now chosen, at its address.
+    if (!blockReadFrom(station) || SetChargeCurr->text().isEmpty()) {
         message(this, kReadFirstText);
         return;
     }
@@ -636,6 +657,23 @@ void FrmControlParameter::runLeaveRule(ParameterField field)
         box(target)->setText(text);
 }
 
+void FrmControlParameter::settleImportedBox(ParameterField field)
+{
+    QLineEdit *imported = box(field);
+    // An absent key leaves an empty box, which the write refuses by name (or, for the
+    // equalize voltage, writes as 0, as a read of 0 shows it).
+    if (imported->text().isEmpty())
+        return;
+    if (imported->isEnabled()) {
+        runLeaveRule(field);
+        return;
+    }
+    // A locked box holds what the battery type or a coupling gives it; the type's
+    // forced values are not put in its place, only its range is kept.
+    const RuleContext context{Combo2->currentText(), TextRatedChargeCurr->text()};
+    imported->setText(RangeRuleText(field, imported->text(), context));
+}
+
 void FrmControlParameter::settleFocusedBox()
 {
     // The box keeps the focus while a button is pressed from code or by its shortcut,
@@ -685,7 +723,14 @@ void FrmControlParameter::Command5Click()
     const QString chosen = CommonDialog1(FileDialogKind::Open, kTextFilter);
     if (chosen.isEmpty())
         return;
-    const auto texts = ReadParameterSettings(ImportFileName(chosen));
+    const QString file = ImportFileName(chosen);
+    // A pipe, a folder or a device is no settings file: opening a pipe would wait for a
+    // writer with the window frozen, and a device may never end.
+    if (const QFileInfo info(file); info.exists() && !info.isFile()) {
+        message(this, QStringLiteral("导入数据失败，不是普通文件：%1").arg(file));
+        return;
+    }
+    const auto texts = ReadParameterSettings(file);
     if (!texts)
         return;
     const QString type = textOf(*texts, F::BatteryType);
@@ -707,6 +752,11 @@ void FrmControlParameter::Command5Click()
                                   F::Capacity,         F::OverDischargeDelay, F::FullSoc,   F::DischargeLimitSoc};
     for (F field : kRest)
         box(field)->setText(textOf(*texts, field));
+    // Each filled box then passes its rule as if the operator had left it, so the file
+    // gives the controller nothing that typing could not.
+    for (const auto &fields : {std::span<const F>(kVoltages), std::span<const F>(kRest)})
+        for (F field : fields)
+            settleImportedBox(field);
     message(this, QStringLiteral("导入数据成功"));
 }
 

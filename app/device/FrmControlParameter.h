@@ -77,7 +77,8 @@ public:
 
     // The reply awaited: 1 rated information, 2 parameter block, 3 write acknowledgement.
     int CommState = 0;
-    // Whether SavedReply holds a block of the station now chosen; see readStation().
+    // Whether a block was read; Set also wants it to be of the station now chosen (see
+    // blockReadFrom()).
     bool ReadDone = false;
     // The last accepted parameter block: the source of every byte a write sends back
     // unchanged.
@@ -95,7 +96,8 @@ public:
     void ShowControlParameters(const core::Bytes &reply);
     void CheckWriteReply(const core::Bytes &reply);
     // The write frame from the boxes, after lowering the charge current to the rated
-    // one; the reason it cannot be built otherwise.
+    // one, addressed to the controller the block was read from; the reason it cannot
+    // be built otherwise.
     ParameterFrameResult BuildControlParameterFrame();
 
     // The current-value box of a field; nullptr for the lists and unshown fields.
@@ -122,14 +124,16 @@ private:
     bool sendToStation(const QString &station, const char *request);
     void onReply(const core::Bytes &reply);
     void chargeModeChanged();
+    void systemVoltageChosen();
     void batteryTypeChanged();
     void setControl(ParameterField field, const QString &text);
     QWidget *control(ParameterField field) const;
     void runLeaveRule(ParameterField field);
     void settleFocusedBox();
+    void settleImportedBox(ParameterField field);
     void blinkTick();
     void paintLockedBoxes();
-    int shownDeviceId() const;
+    bool blockReadFrom(const QString &station) const;
     void forgetReadBlock();
 
     // The device ID the pending request went to: replies from any other address
@@ -139,6 +143,11 @@ private:
     // from: a write never sends one station's kept registers to another.
     std::optional<ReadStation> m_pendingRead;
     std::optional<ReadStation> m_savedFrom;
+    // The system-voltage code read is none of the list's, and no voltage was chosen
+    // since: the write sends the code back as read.
+    bool m_systemVoltageAsRead = false;
+    // While a read reply fills the dialog: its own selections are no choice.
+    bool m_showingRead = false;
     // A request that gets no reply would keep the dialog's port, and with it the bus,
     // from the poller; the port is given back when no reply has come in time.
     QTimer m_replyDeadline;

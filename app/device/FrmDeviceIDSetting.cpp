@@ -5,6 +5,7 @@
 #include "app/core/PortList.h"
 #include "app/device/DeviceIdFrames.h"
 #include "app/device/DeviceTexts.h"
+#include "app/monitoring/PortEntry.h"
 #include "app/monitoring/SerialChannel.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
@@ -40,9 +41,17 @@ void tell(QWidget *parent, const QString &text)
     platform::showMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::None, parent);
 }
 
+// Two entries name the same bus, spoken to alike, when they have the same port number
+// and baud rate.
+bool sameBus(const QString &a, const QString &b)
+{
+    return monitoring::GetPortNumber(a) == monitoring::GetPortNumber(b) && monitoring::GetBaud(a) == monitoring::GetBaud(b);
+}
+
 }  // namespace
 
 int FrmDeviceIDSetting::FoundDeviceId = 0;
+QString FrmDeviceIDSetting::FoundOnPort;
 
 FrmDeviceIDSetting::FrmDeviceIDSetting(QWidget *parent) : QDialog(parent)
 {
@@ -127,8 +136,10 @@ void FrmDeviceIDSetting::Command1Click()
 void FrmDeviceIDSetting::scanTick()
 {
     ++ScanAddress;
-    if (const auto probe = ProbeFrame(ScanAddress))
-        MSComm2->OpenPortAndSend(Combo1->currentText(), *probe);
+    if (const auto probe = ProbeFrame(ScanAddress)) {
+        m_probedPort = Combo1->currentText();
+        MSComm2->OpenPortAndSend(m_probedPort, *probe);
+    }
     if (ScanAddress >= kLastScanAddress)
         endScan();
 }
@@ -150,6 +161,7 @@ void FrmDeviceIDSetting::onScanReply(const core::Bytes &reply)
     m_awaitingAnswer = false;
     TextDeviceId->setText(QString::number(*address));
     FoundDeviceId = *address;
+    FoundOnPort = m_probedPort;
     endScan();
 }
 
@@ -159,6 +171,13 @@ void FrmDeviceIDSetting::Command2Click()
     // controller on the bus obeys.
     if (FoundDeviceId == 0) {
         tell(this, QStringLiteral("请先读取设备ID"));
+        return;
+    }
+    const QString port = Combo1->currentText();
+    if (!sameBus(port, FoundOnPort)) {
+        tell(this, QStringLiteral("设备ID %1 是在端口“%2”上读取的，不能在端口“%3”上设置；请先在该端口读取设备ID")
+                       .arg(FoundDeviceId)
+                       .arg(FoundOnPort, port));
         return;
     }
     const auto next = NewDeviceId(TextDeviceId->text());
@@ -171,7 +190,7 @@ void FrmDeviceIDSetting::Command2Click()
         return;
     m_writtenAddress = *next;
     closePollerPort();
-    MSComm3->OpenPortAndSend(Combo1->currentText(), *frame);
+    MSComm3->OpenPortAndSend(port, *frame);
     Timer1->setEnabled(true);
 }
 
@@ -183,7 +202,7 @@ void FrmDeviceIDSetting::onWriteReply(const core::Bytes &reply)
 
 void FrmDeviceIDSetting::writeWindowTick()
 {
-    MSComm3->port().setPortOpen(false);
+    MSComm3->giveBackPort();
     Timer1->setEnabled(false);
 }
 

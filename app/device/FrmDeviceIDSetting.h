@@ -45,6 +45,9 @@ public:
     // The controller the last successful scan found, for the whole program run: a
     // later opening of the dialog writes to it without a new scan. 0 until a scan found one.
     static int FoundDeviceId;
+    // The port entry that scan found it on: the address is that bus's, and a write on
+    // any other port is refused (another controller there may answer to it).
+    static QString FoundOnPort;
 
     bool isScanning() const;
     void Command1Click();
@@ -62,6 +65,8 @@ private:
     // Whether a probe's answer is still awaited: from the scan start until an answer
     // came (the last probe's answer may come after the scan has ended).
     bool m_awaitingAnswer = false;
+    // The entry the last probe went to: an answer belongs to that bus.
+    QString m_probedPort;
     int m_writtenAddress = 0;
 };
 

@@ -225,11 +225,8 @@ void FrmGeneralGLoadConfiguration::Command2Click()
     }
     // The stored values belong to the station last read; another station's block
     // never goes out.
-    if (station != m_readStation) {
-        tell(this, kReadFirst);
-        return;
-    }
-    const auto block = LoadModeToWrite({chosenMode(), Combo2->currentText(), m_storedDelay, m_storedOnVolt});
+    const bool readDone = !m_readStation.isEmpty() && station == m_readStation;
+    const auto block = LoadModeToWrite({readDone, chosenMode(), Combo2->currentText(), m_storedDelay, m_storedOnVolt});
     if (const auto *refusal = std::get_if<QString>(&block)) {
         tell(this, *refusal);
         return;

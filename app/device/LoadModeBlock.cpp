@@ -120,8 +120,7 @@ bool IsLoadModeWriteAck(const core::Bytes &reply, int askedAddress)
 
 std::variant<LoadModeBlock, QString> LoadModeToWrite(const LoadModeInputs &inputs)
 {
-    // The stored ON voltage comes from a read; none above 0 means nothing was read.
-    if (core::LenientNumber(inputs.onVoltage) <= 0)
+    if (!inputs.readDone)
         return kReadFirst;
     if (!inputs.option)
         return kChooseMode;
@@ -137,16 +136,22 @@ std::variant<LoadModeBlock, QString> LoadModeToWrite(const LoadModeInputs &input
         block.workingMode = ModeOfOption(*inputs.option);
     }
 
-    const std::pair<const QString *, const char16_t *> lightValues[] = {
-        {&inputs.delay, u"延时（分钟）"},
-        {&inputs.onVoltage, u"光控开电压（V）"},
+    // An ON voltage of 0 switches the load at no light level a controller can see.
+    struct LightValue {
+        const QString *text;
+        const char16_t *label;
+        int low;
+        int LoadModeBlock::*target;
     };
-    int *targets[] = {&block.lightControlDelay, &block.onVoltage};
-    for (std::size_t i = 0; i < std::size(lightValues); ++i) {
-        const auto value = wholeNumber(*lightValues[i].first);
-        if (!value || !fitsByte(static_cast<int>(std::clamp<long long>(*value, -1, 256))))
-            return QStringLiteral("“%1”须为0到255之间的数值").arg(QString::fromUtf16(lightValues[i].second));
-        *targets[i] = static_cast<int>(*value);
+    const LightValue lightValues[] = {
+        {&inputs.delay, u"延时（分钟）", 0, &LoadModeBlock::lightControlDelay},
+        {&inputs.onVoltage, u"光控开电压（V）", 1, &LoadModeBlock::onVoltage},
+    };
+    for (const LightValue &light : lightValues) {
+        const auto value = wholeNumber(*light.text);
+        if (!value || *value < light.low || !fitsByte(static_cast<int>(std::clamp<long long>(*value, -1, 256))))
+            return QStringLiteral("“%1”须为%2到255之间的数值").arg(QString::fromUtf16(light.label)).arg(light.low);
+        block.*light.target = static_cast<int>(*value);
     }
     return block;
 }

@@ -43,18 +43,20 @@ std::optional<core::Bytes> EncodeLoadModeWrite(int deviceId, const LoadModeBlock
 // not tested); an exception (0x90) or another controller's reply is no acknowledgement.
 bool IsLoadModeWriteAck(const core::Bytes &reply, int askedAddress);
 
-// What the dialog holds when Set is pressed: the option chosen, the work-hours text
-// and the stored light-control values (texts as typed or read).
+// What the dialog holds when Set is pressed: whether the block of the station chosen
+// was read, the option chosen, the work-hours text and the stored light-control values
+// (texts as typed or read).
 struct LoadModeInputs {
+    bool readDone = false;
     std::optional<LoadWorkingMode> option;
     QString workHours;
     QString delay;
     QString onVoltage;
 };
 
-// The block a Set sends, or the message that refuses it: no block read yet (no ON
-// voltage above 0 stored), no option chosen, work hours that are not 1 to 14, or a
-// light-control value that is not a number fitting one byte (the field is named).
+// The block a Set sends, or the message that refuses it: no block read yet, no option
+// chosen, work hours that are not 1 to 14, a delay that is not a number fitting one
+// byte, or an ON voltage that is not a number from 1 to 255 (the field is named).
 std::variant<LoadModeBlock, QString> LoadModeToWrite(const LoadModeInputs &inputs);
 
 inline const QString kReadFirst = QStringLiteral("请先读取数据");

@@ -104,7 +104,9 @@ QString ReferenceCurrentText(const QString &ratedChargeCurrent)
     return TwoDecimalForm(ratedChargeCurrent);
 }
 
-QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context)
+namespace {
+
+QString ruleText(ParameterField field, const QString &text, const RuleContext &context, bool forcings)
 {
     if (field == F::TempComp)
         return TempCompRule(text);
@@ -118,8 +120,9 @@ QString LeaveRuleText(ParameterField field, const QString &text, const RuleConte
     for (const BoxRule &rule : kBoxRules) {
         if (rule.field != field)
             continue;
-        const bool forced = (rule.forced == Forced::WhenGel && context.batteryType == kGel)
-                            || (rule.forced == Forced::UnlessUser && context.batteryType != kUser);
+        const bool forced = forcings
+                            && ((rule.forced == Forced::WhenGel && context.batteryType == kGel)
+                                || (rule.forced == Forced::UnlessUser && context.batteryType != kUser));
         QString result = text;
         if (forced) {
             result = QString::fromUtf16(rule.forcedText);
@@ -132,6 +135,18 @@ QString LeaveRuleText(ParameterField field, const QString &text, const RuleConte
         return applyForm(rule.form, result);
     }
     return text;
+}
+
+}  // namespace
+
+QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context)
+{
+    return ruleText(field, text, context, true);
+}
+
+QString RangeRuleText(ParameterField field, const QString &text, const RuleContext &context)
+{
+    return ruleText(field, text, context, false);
 }
 
 BoxChanges BoostCoupling(const ParameterTexts &current)

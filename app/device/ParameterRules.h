@@ -49,6 +49,10 @@ struct RuleContext {
 
 // The text a box takes when it loses the focus.
 QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context);
+// The same rule without the values forced for a battery type: for a box the type has
+// locked, which the operator cannot type into, the forcing would replace the type's own
+// preset; its range and display form still hold.
+QString RangeRuleText(ParameterField field, const QString &text, const RuleContext &context);
 
 // The temperature compensation: never above 0 (a positive entry gets a minus sign),
 // never below -5, a whole number; "-0" is 0. Runs on every change of the box too.

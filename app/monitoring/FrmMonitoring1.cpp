@@ -88,7 +88,7 @@ FrmMonitoring1::FrmMonitoring1(QWidget *parent) : QWidget(parent)
     MSComm1->setDecoder([this](const core::Bytes &reply) { onReply(reply); });
     m_replyDeadline.setSingleShot(true);
     m_replyDeadline.setInterval(kReplyDeadlineMs);
-    connect(&m_replyDeadline, &QTimer::timeout, this, [this] { MSComm1->port().setPortOpen(false); });
+    connect(&m_replyDeadline, &QTimer::timeout, MSComm1, &SerialChannel::giveBackPort);
 
     Timer1 = new platform::WinTimer(this, kLiveReadDelayMs);
     Timer2 = new platform::WinTimer(this, kClockMs);

@@ -112,7 +112,7 @@ FrmRealTimeMonitoring::FrmRealTimeMonitoring(QWidget *parent) : QWidget(parent)
     MSComm1->setDecoder([this](const core::Bytes &reply) { onReply(reply); });
     m_replyDeadline.setSingleShot(true);
     m_replyDeadline.setInterval(kReplyDeadlineMs);
-    connect(&m_replyDeadline, &QTimer::timeout, this, [this] { MSComm1->port().setPortOpen(false); });
+    connect(&m_replyDeadline, &QTimer::timeout, MSComm1, &SerialChannel::giveBackPort);
 
     Timer1 = new platform::WinTimer(this, kLiveReadDelayMs);
     Timer5 = new platform::WinTimer(this, kSwitchLockoutMs);
@@ -451,7 +451,7 @@ void FrmRealTimeMonitoring::pressLoadSwitch(bool on)
 void FrmRealTimeMonitoring::lockoutTick()
 {
     Timer5->setEnabled(false);
-    MSComm1->port().setPortOpen(false);
+    MSComm1->giveBackPort();
 }
 
 std::optional<std::int32_t> FrmRealTimeMonitoring::jiashi(const double &x) const

@@ -77,6 +77,20 @@ void SerialChannel::sendNow(const QString &entry, const core::Bytes &frame)
         m_port.setPortOpen(false);
 }
 
+bool SerialChannel::isReplyArriving()
+{
+    if (platform::ReceiveGate::instance().hasReceive(this))
+        return true;
+    const auto waiting = m_port.inBufferCount();
+    return waiting && *waiting > 0;
+}
+
+void SerialChannel::giveBackPort()
+{
+    if (!isReplyArriving())
+        m_port.setPortOpen(false);
+}
+
 void SerialChannel::onCommEvent()
 {
     // Every event of the port runs the handler, whatever its kind; the later bytes

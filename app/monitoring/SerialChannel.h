@@ -57,6 +57,16 @@ public:
     // a device ID from 1 to 247 is refused before anything happens.
     void OpenPortAndSend(const QString &entry, const core::Bytes &frame);
 
+    // Whether a reply is on its way in: its receive wait or handler is pending
+    // (ReceiveGate), or bytes have come in that no receive event has announced yet.
+    bool isReplyArriving();
+    // What a window's deadline does when a request got no answer in time: gives the
+    // port back to the poller, unless a reply has begun to arrive; that reply is then
+    // read whole and handed to the decoder, and the receive handler closes the port.
+    // Every deadline of every window goes through here, so a reply whose first byte
+    // comes just before the deadline is never cut off.
+    void giveBackPort();
+
 private:
     void sendNow(const QString &entry, const core::Bytes &frame);
     void onCommEvent();

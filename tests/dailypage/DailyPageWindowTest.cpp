@@ -214,6 +214,27 @@ TEST_F(DailyPageTest, ASilentControllerGetsThePortGivenBack)
     EXPECT_EQ(daily->Text23->text(), QStringLiteral("12.5")) << "the boxes keep their values";
 }
 
+TEST_F(DailyPageTest, AReplyBegunJustBeforeTheDeadlineStillFillsTheStatistics)
+{
+    daily->Combo1->setEditText(station1);
+    // The live page's identification and live read stay unanswered.
+    ASSERT_EQ(com7.readExactly(16, 1000).size(), 16u);
+    ASSERT_EQ(com7.readExactly(8, 2000), Request("1", kReadLiveData));
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    // The answer begins 420 ms after the request, 80 ms before the page's deadline;
+    // its read falls 20 ms after it.
+    while (sinceRequest.elapsed() < 420)
+        spin(5);
+    ASSERT_TRUE(com7.write(OnTheLine(kDayBlock)));
+    if (sinceRequest.elapsed() > 480)
+        GTEST_SKIP() << "the machine was too slow to place the answer before the deadline";
+    ASSERT_TRUE(waitUntil([this] { return daily->Text12->text() == QStringLiteral("0.350"); }, 1500));
+    for (const auto &[box, text] : dayBoxes())
+        EXPECT_EQ(box->text(), QString::fromLatin1(text)) << text;
+    EXPECT_TRUE(waitUntil([this] { return !daily->MSComm1->port().portOpen(); }, 1000));
+}
+
 TEST_F(DailyPageTest, BadRepliesChangeNoBox)
 {
     core::Bytes badCrc = OnTheLine(LiveBlock({{0x010B, 999}}));

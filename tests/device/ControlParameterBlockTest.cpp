@@ -122,6 +122,41 @@ TEST(ControlParameterBlock, ReadAndWriteBackGivesTheSameRegisters)
     }
 }
 
+// Every system-voltage code read goes back as read when the operator chose none:
+// the eight of the list through their entry, any other one from the reply itself.
+TEST(ControlParameterBlock, SystemVoltageGoesBackAsReadUnlessChosen)
+{
+    struct Case {
+        int code;
+        SystemVoltageSource source;  // what the dialog asks for after reading the code
+        const char *chosen;          // the list's text at the write; nullptr: as decoded
+        int written;
+    };
+    const Case cases[] = {
+        {0xFF, SystemVoltageSource::List, nullptr, 0xFF}, {12, SystemVoltageSource::List, nullptr, 12},
+        {24, SystemVoltageSource::List, nullptr, 24},     {36, SystemVoltageSource::List, nullptr, 36},
+        {48, SystemVoltageSource::List, nullptr, 48},     {60, SystemVoltageSource::List, nullptr, 60},
+        {72, SystemVoltageSource::List, nullptr, 72},     {96, SystemVoltageSource::List, nullptr, 96},
+        // Unknown codes, the list showing an older entry or none.
+        {0x20, SystemVoltageSource::AsRead, "Auto", 0x20}, {0x00, SystemVoltageSource::AsRead, "", 0x00},
+        {0x63, SystemVoltageSource::AsRead, "24V", 0x63},
+        // Chosen after the read: the entry's code.
+        {0x20, SystemVoltageSource::List, "24V", 24},     {0x20, SystemVoltageSource::List, "Auto", 0xFF},
+    };
+    for (const Case &c : cases) {
+        Bytes reply = sampleReply();
+        setWord(reply, 0xE003, c.code << 8 | 0x2C);
+        ParameterTexts texts = *DecodeControlParameters(reply);
+        if (c.chosen)
+            textOf(texts, ParameterField::SystemVoltage) = u(c.chosen);
+        const auto result = EncodeControlParameterFrame(7, texts, reply, c.source);
+        ASSERT_TRUE(std::holds_alternative<Bytes>(result));
+        const Bytes &frame = std::get<Bytes>(result);
+        EXPECT_EQ(frame[FrameByteOf(0xE003)], c.written) << std::hex << c.code;
+        EXPECT_EQ(frame[FrameByteOf(0xE003) + 1], 0x2C) << "the low byte as read";
+    }
+}
+
 TEST(ControlParameterBlock, EncodesBoxesByTheirRules)
 {
     struct Case {

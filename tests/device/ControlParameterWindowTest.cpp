@@ -142,6 +142,44 @@ TEST_F(ControlParameterTest, SetSendsTheBoxesAndTheKeptBytesAndReportsTheAnswer)
     }
 }
 
+// A system voltage outside the list leaves the list showing what it showed, and goes
+// back to the controller as read, until the operator chooses a voltage.
+TEST_F(ControlParameterTest, AnUnknownSystemVoltageIsWrittenBackAsReadUntilOneIsChosen)
+{
+    ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(24, 20, 10), ParameterReply()));
+    const auto choose = [this](const char *entry) {
+        const int index = dialog->Combo4->findText(QString::fromLatin1(entry));
+        dialog->Combo4->setCurrentIndex(index);
+        emit dialog->Combo4->activated(index);
+    };
+    const auto readCode = [this](int code) {
+        dialog->Command1->click();
+        return answer(8, ParameterReply({{0xE003, code << 8 | 0x0C}})) && waitUntil([this, code] {
+                   return dialog->SavedReply[device::ReplyByteOf(0xE003)] == code && dialog->ReadDone;
+               }, 2000);
+    };
+    struct Case {
+        int code;
+        const char *chosen;  // nullptr: the operator chooses nothing
+        int written;
+    };
+    const Case cases[] = {
+        {0x20, nullptr, 0x20}, {0x00, nullptr, 0x00},  {0x63, nullptr, 0x63},
+        {0x20, "48V", 0x30},   {0x20, "Auto", 0xFF},  // "Auto" is what the list showed
+        {0x30, nullptr, 0x30}, {0xFF, nullptr, 0xFF}, {0x60, nullptr, 0x60}, {0x30, "12V", 0x0C},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(readCode(c.code)) << c.code;
+        if (c.chosen)
+            choose(c.chosen);
+        const core::Bytes frame = pressSet(true);
+        ASSERT_EQ(frame.size(), 75u) << c.code;
+        EXPECT_EQ(frame[device::FrameByteOf(0xE003)], c.written) << std::hex << c.code << " " << (c.chosen ? c.chosen : "");
+        // Unanswered, the write gives the port back at its deadline.
+        ASSERT_TRUE(waitUntil([this] { return !dialog->MSComm1->port().portOpen(); }, 2000));
+    }
+}
+
 TEST_F(ControlParameterTest, GuardsInFrontOfAWrite)
 {
     dialog->Combo1->setCurrentIndex(0);
@@ -204,8 +242,29 @@ TEST_F(ControlParameterTest, AChangeOfStationForgetsTheBlockReadBefore)
     EXPECT_EQ(dialog->Combo1->currentText(), station2);
     EXPECT_TRUE(dialog->SetChargeCurr->text().isEmpty());
     EXPECT_EQ(dialog->Combo2->currentIndex(), -1);
+    // Read works at once; the rated values, emptied too, come first.
     dialog->Command1->click();
-    EXPECT_EQ(com7.readExactly(8, 2000), request("2", kReadControlParameters)) << "Read works at once";
+    ASSERT_EQ(com7.readExactly(8, 2000), request("2", kReadProductInfo));
+    ASSERT_TRUE(com7.write(*core::AppendCrc(RatedInfoReply(24, 20, 10, 2))));
+    EXPECT_EQ(com7.readExactly(8, 2000), request("2", kReadControlParameters));
+    const core::Bytes block = ParameterReply({{0xE002, 300}}, 2);
+    ASSERT_TRUE(com7.write(*core::AppendCrc(block)));
+    ASSERT_TRUE(waitUntil([this] { return dialog->SetCapacity->text() == QLatin1String("300"); }, 2000));
+    EXPECT_TRUE(dialog->TextDeviceId->text().isEmpty()) << "Read leaves the device-ID box as it is";
+    dialog->SetChargeCurr->setText(QStringLiteral("15"));
+    messages.clear();
+    EXPECT_EQ(pressSet(true), writeOf(block, {{0xE001, 1500}})) << "then Set writes to the station read";
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    // The station moved to another address since the read: its block is not that
+    // controller's.
+    auto record = core::LoadStation(station2).record;
+    ASSERT_TRUE(record);
+    record->DeviceID = QStringLiteral("3");
+    ASSERT_TRUE(core::UpdateStation(station2, *record));
+    messages.clear();
+    EXPECT_TRUE(pressSet().empty());
+    EXPECT_EQ(messages.texts(), QStringList{kReadFirst});
 }
 
 TEST_F(ControlParameterTest, BadRepliesChangeNothingAndGiveThePortBack)

@@ -66,31 +66,41 @@ TEST(LoadModeBlock, SetSendsTheChosenModeWithTheStoredValuesOrSaysWhyNot)
     using M = LoadWorkingMode;
     const QString hours = QStringLiteral("“工作时间(小时)”须为1到14之间的整数");
     const QString delay = QStringLiteral("“延时（分钟）”须为0到255之间的数值");
-    const QString volt = QStringLiteral("“光控开电压（V）”须为0到255之间的数值");
+    const QString volt = QStringLiteral("“光控开电压（V）”须为1到255之间的数值");
     struct Case {
         LoadModeInputs inputs;
         std::variant<LoadModeBlock, QString> result;
     };
     const Case cases[] = {
-        {{M::LightControl, "", "5", "6"}, LoadModeBlock{0, 5, 6}},
-        {{M::LightAndTime, "8", "5", "6"}, LoadModeBlock{8, 5, 6}},
-        {{M::LightAndTime, " 14 ", "5", "6"}, LoadModeBlock{14, 5, 6}},
-        {{M::Manual, "8", "5", "6"}, LoadModeBlock{15, 5, 6}},
-        {{M::Debug, "", "5", "6"}, LoadModeBlock{16, 5, 6}},
-        {{M::AlwaysOn, "", "5", "6"}, LoadModeBlock{17, 5, 6}},
-        {{M::LightControl, "", "12.5", "6.5"}, LoadModeBlock{0, 12, 6}},
-        {{M::Manual, "", "5", ""}, kReadFirst},
-        {{M::Manual, "", "5", "0"}, kReadFirst},
-        {{std::nullopt, "", "5", "6"}, kChooseMode},
-        {{M::LightAndTime, "", "5", "6"}, hours},
-        {{M::LightAndTime, "0", "5", "6"}, hours},
-        {{M::LightAndTime, "15", "5", "6"}, hours},
-        {{M::LightAndTime, "abc", "5", "6"}, hours},
-        {{M::LightControl, "", "", "6"}, delay},
-        {{M::LightControl, "", "300", "6"}, delay},
-        {{M::LightControl, "", "5min", "6"}, delay},
-        {{M::LightControl, "", "5", "256"}, volt},
-        {{M::LightControl, "", "5", "6V"}, volt},
+        {{true, M::LightControl, "", "5", "6"}, LoadModeBlock{0, 5, 6}},
+        {{true, M::LightAndTime, "8", "5", "6"}, LoadModeBlock{8, 5, 6}},
+        {{true, M::LightAndTime, " 14 ", "5", "6"}, LoadModeBlock{14, 5, 6}},
+        {{true, M::Manual, "8", "5", "6"}, LoadModeBlock{15, 5, 6}},
+        {{true, M::Debug, "", "5", "6"}, LoadModeBlock{16, 5, 6}},
+        {{true, M::AlwaysOn, "", "5", "6"}, LoadModeBlock{17, 5, 6}},
+        {{true, M::LightControl, "", "12.5", "6.5"}, LoadModeBlock{0, 12, 6}},
+        {{true, M::LightControl, "", "0", "1"}, LoadModeBlock{0, 0, 1}},
+        {{true, M::LightControl, "", "255", "255"}, LoadModeBlock{0, 255, 255}},
+        // Nothing read: whatever the values, the read comes first.
+        {{false, M::Manual, "", "5", "6"}, kReadFirst},
+        {{false, M::Manual, "", "5", ""}, kReadFirst},
+        {{false, std::nullopt, "", "", ""}, kReadFirst},
+        {{true, std::nullopt, "", "5", "6"}, kChooseMode},
+        {{true, M::LightAndTime, "", "5", "6"}, hours},
+        {{true, M::LightAndTime, "0", "5", "6"}, hours},
+        {{true, M::LightAndTime, "15", "5", "6"}, hours},
+        {{true, M::LightAndTime, "abc", "5", "6"}, hours},
+        {{true, M::LightControl, "", "", "6"}, delay},
+        {{true, M::LightControl, "", "300", "6"}, delay},
+        {{true, M::LightControl, "", "5min", "6"}, delay},
+        {{true, M::LightControl, "", "-1", "6"}, delay},
+        // After a read, an ON voltage out of range is named, not taken for a missing read.
+        {{true, M::Manual, "", "5", "0"}, volt},
+        {{true, M::LightControl, "", "5", ""}, volt},
+        {{true, M::LightControl, "", "5", "abc"}, volt},
+        {{true, M::LightControl, "", "5", "0.4"}, volt},
+        {{true, M::LightControl, "", "5", "256"}, volt},
+        {{true, M::LightControl, "", "5", "6V"}, volt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LoadModeToWrite(c.inputs), c.result)

@@ -8,7 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <atomic>
 #include <QPushButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace lumaro::test {
 namespace {
@@ -109,9 +115,13 @@ TEST_F(ParameterFile, ExportThenImportGivesEveryValueBack)
     EXPECT_TRUE(dialog->SetFullSoc->isEnabled()) << "the SOC mode opens the state-of-charge boxes";
 
     // From empty boxes the battery type changes: the charge limit shows its preset.
+    // The rated charge current is gone too, and the charge current passes its rule as
+    // typed: at most the rated one, so nothing while that is unknown.
     dialog->ClearAll();
     importFrom(home.file(QStringLiteral("abc.txt")));
-    EXPECT_EQ(shown(), before);
+    device::ParameterTexts withoutRating = before;
+    device::textOf(withoutRating, F::ChargeCurrent).clear();
+    EXPECT_EQ(shown(), withoutRating);
     EXPECT_EQ(dialog->TextLimit->text(), QStringLiteral("15.50"));
     EXPECT_TRUE(com7.collectFor(100).empty()) << "neither direction talks to the controller";
 }
@@ -209,6 +219,130 @@ TEST_F(ParameterFile, ImportReadsUtf8AndRefusesWhatIsNoSettingsFile)
     importFrom(home.file(QStringLiteral("missing.txt")));
     EXPECT_EQ(dialog->currentTexts(), before);
     EXPECT_TRUE(messages.texts().isEmpty()) << "nothing is imported, silently";
+}
+
+// A settings file with the battery type and the given values by key.
+QByteArray settingsFile(const char *type, std::initializer_list<std::pair<const char *, const char *>> values)
+{
+    QString text = u("[配置]\r\n电池类型=") + QString::fromLatin1(type) + QStringLiteral("\r\n");
+    for (const auto &[key, value] : values)
+        text += u(key) + u'=' + u(value) + QStringLiteral("\r\n");
+    return platform::encodeAnsi(text);
+}
+
+// An imported value passes the rule of its box as if the operator had typed it and
+// left the box: what typing cannot send, the file cannot either; what typing keeps,
+// the file keeps.
+TEST_F(ParameterFile, ImportedValuesPassTheRulesOfTheirBoxes)
+{
+    ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(24, 20, 10), ParameterReply()));
+    const std::initializer_list<std::pair<const char *, const char *>> outOfRange = {
+        {"超压电压(V)", "99"},        {"提升充电电压(V)", "3"},       {"浮充充电电压(V)", "abc"},
+        {"充电电流设置(A)", "25"},    {"蓄电池容量(Ah)", "0"},        {"过放延时时间(秒)", "0"},
+        {"提升充电时间(分钟)", "0"},  {"均衡充电间隔(天)", "999"},    {"温度补偿系数(mV/℃/2V)", "-9"},
+        {"蓄电池放电限制电量(%)", "95"}, {"过放电压(V)", "18"}};
+    const std::initializer_list<std::pair<const char *, const char *>> inRange = {
+        {"超压电压(V)", "7"},        {"提升充电电压(V)", "17"},      {"浮充充电电压(V)", "13.8"},
+        {"充电电流设置(A)", "12.5"}, {"蓄电池容量(Ah)", "3000"},     {"过放延时时间(秒)", "30"},
+        {"提升充电时间(分钟)", "12.5"}, {"均衡充电间隔(天)", "0"},   {"温度补偿系数(mV/℃/2V)", "-5"},
+        {"蓄电池放电限制电量(%)", "80"}, {"过放电压(V)", "11.1"}};
+    struct Case {
+        const char *name;
+        QByteArray file;
+        std::vector<std::pair<QLineEdit *, const char *>> shown;
+    };
+    const Case cases[] = {
+        {"User, out of range", settingsFile("User", outOfRange),
+         {{dialog->SetOverVolt, "17.00"}, {dialog->SetBoostVolt, "7.00"}, {dialog->SetFloatVolt, "7.00"},
+          {dialog->SetChargeCurr, "20.00"}, {dialog->SetCapacity, "100"}, {dialog->SetOverDischargeDelay, "1"},
+          {dialog->SetBoostTime, "10"}, {dialog->SetEqualizeInterval, "255"}, {dialog->SetTempComp, "-5"},
+          {dialog->SetDischargeLimitSoc, "80"}, {dialog->SetOverDischargeVolt, "17.00"}}},
+        {"User, in range", settingsFile("User", inRange),
+         {{dialog->SetOverVolt, "7.00"}, {dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "13.80"},
+          {dialog->SetChargeCurr, "12.50"}, {dialog->SetCapacity, "3000"}, {dialog->SetOverDischargeDelay, "30"},
+          {dialog->SetBoostTime, "12.5"}, {dialog->SetEqualizeInterval, "0"}, {dialog->SetTempComp, "-5"},
+          {dialog->SetDischargeLimitSoc, "80"}, {dialog->SetOverDischargeVolt, "11.10"}}},
+        // Sealed locks most boxes: their range holds all the same.
+        {"Sealed, out of range", settingsFile("Sealed", outOfRange),
+         {{dialog->SetOverVolt, "17.00"}, {dialog->SetBoostVolt, "7.00"}, {dialog->SetFloatVolt, "7.00"},
+          {dialog->SetChargeCurr, "20.00"}, {dialog->SetCapacity, "100"}, {dialog->SetOverDischargeDelay, "1"},
+          {dialog->SetBoostTime, "10"}, {dialog->SetEqualizeInterval, "255"}, {dialog->SetOverDischargeVolt, "17.00"}}},
+        {"Sealed, in range", settingsFile("Sealed", inRange),
+         {{dialog->SetOverVolt, "7.00"}, {dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "13.80"},
+          {dialog->SetCapacity, "3000"}, {dialog->SetBoostTime, "12.5"}, {dialog->SetEqualizeInterval, "0"}}},
+        // Gel's locked equalize boxes keep the file's values: the Gel forcing acts
+        // only on leaving a box, which a locked one never is.
+        {"Gel as exported", settingsFile("Gel", {{"均衡充电电压(V)", "14.20"}, {"均衡充电时间(分钟)", "0"}}),
+         {{dialog->SetEqualizeVolt, "14.20"}, {dialog->SetEqualizeTime, "0"}}},
+        // Lithium: the open boost and over-discharge boxes pass their rules, and the
+        // boxes that follow from them are derived as typing derives them.
+        {"LI, out of range", settingsFile("LI", {{"提升充电电压(V)", "25"}, {"浮充充电电压(V)", "3"},
+                                                 {"超压电压(V)", "99"}, {"过放电压(V)", "11.1"},
+                                                 {"低压警告电压(V)", "40"}}),
+         {{dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "17.00"}, {dialog->SetEqualizeVolt, "17.00"},
+          {dialog->SetOverVolt, "19.00"}, {dialog->SetBoostReturnVolt, "15.80"}, {dialog->SetLowVoltAlarm, "12.10"}}},
+        // An absent key stays an empty box, which the write refuses by name.
+        {"absent keys", settingsFile("User", {}), {{dialog->SetOverVolt, ""}, {dialog->SetCapacity, ""}}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeFile(home.file(QStringLiteral("in.txt")), c.file));
+        messages.clear();
+        importFrom(home.file(QStringLiteral("in.txt")));
+        EXPECT_EQ(messages.texts(), QStringList{u("导入数据成功")}) << c.name;
+        for (const auto &[box, text] : c.shown)
+            EXPECT_EQ(box->text(), u(text)) << c.name << ": " << box->objectName().toStdString() << " wanted " << text;
+    }
+}
+
+// Export then import gives every value back for each battery type, with the values as
+// the controller held them.
+TEST_F(ParameterFile, ExportThenImportKeepsEveryTypesValues)
+{
+    ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(24, 20, 10),
+                              ParameterReply({{0xE003, 0x1800}, {0xE002, 400}, {0xE014, 4}})));
+    for (const char *type : {"User", "Sealed", "Flooded", "Gel", "LI"}) {
+        dialog->Combo2->setCurrentText(u(type));
+        const device::ParameterTexts before = shown();
+        exportTo(home.file(QStringLiteral("round")));
+        dialog->SetCapacity->setText(QStringLiteral("1"));
+        dialog->SetChargeCurr->setText(QStringLiteral("1"));
+        importFrom(home.file(QStringLiteral("round.txt")));
+        EXPECT_EQ(shown(), before) << type;
+    }
+}
+
+// A pipe, a folder or a device under the chosen name is refused at once with a message.
+TEST_F(ParameterFile, ImportRefusesWhatIsNoRegularFileAtOnce)
+{
+    dialog->Combo2->setCurrentText(QStringLiteral("Sealed"));
+    const device::ParameterTexts before = dialog->currentTexts();
+    const QString fifo = home.file(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("folder.txt")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), home.file(QStringLiteral("device.txt"))));
+    // Should the import open the pipe (once for every key it reads), a writer comes
+    // after a while and ends each wait, so a fault shows as a slow import, not as a
+    // test that never ends.
+    std::atomic<bool> done = false;
+    std::thread writer([fifo, &done] {
+        for (int i = 0; i < 3000 && !done; ++i) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (const char *name : {"pipe.txt", "folder.txt", "device.txt"}) {
+        messages.clear();
+        QElapsedTimer took;
+        took.start();
+        importFrom(home.file(u(name)));
+        EXPECT_LT(took.elapsed(), 1000) << name;
+        EXPECT_EQ(messages.texts(), QStringList{u("导入数据失败，不是普通文件：") + home.file(u(name))}) << name;
+        EXPECT_EQ(dialog->currentTexts(), before) << name;
+    }
+    done = true;
+    writer.join();
 }
 
 }  // namespace

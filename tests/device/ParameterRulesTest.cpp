@@ -76,6 +76,35 @@ TEST(ParameterRules, LeavingABox)
             << static_cast<int>(c.field) << " " << c.type << " '" << c.typed << "'";
 }
 
+// A locked box keeps its range but takes none of the values a type forces on leaving.
+TEST(ParameterRules, TheRangeRuleForcesNoValue)
+{
+    struct Case {
+        F field;
+        const char *type;
+        const char *text;
+        const char *leaving;
+        const char *range;
+    };
+    const Case cases[] = {
+        {F::EqualizeVolt, "Gel", "14.2", "15.20", "14.20"},
+        {F::EqualizeVolt, "Gel", "99", "15.20", "17.00"},
+        {F::EqualizeTime, "Gel", "0", "120", "0"},
+        {F::EqualizeTime, "Gel", "900", "120", "600"},
+        {F::FullSoc, "Sealed", "90", "100", "90"},
+        {F::FullSoc, "Sealed", "150", "100", "100"},
+        {F::OverVolt, "Sealed", "99", "17.00", "17.00"},
+        {F::Capacity, "User", "0", "100", "100"},
+        {F::ChargeCurrent, "User", "25", "20.00", "20.00"},
+        {F::TempComp, "User", "3", "-3", "-3"},
+    };
+    for (const Case &c : cases) {
+        const RuleContext context{u(c.type), QStringLiteral("20.00")};
+        EXPECT_EQ(LeaveRuleText(c.field, u(c.text), context), u(c.leaving)) << c.type << " " << c.text;
+        EXPECT_EQ(RangeRuleText(c.field, u(c.text), context), u(c.range)) << c.type << " " << c.text;
+    }
+}
+
 TEST(ParameterRules, LithiumCouplings)
 {
     const auto apply = [](ParameterTexts texts, const BoxChanges &changes) {

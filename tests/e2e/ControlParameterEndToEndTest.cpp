@@ -2,13 +2,16 @@
 #include "app/core/Settings.h"
 #include "app/core/Windows.h"
 #include "app/device/FrmControlParameter.h"
+#include "app/device/ParameterSettingsFile.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "platform/grid/FlexGrid.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +132,93 @@ TEST_F(ControlParameterEndToEnd, SetAfterAChangeOfStationSendsNothing)
     EXPECT_EQ(registers(2), before2);
     ASSERT_EQ(bus->command(QStringLiteral("clear 2")), "ok");
     EXPECT_TRUE(pollerBrings(103)) << "the poller still polls";
+}
+
+TEST_F(ControlParameterEndToEnd, OpenedAgainReadThenSetWritesTheStationRead)
+{
+    pick(station2);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000));
+    dialog->hide();
+    const QStringList before = registers(2);
+    const QStringList other = registers(1);
+
+    // Opened again from the menu: the boxes are empty, the station stays chosen.
+    bool ran = false;
+    onNextModal([&](QWidget *modal) {
+        ran = true;
+        ASSERT_EQ(modal, dialog);
+        EXPECT_EQ(dialog->Combo1->currentText(), station2);
+        EXPECT_TRUE(dialog->SetCapacity->text().isEmpty());
+        dialog->Command1->click();
+        EXPECT_TRUE(waitUntil([this] { return dialog->SetCapacity->text() == QLatin1String("200"); }, 5000));
+        dialog->SetCapacity->setText(QStringLiteral("350"));
+        dialog->Command2->click();
+        EXPECT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+        dialog->reject();
+    });
+    rig.mainWindow()->ControlParameter->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+    QStringList expected = before;
+    expected[0xE002 - 0xE001] = QStringLiteral("350");
+    EXPECT_EQ(registers(2), expected);
+    EXPECT_EQ(registers(1), other);
+}
+
+// A settings file with values out of range: what reaches the controller is what the
+// boxes' rules let through, and the values in range arrive as they are.
+TEST_F(ControlParameterEndToEnd, AnImportedFileWritesOnlyValuesInRange)
+{
+    pick(station1);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000));
+    const QStringList before = registers(1);
+    const QString rated = dialog->TextRatedChargeCurr->text();
+    ASSERT_FALSE(rated.isEmpty());
+
+    using F = device::ParameterField;
+    device::ParameterTexts texts = dialog->currentTexts();
+    const std::pair<F, const char *> written[] = {
+        {F::OverVolt, "99"},         {F::ChargeCurrent, "99"},    {F::Capacity, "0"},
+        {F::OverDischargeDelay, "0"}, {F::BoostTime, "0"},        {F::TempComp, "-9"},
+        {F::FloatVolt, "13.9"},      {F::EqualizeInterval, "45"}, {F::DischargeLimitSoc, "95"},
+    };
+    for (const auto &[field, text] : written)
+        device::textOf(texts, field) = QString::fromLatin1(text);
+    const QString file = rig.home() + QStringLiteral("/limits.txt");
+    ASSERT_TRUE(device::WriteParameterSettings(file, texts, QDateTime::currentDateTime()));
+    dialog->CommonDialog1 = [&](FrmControlParameter::FileDialogKind, const QString &) { return file; };
+    dialog->Command5->click();
+    ASSERT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("导入数据成功")});
+    rig.messages().clear();
+    dialog->Command2->click();
+    ASSERT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+
+    QStringList expected = before;
+    const auto put = [&](int reg, int value) { expected[reg - 0xE001] = QString::number(value); };
+    put(0xE001, qRound(rated.toDouble() * 100));  // at most the rated charge current
+    put(0xE002, 100);                              // capacity from 100 Ah
+    put(0xE005, 170);                              // over-voltage up to 17 V
+    put(0xE009, 139);                              // in range, as imported
+    put(0xE00F, (before[0xE00F - 0xE001].toInt() & 0xFF00) | 80);  // discharge-limit SOC up to 80 %
+    put(0xE010, 1);                                // over-discharge delay from 1 s
+    put(0xE012, 10);                               // boost time from 10 min
+    put(0xE013, 45);                               // in range, as imported
+    put(0xE014, 5);                                // temperature compensation down to -5
+    EXPECT_EQ(registers(1), expected);
+}
+
+// The dialog's deadline leaves a reply that began before it to be read whole.
+TEST_F(ControlParameterEndToEnd, RepliesBegunBeforeTheDeadlineAreTaken)
+{
+    ASSERT_EQ(bus->command(QStringLiteral("fault 1:slow:450")), "ok");
+    pick(station1);
+    EXPECT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000)) << "rated values and block, each 450 ms late";
+    EXPECT_FALSE(dialog->TextRatedChargeCurr->text().isEmpty());
+    dialog->Command2->click();
+    EXPECT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+    ASSERT_EQ(bus->command(QStringLiteral("clear 1")), "ok");
 }
 
 TEST_F(ControlParameterEndToEnd, LithiumWithItsCoupledValuesReachesTheController)

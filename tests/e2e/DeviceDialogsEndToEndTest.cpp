@@ -247,6 +247,12 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
     dialog->ComboOnDelay->setEditText(QStringLiteral("300"));
     refused(QString::fromUtf8("“延时（分钟）”须为0到255之间的数值"));
     dialog->ComboOnDelay->setEditText(QStringLiteral("5"));
+    // Right after a read, an ON voltage out of range is named; the read is done.
+    for (const char *volt : {"0", "abc", ""}) {
+        dialog->ComboOnVolt->setEditText(QString::fromLatin1(volt));
+        refused(QString::fromUtf8("“光控开电压（V）”须为1到255之间的数值"));
+    }
+    dialog->ComboOnVolt->setEditText(QStringLiteral("6"));
 
     // Another station's stored block never goes out.
     dialog->Combo1->setEditText(station2);
@@ -323,6 +329,63 @@ TEST_F(DeviceDialogsEndToEnd, ClosingTheLoadModeOrFactoryDialogMidRequestGivesTh
     EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count > before; }, kCycleWaitMs));
 }
 
+// A controller that answers 450 ms after the request: its reply begins before the
+// dialog's 500 ms deadline and is read whole after it, so the dialog shows its success.
+TEST_F(DeviceDialogsEndToEnd, AReplyBegunBeforeTheDeadlineIsTakenWhole)
+{
+    start({1}, {{station1, "1"}});
+    for (const char *set : {"set 1 E01D 0", "set 1 E01E 5", "set 1 E01F 6"})
+        ASSERT_EQ(bus->command(set), "ok");
+    core::Poller()->setCounterEnabled(false);
+    quietLine(bus);
+    ASSERT_EQ(bus->command("fault 1:slow:450"), "ok");
+    auto *loadMode = core::Windows::get<device::FrmGeneralGLoadConfiguration>();
+    auto *factory = core::Windows::get<device::FrmFactoryOperation>();
+    loadMode->show();
+    loadMode->Combo1->setEditText(station1);
+    factory->show();
+    factory->Combo1->setCurrentIndex(0);
+
+    struct Case {
+        const char *name;
+        std::function<void()> request;
+        std::function<bool()> shown;
+        monitoring::SerialChannel *channel;
+    };
+    const auto said = [&](const char *text) { return rig.messages().texts().contains(QString::fromUtf8(text)); };
+    const Case cases[] = {
+        {"load-mode read", [&] { loadMode->Command1->click(); },
+         [&] { return loadMode->Option3->isChecked() && loadMode->ComboOnVolt->currentText() == QLatin1String("6"); },
+         loadMode->MSComm1},
+        {"load-mode write", [&] {
+             loadMode->Option4->click();
+             loadMode->Command2->click();
+         },
+         [&] { return said("设置参数成功"); }, loadMode->MSComm1},
+        {"factory RS485 role", [&] { factory->button(device::FactoryCommand::Rs485Parallel)->click(); },
+         [&] { return said("设置成功"); }, factory->MSComm1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.messages().clear();
+        c.request();
+        EXPECT_TRUE(waitUntil(c.shown, 3000));
+        EXPECT_TRUE(waitUntil([&] { return !c.channel->port().portOpen(); }, 2000)) << "given back after the reply";
+    }
+    EXPECT_EQ(reg(1, "E01D 3"), QStringLiteral("ok 15 5 6"));
+    EXPECT_TRUE(bus->command("dump 1").contains(QStringLiteral("E327=1")));
+
+    // Silence still gives the port back at the deadline.
+    ASSERT_EQ(bus->command("fault 1:silent"), "ok");
+    loadMode->Command1->click();
+    ASSERT_TRUE(waitUntil([&] { return loadMode->MSComm1->port().portOpen(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !loadMode->MSComm1->port().portOpen(); }, 1500));
+    ASSERT_EQ(bus->command("clear 1"), "ok");
+    loadMode->reject();
+    factory->reject();
+    core::Poller()->setCounterEnabled(true);
+}
+
 TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
 {
     start({37}, {{station1, "37"}});
@@ -381,6 +444,61 @@ TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
     main->ReloadStations();
     ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == 0; }, 2000));
     EXPECT_TRUE(waitUntil([&] { return live->Combo1->count() == 1; }, 20000)) << "answers at 38";
+}
+
+// The address a scan found is that bus's: a write on another port, where another
+// controller may answer to the same address, sends nothing; on the bus of the scan it
+// goes out, also from a later opening of the dialog.
+TEST_F(DeviceDialogsEndToEnd, AnAddressFoundOnOneBusIsWrittenOnlyOnThatBus)
+{
+    start({5}, {{station1, "5"}});
+    ctrlsim::SimulatorProcess *other = rig.addBus(2, {5}, {"--speed", "0"});
+    ASSERT_TRUE(other);
+    rig.setPorts({"COM1,9600", "COM2,9600"});
+    device::FrmDeviceIDSetting::FoundDeviceId = 0;
+    device::FrmDeviceIDSetting::FoundOnPort.clear();
+    {
+        device::FrmDeviceIDSetting scan(main);
+        scan.show();
+        scan.Combo1->setCurrentIndex(0);
+        scan.Command1->click();
+        ASSERT_TRUE(waitUntil([&] { return scan.TextDeviceId->text() == QLatin1String("5"); }, 5 * 300 + 15000));
+        EXPECT_EQ(device::FrmDeviceIDSetting::FoundOnPort, QStringLiteral("COM1,9600"));
+        scan.reject();
+    }
+
+    device::FrmDeviceIDSetting dialog(main);
+    dialog.show();
+    struct Case {
+        const char *port;
+        const char *typed;
+        const char *message;  // nullptr: the write goes out
+    };
+    const Case cases[] = {
+        {"COM2,9600", "9", "设备ID 5 是在端口“COM1,9600”上读取的，不能在端口“COM2,9600”上设置；请先在该端口读取设备ID"},
+        {"COM2", "9", "设备ID 5 是在端口“COM1,9600”上读取的，不能在端口“COM2”上设置；请先在该端口读取设备ID"},
+        {"COM1,19200", "9", "设备ID 5 是在端口“COM1,9600”上读取的，不能在端口“COM1,19200”上设置；请先在该端口读取设备ID"},
+        {"COM1,9600", "9", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        const int before = lineLog(other).count;
+        dialog.Combo1->setEditText(QString::fromLatin1(c.port));
+        dialog.TextDeviceId->setText(QString::fromLatin1(c.typed));
+        rig.messages().clear();
+        dialog.Command2->click();
+        if (c.message) {
+            spin(400);
+            EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(lineLog(other).count, before) << "nothing on the other bus";
+            EXPECT_EQ(bus->command("list"), QStringLiteral("ok 5"));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+            EXPECT_EQ(bus->command("list"), QStringLiteral("ok 9"));
+        }
+        EXPECT_EQ(other->command("list"), QStringLiteral("ok 5")) << "the other bus's controller keeps its address";
+    }
+    dialog.reject();
 }
 
 TEST_F(DeviceDialogsEndToEnd, ScanOfABusWithoutAnAnswerEndsAfter241ProbesAndPollingResumes)

@@ -9,6 +9,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -420,6 +421,59 @@ TEST_F(SerialChannelTest, ALinkRemovedDuringTheWaitDoesNotDisturbTheOpenPort)
     ASSERT_TRUE(test::linkComPort(7, com7.slavePath()));
     page.channel.OpenPortAndSend(QStringLiteral("COM7,9600"), infoRequest);
     EXPECT_EQ(com7.readExactly(infoRequest.size(), 1000), infoRequest);
+}
+
+}  // namespace
+}  // namespace lumaro::monitoring
+
+namespace lumaro::monitoring {
+namespace {
+
+// A window's deadline gives its port back only when no reply is on its way: not while
+// a reply waits for its read (its first byte came just before the deadline), not while
+// bytes sit unannounced in the input, and at once when the line has been quiet.
+TEST_F(SerialChannelTest, TheDeadlineGivesThePortBackOnlyWhenNoReplyIsArriving)
+{
+    enum class When { Quiet, DuringTheWait, BeforeTheEvent };
+    struct Case {
+        const char *name;
+        When when;
+        bool closedAtOnce;
+    };
+    const Case cases[] = {
+        {"nothing came", When::Quiet, true},
+        {"first bytes came, the read is pending", When::DuringTheWait, false},
+        {"bytes came, no event handled yet", When::BeforeTheEvent, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window page;
+        page.channel.OpenPortAndSend(QStringLiteral("COM7,9600"), liveRequest);
+        ASSERT_EQ(com7.readExactly(liveRequest.size(), 1000), liveRequest);
+        if (c.when != When::Quiet) {
+            ASSERT_TRUE(com7.write(Bytes(liveReply.begin(), liveReply.begin() + 20)));
+            if (c.when == When::DuringTheWait) {
+                ASSERT_TRUE(test::waitUntil([&] { return ReceiveGate::instance().hasReceive(&page.channel); }, 1000));
+            } else {
+                // The serial thread takes the bytes in; the event loop does not run.
+                QElapsedTimer waited;
+                waited.start();
+                while (page.channel.port().inBufferCount().value_or(0) == 0 && waited.elapsed() < 2000)
+                    QThread::msleep(5);
+                ASSERT_FALSE(ReceiveGate::instance().hasReceive(&page.channel));
+            }
+        }
+        EXPECT_EQ(page.channel.isReplyArriving(), !c.closedAtOnce);
+        page.channel.giveBackPort();
+        EXPECT_EQ(page.holdsPort(), !c.closedAtOnce);
+        if (c.closedAtOnce)
+            continue;
+        // The rest of the reply comes; it is read whole, decoded, and the port closed.
+        ASSERT_TRUE(com7.write(Bytes(liveReply.begin() + 20, liveReply.end())));
+        ASSERT_TRUE(test::waitUntil([&] { return !page.replies.empty(); }, 2000));
+        EXPECT_EQ(page.replies.front(), withoutCrc(liveReply));
+        EXPECT_TRUE(test::waitUntil([&] { return !page.holdsPort(); }, 1000));
+    }
 }
 
 }  // namespace
