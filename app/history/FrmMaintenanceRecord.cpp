@@ -84,8 +84,11 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
     connect(VSFlexGrid1, &platform::FlexGrid::clicked, this, &FrmMaintenanceRecord::toggleTick);
     // A reload empties the station grid: a walk under way ends there, before it could
     // name a row of the refilled grid.
-    if (auto *table = VSFlexGrid1->findChild<QTableWidget *>())
+    // The refilled rows get their current files from the writer's next run.
+    if (auto *table = VSFlexGrid1->findChild<QTableWidget *>()) {
         connect(table->model(), &QAbstractItemModel::rowsRemoved, this, &FrmMaintenanceRecord::endWalk);
+        connect(table->model(), &QAbstractItemModel::rowsRemoved, this, [this] { m_writer.resendFiles(); });
+    }
 
     VSFlexGrid2 = new platform::FlexGrid(this);
     VSFlexGrid2->setCols(kRecordColumns);

@@ -52,6 +52,11 @@ void LoggerWriterThread::run(Run run)
     m_wake.notify_one();
 }
 
+void LoggerWriterThread::resendFiles()
+{
+    m_resendFiles = true;
+}
+
 std::size_t LoggerWriterThread::unwritten() const
 {
     std::lock_guard lock(m_mutex);
@@ -92,6 +97,7 @@ void LoggerWriterThread::loop()
 
 void LoggerWriterThread::make(std::deque<LoggerRecord> records, const Run &run)
 {
+    const bool resend = m_resendFiles.exchange(false);
     for (const LoggerRecord &record : records)
         m_writer.enqueue(record);
     records.clear();
@@ -102,11 +108,13 @@ void LoggerWriterThread::make(std::deque<LoggerRecord> records, const Run &run)
         m_resetAt = run.cyclesStarted - counter;
         emit counterReset(m_resetAt);
     }
+    if (resend)
+        m_files.clear();
     QHash<QString, QString> changed;
     for (const QString &station : run.tickedStations) {
         const QString file = m_writer.currentFile(station);
-        auto known = m_files.find(station);
-        if (known == m_files.end() || *known != file) {
+        const auto known = m_files.constFind(station);
+        if (known == m_files.cend() || *known != file) {
             m_files.insert(station, file);
             changed.insert(station, file);
         }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -37,12 +38,15 @@ public:
     };
 
     explicit LoggerWriterThread(std::size_t maxPerStation = LoggerCsvWriter::kDefaultMaxPerStation,
-                                std::size_t maxWaiting = 100000, QObject *parent = nullptr);
+                                std::size_t maxWaiting = 20000, QObject *parent = nullptr);
     ~LoggerWriterThread() override;
 
     // Both return at once.
     void enqueue(LoggerRecord record);
     void run(Run run);
+
+    // The next run sends every ticked station's current file again.
+    void resendFiles();
 
     // Records handed over and not written yet (waiting, or kept for a station that
     // cannot be written).
@@ -54,7 +58,8 @@ public:
 
 signals:
     void logLine(const QString &line);
-    // The current files of the ticked stations that changed in a run ("" when unknown).
+    // The current files of a run's ticked stations that changed since they were last
+    // sent ("" while unknown).
     void filesSettled(const QHash<QString, QString> &files);
     // A run started a new file by the rotation rules: the save-cycle count is 0 as of
     // the given number of cycles started.
@@ -66,7 +71,8 @@ private:
 
     LoggerCsvWriter m_writer;  // only the writer thread touches it while that runs
     int m_resetAt = 0;
-    QHash<QString, QString> m_files;
+    QHash<QString, QString> m_files;  // as last sent
+    std::atomic<bool> m_resendFiles{false};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -124,3 +124,20 @@ TEST(LoggerWriterThread, ReportsToTheThreadThatOwnsItAndWritesOnItsOwn)
     EXPECT_EQ(writer.unwritten(), 0u);
     EXPECT_EQ(serials(dir.path(), "c"), (QList<int>{3, 6, 9, 12, 13}));
 }
+
+TEST(LoggerWriterThread, RecordsWaitingForTheWriterAreBoundedToo)
+{
+    QTemporaryDir dir;
+    LoggerWriterThread writer(100, 2);
+    QStringList log;
+    QObject::connect(&writer, &LoggerWriterThread::logLine, &writer, [&](const QString &line) { log << line; });
+    // Nothing wakes the writer before a run is asked for: the records wait.
+    for (int i = 1; i <= 5; ++i)
+        writer.enqueue(record("a", i));
+    EXPECT_EQ(writer.unwritten(), 2u);
+    EXPECT_EQ(log.size(), 1);
+    writer.run(runIn(dir.path()));
+    ASSERT_TRUE(waitUntil([&] { return writer.unwritten() == 0 && log.size() == 2; }, 10000));
+    EXPECT_EQ(serials(dir.path(), "a"), (QList<int>{4, 5}));
+    EXPECT_TRUE(log[1].contains(QStringLiteral("3 条"))) << log[1].toStdString();
+}
