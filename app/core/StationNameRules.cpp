@@ -3,6 +3,7 @@
 #include "app/core/FrameCodec.h"
 #include "platform/base/AnsiText.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace lumaro::core {
@@ -24,7 +25,15 @@ std::optional<QString> StationNameProblem(const QString &name)
     }
     if (!platform::fitsAnsi(name))
         return QStringLiteral("站点名称包含无法保存的字符。");
+    if (!FitsOneFolderName(name))
+        return QStringLiteral("站点名称太长：它用作保存数据的文件夹名，不能超过 %1 字节（一个汉字占 3 字节）。")
+            .arg(kMaxFolderNameBytes);
     return std::nullopt;
+}
+
+bool FitsOneFolderName(const QString &name)
+{
+    return QFile::encodeName(name).size() <= kMaxFolderNameBytes;
 }
 
 std::optional<QString> DeviceIdProblem(const QString &deviceId)

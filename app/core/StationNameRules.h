@@ -10,6 +10,11 @@ namespace lumaro::core {
 // refused. Returns the reason, or nullopt when the name is fine.
 std::optional<QString> StationNameProblem(const QString &name);
 
+// A station's folder is one path component: at most this many bytes in the file
+// system's encoding (UTF-8 here, so a Chinese character takes three).
+inline constexpr int kMaxFolderNameBytes = 255;
+bool FitsOneFolderName(const QString &name);
+
 // A device ID must be a bus address a frame can be sent to: a whole number 1..247.
 std::optional<QString> DeviceIdProblem(const QString &deviceId);
 

@@ -5,6 +5,7 @@
 #include "app/core/NumberText.h"
 #include "app/core/PollerControl.h"
 #include "app/core/Settings.h"
+#include "app/history/LoggerFile.h"
 #include "app/history/LoggerSettings.h"
 #include "platform/base/AnsiText.h"
 #include "platform/base/FolderDialog.h"
@@ -12,8 +13,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,8 +52,15 @@ QScrollBar *spinner(int most, QWidget *parent)
 }  // namespace
 
 FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
-    : QDialog(parent), m_writer([](const QString &line) { core::AppendLogLine(line); })
+    : QDialog(parent)
 {
+    // The writer's log lines, files and counter resets come from its thread as queued calls.
+    connect(&m_writer, &LoggerWriterThread::logLine, this, [](const QString &line) { core::AppendLogLine(line); });
+    connect(&m_writer, &LoggerWriterThread::filesSettled, this, &FrmMaintenanceRecord::filesSettled);
+    connect(&m_writer, &LoggerWriterThread::counterReset, this,
+            [this](int cyclesStarted) { SaveCycleCounter = m_cyclesStarted - cyclesStarted; });
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_writer.finish(); });
     setWindowTitle(QStringLiteral("数据保存"));
     if (parent)
         setWindowIcon(parent->windowIcon());
@@ -76,8 +84,11 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
     connect(VSFlexGrid1, &platform::FlexGrid::clicked, this, &FrmMaintenanceRecord::toggleTick);
     // A reload empties the station grid: a walk under way ends there, before it could
     // name a row of the refilled grid.
-    if (auto *table = VSFlexGrid1->findChild<QTableWidget *>())
+    // The refilled rows get their current files from the writer's next run.
+    if (auto *table = VSFlexGrid1->findChild<QTableWidget *>()) {
         connect(table->model(), &QAbstractItemModel::rowsRemoved, this, &FrmMaintenanceRecord::endWalk);
+        connect(table->model(), &QAbstractItemModel::rowsRemoved, this, [this] { m_writer.resendFiles(); });
+    }
 
     VSFlexGrid2 = new platform::FlexGrid(this);
     VSFlexGrid2->setCols(kRecordColumns);
@@ -301,9 +312,10 @@ void FrmMaintenanceRecord::Command3Click()
 
 void FrmMaintenanceRecord::printLine1(const QString &file)
 {
-    QFile f(file);
-    if (f.open(QIODevice::Append))
-        f.write(platform::encodeAnsi(HeaderLine()) + "\r\n");
+    LoggerFile f = LoggerFile::open(file, LoggerFile::Mode::Append);
+    if (!f.isOpen())
+        f = LoggerFile::open(file, LoggerFile::Mode::Create);
+    f.appendWhole(platform::encodeAnsi(HeaderLine()) + "\r\n");
 }
 
 void FrmMaintenanceRecord::toggleTick()
@@ -321,6 +333,7 @@ void FrmMaintenanceRecord::saveClockTick()
     if (SecondsCounter <= SaveIntervalSeconds)
         return;
     ++SaveCycleCounter;
+    ++m_cyclesStarted;
     SecondsCounter = 0;
     if (VSFlexGrid1->rows() > 1) {
         m_walkRow = 1;
@@ -372,16 +385,23 @@ void FrmMaintenanceRecord::DecodeRealtimeRecord(int row)
 
 void FrmMaintenanceRecord::SaveQueuedRecords()
 {
-    QStringList ticked;
+    LoggerWriterThread::Run run{TextFilePath->text(), {}, core::LenientNumber(TextSizeLimit->text()),
+                                core::LenientNumber(TextLineCount->text()), m_cyclesStarted};
     const int rows = VSFlexGrid1->rows();
     for (int r = 1; r < rows; ++r)
         if (VSFlexGrid1->textMatrix(r, kTickColumn) == kTicked && !StationFolderProblem(VSFlexGrid1->textMatrix(r, kNameColumn)))
-            ticked << VSFlexGrid1->textMatrix(r, kNameColumn);
-    m_writer.run(TextFilePath->text(), ticked, core::LenientNumber(TextSizeLimit->text()),
-                 core::LenientNumber(TextLineCount->text()), SaveCycleCounter);
-    for (int r = 1; r < rows; ++r)
-        if (VSFlexGrid1->textMatrix(r, kTickColumn) == kTicked)
-            VSFlexGrid1->setTextMatrix(r, kFileColumn, m_writer.currentFile(VSFlexGrid1->textMatrix(r, kNameColumn)));
+            run.tickedStations << VSFlexGrid1->textMatrix(r, kNameColumn);
+    m_writer.run(std::move(run));
+}
+
+void FrmMaintenanceRecord::filesSettled(const QHash<QString, QString> &files)
+{
+    const int rows = VSFlexGrid1->rows();
+    for (int r = 1; r < rows; ++r) {
+        const auto file = files.constFind(VSFlexGrid1->textMatrix(r, kNameColumn));
+        if (file != files.cend() && VSFlexGrid1->textMatrix(r, kTickColumn) == kTicked)
+            VSFlexGrid1->setTextMatrix(r, kFileColumn, *file);
+    }
 }
 
 }  // namespace lumaro::history

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/history/LoggerCsvWriter.h"
+#include "app/history/LoggerWriterThread.h"
 #include "platform/base/WinTimer.h"
 
 #include <QDialog>
@@ -24,8 +24,9 @@ namespace lumaro::history {
 // itself. Its station grid holds the stations in the overview's row order, with the
 // tick and, in the tick cell's data slot, the last live block the poller stored. The
 // save clock starts a save cycle every save interval; the walk then visits one station
-// row per 300 ms and writes each ticked station's record to its CSV files. Closing the
-// window only hides it.
+// row per 300 ms and hands each ticked station's record to the file writer, which
+// writes it to the station's CSV files on a thread of its own. Closing the window only
+// hides it; when the program ends, what was handed over is written first.
 class FrmMaintenanceRecord : public QDialog {
     Q_OBJECT
 public:
@@ -64,8 +65,9 @@ public:
     // The read interval in force: key "Read Interval", "10" when missing, at most 60.
     static QString ReadInterval();
 
-    // Records waiting for their file, and records made since the window was created.
-    std::size_t queuedRecords() const { return m_writer.queued(); }
+    // Records handed to the file writer and not written yet, and records made since
+    // the window was created.
+    std::size_t queuedRecords() const { return m_writer.unwritten(); }
     std::size_t recordsMade() const { return m_recordsMade; }
     // The walk's row; 0 while no walk is under way.
     int walkRow() const { return m_walkRow; }
@@ -88,7 +90,10 @@ private:
     void hoursChanged();
     void minutesChanged();
 
-    LoggerCsvWriter m_writer;
+    void filesSettled(const QHash<QString, QString> &files);
+
+    LoggerWriterThread m_writer;
+    int m_cyclesStarted = 0;  // save cycles since the window was created, never reset
     int m_walkRow = 0;
     std::size_t m_recordsMade = 0;
     QStringList m_refusedStations;  // names already said to be unusable as folders

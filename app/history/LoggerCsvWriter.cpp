@@ -1,13 +1,15 @@
 #include "app/history/LoggerCsvWriter.h"
 
+#include "app/core/StationNameRules.h"
+#include "app/history/LoggerFile.h"
 #include "platform/base/AnsiText.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <dirent.h>
+#include <utility>
 #include <vector>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ namespace {
 
 const QByteArray kLineBreak("\r\n");
 constexpr int kDiscoveriesPerRun = 4;
+// The failures of the base folder are kept under a key no station can have.
+const QString kBaseFolder = QStringLiteral("/");
 
 QByteArray pathBytes(const QString &path)
 {
@@ -46,24 +50,6 @@ QString fileOf(const QString &folder, int number)
     return folder + QLatin1Char('/') + QString::number(number) + QStringLiteral(".csv");
 }
 
-// Writes the bytes at the end of the open file in one call; a short write (a full disk)
-// is cut off again, so the file never ends in part of a line.
-bool writeWhole(int fd, const QByteArray &bytes)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
-    ssize_t written;
-    do
-        written = ::write(fd, bytes.constData(), size_t(bytes.size()));
-    while (written < 0 && errno == EINTR);
-    if (written == bytes.size())
-        return true;
-    if (written > 0 && ::ftruncate(fd, st.st_size) != 0)
-        return false;
-    return false;
-}
-
 }  // namespace
 
 std::optional<QString> StationFolderProblem(const QString &station)
@@ -73,22 +59,29 @@ std::optional<QString> StationFolderProblem(const QString &station)
     for (QChar c : station)
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
             return QStringLiteral("站点名称 \"%1\" 含有不能用于文件夹名的字符").arg(station);
+    if (!core::FitsOneFolderName(station))
+        return QStringLiteral("站点名称 \"%1\" 超过 %2 字节，不能作为文件夹名").arg(station).arg(core::kMaxFolderNameBytes);
     return std::nullopt;
 }
 
-LoggerCsvWriter::LoggerCsvWriter(Log log, std::size_t maxQueue) : m_log(std::move(log)), m_maxQueue(std::max<std::size_t>(1, maxQueue))
+LoggerCsvWriter::LoggerCsvWriter(Log log, std::size_t maxPerStation)
+    : m_log(std::move(log)), m_maxPerStation(std::max<std::size_t>(1, maxPerStation))
 {
 }
 
-void LoggerCsvWriter::enqueue(LoggerRecord record)
+void LoggerCsvWriter::enqueue(const LoggerRecord &record)
 {
-    if (m_queue.size() >= m_maxQueue) {
-        if (m_dropped == 0 && m_log)
-            m_log(QStringLiteral("数据保存队列已满（%1 条），开始丢弃最早的记录").arg(m_maxQueue));
-        m_queue.pop_front();
-        ++m_dropped;
+    const QString &station = record[2];
+    StationQueue &queue = m_queues[station];
+    if (queue.lines.size() >= m_maxPerStation) {
+        if (queue.dropped == 0 && m_log)
+            m_log(QStringLiteral("站点 \"%1\" 的数据保存队列已满（%2 条），开始丢弃最早的记录").arg(station).arg(m_maxPerStation));
+        queue.lines.pop_front();
+        ++queue.dropped;
+        --m_queued;
     }
-    m_queue.push_back(std::move(record));
+    queue.lines.push_back(platform::encodeAnsi(RecordLine(record)) + kLineBreak);
+    ++m_queued;
 }
 
 void LoggerCsvWriter::run(const QString &baseFolder, const QStringList &tickedStations, double sizeLimitMb,
@@ -96,14 +89,17 @@ void LoggerCsvWriter::run(const QString &baseFolder, const QStringList &tickedSt
 {
     const auto base = statOf(baseFolder);
     if (baseFolder.isEmpty() || !base || !S_ISDIR(base->st_mode)) {
-        problem(QStringLiteral("数据保存文件夹 \"%1\" 不存在，记录暂存在队列中").arg(baseFolder));
+        problem(kBaseFolder, QStringLiteral("数据保存文件夹 \"%1\" 不存在，记录暂存在队列中").arg(baseFolder));
         return;
     }
+    m_failedNow.clear();
+    m_wroteNow.clear();
+    m_wroteNow.insert(kBaseFolder);
     QHash<QString, QString> settled;
     // Finding a station's file for the first time lists its folder; a few stations a
     // run, so that a first run over hundreds of stations with old files does not hold
-    // up the program. The others are found in the next runs (their records still go
-    // to their current files meanwhile).
+    // up the writer. The others are found in the next runs (their records still go to
+    // their current files meanwhile).
     int discovered = 0;
     for (const QString &station : tickedStations) {
         if (settled.contains(station))
@@ -114,23 +110,46 @@ void LoggerCsvWriter::run(const QString &baseFolder, const QStringList &tickedSt
         if (auto path = settle(baseFolder, station, Rotation::Apply, sizeLimitMb, lineCount, saveCycleCounter))
             settled.insert(station, *path);
     }
-    while (!m_queue.empty()) {
-        const LoggerRecord &record = m_queue.front();
-        const QString &station = record[2];
+    for (auto it = m_queues.begin(); it != m_queues.end();) {
+        const QString &station = it->first;
+        if (m_failedNow.contains(station)) {
+            ++it;
+            continue;
+        }
         // A record of a station that is no longer ticked, renamed or deleted still goes
         // to its own folder, to the file that is current there.
-        std::optional<QString> path = settled.contains(station) ? std::optional<QString>(settled.value(station))
-                                                                : settle(baseFolder, station, Rotation::Keep, 0, 0, saveCycleCounter);
-        if (!path)
-            return;
-        settled.insert(station, *path);
-        if (!appendLine(*path, RecordLine(record))) {
-            problem(QStringLiteral("无法写入数据文件 \"%1\"，记录暂存在队列中").arg(*path));
+        std::optional<QString> path = settled.contains(station)
+            ? std::optional<QString>(settled.value(station))
+            : settle(baseFolder, station, Rotation::Keep, 0, 0, saveCycleCounter);
+        if (path)
+            writeQueue(station, it->second, *path);
+        if (it->second.lines.empty())
+            it = m_queues.erase(it);
+        else
+            ++it;
+    }
+    for (const QString &station : std::as_const(m_wroteNow))
+        if (!m_failedNow.contains(station))
+            resolved(station);
+}
+
+void LoggerCsvWriter::writeQueue(const QString &station, StationQueue &queue, const QString &path)
+{
+    while (!queue.lines.empty()) {
+        LoggerFile file = LoggerFile::open(path, LoggerFile::Mode::Append);
+        if (!file.isOpen() || !file.appendWhole(queue.lines.front())) {
+            problem(station, QStringLiteral("无法写入数据文件 \"%1\"，该站点的记录暂存在队列中").arg(path));
             m_files.remove(station);
             return;
         }
-        m_queue.pop_front();
-        resolved();
+        queue.lines.pop_front();
+        --m_queued;
+        m_wroteNow.insert(station);
+    }
+    if (queue.dropped > 0) {
+        if (m_log)
+            m_log(QStringLiteral("站点 \"%1\" 的数据保存队列已满时共丢弃了 %2 条最早的记录").arg(station).arg(queue.dropped));
+        queue.dropped = 0;
     }
 }
 
@@ -144,7 +163,7 @@ std::optional<QString> LoggerCsvWriter::settle(const QString &base, const QStrin
                                                double sizeLimitMb, double lineCount, int &saveCycleCounter)
 {
     if (auto why = StationFolderProblem(station)) {
-        problem(*why);
+        problem(station, *why);
         return std::nullopt;
     }
     StationFile &file = m_files[station];
@@ -152,23 +171,25 @@ std::optional<QString> LoggerCsvWriter::settle(const QString &base, const QStrin
     if (file.folder != folder)
         file = StationFile{folder};
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        problem(QStringLiteral("无法建立站点文件夹 \"%1\"，记录暂存在队列中").arg(folder));
+        problem(station, QStringLiteral("无法建立站点文件夹 \"%1\"，该站点的记录暂存在队列中").arg(folder));
         return std::nullopt;
     }
     const std::optional<int> last = lastOfRun(file);
-    if (!last)
+    if (!last) {
+        problem(station, QStringLiteral("无法读取站点文件夹 \"%1\"，该站点的记录暂存在队列中").arg(folder));
         return std::nullopt;
+    }
     int number = *last;
     if (number == 0) {
         number = 1;
-        if (!startFile(fileOf(folder, number)))
+        if (!startFile(station, fileOf(folder, number)))
             return std::nullopt;
     } else if (rotation == Rotation::Apply) {
         const auto st = statOf(fileOf(folder, number));
         const bool fits = st && double(st->st_size) < sizeLimitMb * 1'000'000.0;
         if (!fits || !(lineCount > saveCycleCounter)) {
             ++number;
-            if (!startFile(fileOf(folder, number)))
+            if (!startFile(station, fileOf(folder, number)))
                 return std::nullopt;
             saveCycleCounter = 0;
         }
@@ -216,54 +237,41 @@ std::optional<int> LoggerCsvWriter::lastOfRun(StationFile &file)
     return n;
 }
 
-bool LoggerCsvWriter::startFile(const QString &path)
+bool LoggerCsvWriter::startFile(const QString &station, const QString &path)
 {
-    const int fd = ::open(pathBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        problem(QStringLiteral("无法建立数据文件 \"%1\"，记录暂存在队列中").arg(path));
+    LoggerFile file = LoggerFile::open(path, LoggerFile::Mode::Create);
+    if (!file.isOpen()) {
+        problem(station, QStringLiteral("无法建立数据文件 \"%1\"，该站点的记录暂存在队列中").arg(path));
         return false;
     }
-    const bool ok = writeWhole(fd, platform::encodeAnsi(HeaderLine()) + kLineBreak);
-    ::close(fd);
-    if (!ok) {
+    if (!file.appendWhole(platform::encodeAnsi(HeaderLine()) + kLineBreak)) {
         // An empty file would count as a file of the run: take it back and try again later.
         ::unlink(pathBytes(path).constData());
-        problem(QStringLiteral("无法写入数据文件 \"%1\"，记录暂存在队列中").arg(path));
-    }
-    return ok;
-}
-
-bool LoggerCsvWriter::appendLine(const QString &path, const QString &line)
-{
-    const int fd = ::open(pathBytes(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
+        problem(station, QStringLiteral("无法写入数据文件 \"%1\"，该站点的记录暂存在队列中").arg(path));
         return false;
-    const bool ok = writeWhole(fd, platform::encodeAnsi(line) + kLineBreak);
-    ::close(fd);
-    return ok;
+    }
+    m_wroteNow.insert(station);
+    return true;
 }
 
-void LoggerCsvWriter::problem(const QString &text)
+void LoggerCsvWriter::problem(const QString &station, const QString &text)
 {
-    // Each failure once: two that alternate (a station whose file cannot be started,
-    // another whose file cannot be written) must not fill the log every cycle.
-    if (m_problems.contains(text))
+    // Once for each station however long the failure lasts, and however its texts
+    // alternate (a file that cannot be started, then one that cannot be written).
+    m_failedNow.insert(station);
+    if (m_failing.contains(station))
         return;
-    m_problems.insert(text);
+    m_failing.insert(station);
     if (m_log)
         m_log(text);
 }
 
-void LoggerCsvWriter::resolved()
+void LoggerCsvWriter::resolved(const QString &station)
 {
-    if (!m_problems.isEmpty() && m_log)
-        m_log(QStringLiteral("数据保存恢复正常"));
-    m_problems.clear();
-    if (m_queue.empty() && m_dropped > 0) {
-        if (m_log)
-            m_log(QStringLiteral("数据保存队列已满时共丢弃了 %1 条最早的记录").arg(m_dropped));
-        m_dropped = 0;
-    }
+    if (!m_failing.remove(station) || !m_log)
+        return;
+    m_log(station == kBaseFolder ? QStringLiteral("数据保存文件夹恢复正常")
+                                 : QStringLiteral("站点 \"%1\" 的数据保存恢复正常").arg(station));
 }
 
 }  // namespace lumaro::history

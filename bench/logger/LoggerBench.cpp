@@ -1,17 +1,30 @@
-// The data logger under load: many ticked stations, many old files per station, the
-// shortest save interval, time-scaled. Prints the CPU time a save cycle costs the
-// user-interface thread, the longest stall of its event loop, the bytes written per
-// second and the peak memory; and, beside it, one file-writer run over every station
-// with the file numbers remembered and found anew (the reference: probing 1.csv,
-// 2.csv, ... for every station in every run).
+// The data logger under load: many ticked stations, many old files per station, time-
+// scaled save cycles whose walk visits every station. Prints, once with every station
+// writable and once with one station blocked (a plain file holding its folder name),
+// the records per cycle that reach the other stations' files, the CPU time a save cycle
+// costs the user-interface thread, the longest stall of its event loop, the bytes
+// written per second and the peak memory. Beside the stall, the reference: the longest
+// a fixed 0.3 ms slice of work took on a thread of its own meanwhile (a stall no longer
+// than that says more about the machine than about the program). And, beside the file
+// writer, one settling of every station's file with the file numbers remembered against
+// finding them anew (probing 1.csv, 2.csv, ... for every station in every run).
 //
-//     bench/logger [--stations 240] [--files 1000] [--seconds 20] [--scale 0.3]
+//     bench/logger [--stations 240] [--files 1000] [--seconds 20] [--scale 0.1]
+//                  [--walk-ms 20] [--disk-writer] [--blocked-only]
+//
+// The program's walk takes 300 ms a station, so 240 stations take 72 s; the bench
+// shortens the walk step (--walk-ms) and scales the one-minute save interval
+// (--scale) so that each cycle visits every station in a short run. Each step does
+// what a step of the program does. --disk-writer runs other work that writes and
+// syncs 64 MiB a second on the disk of the log folder meanwhile.
 
 #include "app/core/CoreState.h"
 #include "app/core/Settings.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "app/history/LoggerCsvWriter.h"
 #include "app/history/LoggerRecord.h"
+#include "bench/poll/DiskWriter.h"
+#include "bench/poll/PauseProbe.h"
 #include "bench/poll/ProcessUsage.h"
 #include "bench/poll/TimedApplication.h"
 #include "platform/grid/FlexGrid.h"
@@ -25,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 using namespace lumaro;
 
@@ -64,6 +79,144 @@ double probingMs(const QString &base, const QStringList &stations)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Where a station's next records go: the last file of the run from 1.csv and its size.
+struct FileMark {
+    int number = 0;
+    qint64 size = 0;
+};
+
+FileMark markOf(const QString &folder)
+{
+    FileMark mark;
+    while (QFileInfo::exists(folder + QStringLiteral("/%1.csv").arg(mark.number + 1)))
+        ++mark.number;
+    if (mark.number > 0)
+        mark.size = QFileInfo(folder + QStringLiteral("/%1.csv").arg(mark.number)).size();
+    return mark;
+}
+
+// The record lines written to a station's files since the mark.
+int recordsSince(const QString &folder, const FileMark &mark)
+{
+    const QByteArray header = history::HeaderLine().toUtf8() + "\r\n";
+    int lines = 0;
+    for (int n = std::max(1, mark.number);; ++n) {
+        QFile f(folder + QStringLiteral("/%1.csv").arg(n));
+        if (!f.open(QIODevice::ReadOnly))
+            break;
+        if (n == mark.number)
+            f.seek(mark.size);
+        const QByteArray bytes = f.readAll();
+        lines += int(bytes.count("\r\n")) - (bytes.startsWith(header) ? 1 : 0);
+    }
+    return lines;
+}
+
+struct Run {
+    int cycles = 0;
+    double seconds = 0;
+    double cpuPerCycle = 0;
+    double othersPerCycle = 0;
+    std::size_t made = 0, queued = 0;
+    double stall = 0, stallCpu = 0, reference = 0;
+    QString stallWhat;
+    long slowEvents = 0, events = 0;
+    double bytesPerSecond = 0;
+};
+
+Run measure(bench::TimedApplication &app, const QString &base, const QStringList &names, const QString &blocked,
+            int seconds, int walkMs)
+{
+    QList<std::pair<QString, QString>> settings{{"Auto Saving", "1"}, {"Save Interval H", "0"}, {"Save Interval M", "1"},
+                                                {"File Path", base}};
+    for (const QString &name : names)
+        settings.append({name, "-1"});
+    core::PutIniStrings(QStringLiteral("Maintenance Record"), settings);
+
+    QList<FileMark> marks;
+    for (const QString &name : names)
+        marks << markOf(base + "/" + name);
+
+    Run run;
+    bench::PauseProbe machine;
+    {
+        history::FrmMaintenanceRecord window;
+        window.Timer3->setInterval(walkMs);
+        window.VSFlexGrid1->setRows(names.size() + 1);
+        for (int r = 1; r <= names.size(); ++r) {
+            window.VSFlexGrid1->setTextMatrix(r, 1, names[r - 1]);
+            window.VSFlexGrid1->setTextMatrix(r, 2, QString::number(r));
+            core::Bytes reply(73, 0);
+            reply[4] = std::uint8_t(r);
+            window.VSFlexGrid1->setCellData(r, 0, QVariant::fromValue(reply));
+        }
+        QObject::connect(window.Timer2, &platform::WinTimer::tick, &window, [&] {
+            if (window.SecondsCounter == 0)
+                ++run.cycles;
+        });
+        const qint64 bytesBefore = folderBytes(base);
+        window.ApplyLoggerSettings();
+        app.resetStall();
+        machine.reset();
+        const double cpuBefore = bench::CpuTimeMs();
+        QElapsedTimer clock;
+        clock.start();
+        runUntil([] { return false; }, seconds * 1000);
+        // The last walk ends, and what was handed over is written.
+        window.Timer2->setEnabled(false);
+        runUntil([&] { return !window.Timer3->isEnabled(); }, 60000);
+        std::size_t queued = window.queuedRecords();
+        for (int still = 0; still < 10; queued = window.queuedRecords())
+            still = runUntil([&] { return window.queuedRecords() != queued; }, 100) ? 0 : still + 1;
+        run.seconds = clock.elapsed() / 1000.0;
+        run.cpuPerCycle = run.cycles ? (bench::CpuTimeMs() - cpuBefore) / run.cycles : 0.0;
+        run.stall = app.longestStallMs();
+        run.stallCpu = app.longestStallCpuMs();
+        run.stallWhat = app.longestStallWhat();
+        run.slowEvents = app.eventsOver10Ms();
+        run.events = app.events();
+        run.reference = machine.longestSliceMs();
+        run.made = window.recordsMade();
+        run.queued = window.queuedRecords();
+        run.bytesPerSecond = (folderBytes(base) - bytesBefore) / run.seconds;
+    }
+    int others = 0;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i] != blocked)
+            others += recordsSince(base + "/" + names[i], marks[i]);
+    run.othersPerCycle = run.cycles ? double(others) / run.cycles : 0.0;
+    return run;
+}
+
+void print(const char *title, const Run &run, int others)
+{
+    std::printf("%s\n", title);
+    std::printf("  save cycles: %d in %.1f s; records per cycle in the other stations' files: %.1f of %d\n", run.cycles,
+                run.seconds, run.othersPerCycle, others);
+    std::printf("  records made %zu, not yet written at the end %zu\n", run.made, run.queued);
+    std::printf("  user-interface thread CPU per save cycle: %.2f ms\n", run.cpuPerCycle);
+    std::printf("  longest stall: %.2f ms (%.2f ms CPU) in %s; events over 10 ms: %ld of %ld (limit 10 ms, 5 ms with a "
+                "disk writer)\n",
+                run.stall, run.stallCpu, qPrintable(run.stallWhat), run.slowEvents, run.events);
+    std::printf("  reference: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",
+                run.reference);
+    std::printf("  bytes written: %.0f per second\n", run.bytesPerSecond);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -72,8 +225,11 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"stations", "Ticked stations.", "n", "240"});
     parser.addOption({"files", "Old files in each station's folder.", "n", "1000"});
-    parser.addOption({"seconds", "Seconds of logging.", "n", "20"});
-    parser.addOption({"scale", "LUMARO_TIME_SCALE of the run.", "f", "0.3"});
+    parser.addOption({"seconds", "Seconds of logging in each measurement.", "n", "20"});
+    parser.addOption({"scale", "LUMARO_TIME_SCALE of the run.", "f", "0.1"});
+    parser.addOption({"walk-ms", "The walk's step (the program's is 300 ms).", "ms", "20"});
+    parser.addOption({"disk-writer", "Other work writes and syncs 64 MiB a second meanwhile."});
+    parser.addOption({"blocked-only", "Only the measurement with a blocked station."});
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -85,6 +241,8 @@ int main(int argc, char **argv)
 
     const int stations = parser.value("stations").toInt();
     const int files = parser.value("files").toInt();
+    const int seconds = parser.value("seconds").toInt();
+    const int walkMs = parser.value("walk-ms").toInt();
     QTemporaryDir home;
     core::IniPath = home.filePath("MSCON.DLL");
     const QString base = home.filePath("logs");
@@ -117,47 +275,27 @@ int main(int argc, char **argv)
                     "  1.csv, 2.csv, ... anew: %.1f ms\n", remembered / 5, probing / 5);
     }
 
-    QList<std::pair<QString, QString>> settings{{"Auto Saving", "1"}, {"Save Interval H", "0"}, {"Save Interval M", "0"},
-                                                {"File Path", base}};
-    for (const QString &name : names)
-        settings.append({name, "-1"});
-    core::PutIniStrings(QStringLiteral("Maintenance Record"), settings);
-
-    history::FrmMaintenanceRecord window;
-    window.VSFlexGrid1->setRows(stations + 1);
-    for (int r = 1; r <= stations; ++r) {
-        window.VSFlexGrid1->setTextMatrix(r, 1, names[r - 1]);
-        window.VSFlexGrid1->setTextMatrix(r, 2, QString::number(r));
-        core::Bytes reply(73, 0);
-        reply[4] = std::uint8_t(r);
-        window.VSFlexGrid1->setCellData(r, 0, QVariant::fromValue(reply));
+    std::unique_ptr<bench::DiskWriter> diskWriter;
+    if (parser.isSet("disk-writer")) {
+        diskWriter = std::make_unique<bench::DiskWriter>(home.path());
+        std::printf("disk writer: 64 MiB written and synced every second in %s\n", qPrintable(home.path()));
     }
-    int cycles = 0;
-    QObject::connect(window.Timer2, &platform::WinTimer::tick, &window, [&] {
-        if (window.SecondsCounter == 0)
-            ++cycles;
-    });
-    const qint64 bytesBefore = folderBytes(base);
-    window.ApplyLoggerSettings();
-    app.resetStall();
-    const double cpuBefore = bench::CpuTimeMs();
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer::singleShot(parser.value("seconds").toInt() * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double seconds = clock.elapsed() / 1000.0;
-    const double cpu = bench::CpuTimeMs() - cpuBefore;
-    const qint64 written = folderBytes(base) - bytesBefore;
-
-    std::printf("save cycles: %d in %.1f s (one per scaled second; the walk covers the first rows only, as the\n"
-                "  schedule resets it every cycle)\n", cycles, seconds);
-    std::printf("UI-thread CPU per save cycle: %.2f ms (records made %zu, queued %zu)\n", cycles ? cpu / cycles : 0.0,
-                window.recordsMade(), window.queuedRecords());
-    std::printf("longest stall: %.2f ms (%.2f ms CPU) in %s; events over 10 ms: %ld of %ld (limit: 10 ms)\n",
-                app.longestStallMs(), app.longestStallCpuMs(), qPrintable(app.longestStallWhat()), app.eventsOver10Ms(),
-                app.events());
-    std::printf("bytes written: %.0f per second\n", written / seconds);
+    std::printf("save interval 0:01 scaled by %s (a cycle every %.1f s), walk step %d ms (the program's: 300 ms)\n",
+                qPrintable(parser.value("scale")), platform::WinTimer::scaled(61000) / 1000.0, walkMs);
+    if (!parser.isSet("blocked-only"))
+        print("every station writable:", measure(app, base, names, QString(), seconds, walkMs), stations);
+    // The blocked station sits in the middle of the grid: stations before and after it.
+    const QString blocked = names.value(stations / 2);
+    const QString blockedFolder = base + "/" + blocked;
+    QDir(blockedFolder).removeRecursively();
+    QFile plain(blockedFolder);
+    plain.open(QIODevice::WriteOnly);
+    plain.close();
+    print(qPrintable(QStringLiteral("one station blocked (%1, a plain file holds its folder name):").arg(blocked)),
+          measure(app, base, names, blocked, seconds, walkMs), stations - 1);
+    if (diskWriter)
+        std::printf("disk writer: %d rounds, longest sync %.0f ms\n", diskWriter->rounds(), diskWriter->longestSyncMs());
+    diskWriter.reset();
     std::printf("peak memory: %.1f MiB\n", bench::PeakResidentMiB());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -99,6 +100,39 @@ TEST_F(StationDialogTest, HostileNamesAndIdsAreRefused)
         fill(dialog, QString::fromUtf8(good), "3", 0);
         dialog.Command1Click();
         EXPECT_EQ(GetDeviceIdByStation(QString::fromUtf8(good)), "3") << good;
+    }
+}
+
+TEST_F(StationDialogTest, ANameLongerThanOneFolderNameIsRefusedWithTheRule)
+{
+    // Each name becomes one folder of the data logger: at most 255 bytes in UTF-8.
+    const struct {
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {QString(255, u'a'), true},
+        {QString(256, u'a'), false},
+        {QString(300, u'a'), false},
+        {QString(85, QChar(0x7AD9)), true},  // 85 x "站": 255 bytes
+        {QString(86, QChar(0x7AD9)), false},
+        {QString(200, QChar(0x7AD9)), false},
+        {QString(254, u'a') + QChar(0x7AD9), false},
+    };
+    FrmAddStation dialog;
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QFile::encodeName(c.name).size());
+        messages.clear();
+        fill(dialog, c.name, QString::number(++id), 0);
+        dialog.Command1Click();
+        ASSERT_EQ(messages.texts().size(), 1);
+        if (c.accepted) {
+            EXPECT_EQ(messages.texts()[0], QString::fromUtf8("添加站点成功"));
+            EXPECT_EQ(GetDeviceIdByStation(c.name), QString::number(id));
+        } else {
+            EXPECT_TRUE(messages.texts()[0].contains("255")) << messages.texts()[0].toStdString();
+            EXPECT_TRUE(GetDeviceIdByStation(c.name).isEmpty());
+        }
     }
 }
 

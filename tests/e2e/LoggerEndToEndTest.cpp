@@ -155,3 +155,53 @@ TEST(LoggerEndToEnd, AKilledProgramLeavesOnlyWholeLines)
         }
     }
 }
+
+TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed)
+{
+    // Three rows take 0.9 s to walk: a save cycle every 1.5 s lets each walk end.
+    test::ProgramRig rig(QStringLiteral("1.5"));
+    ctrlsim::SimulatorProcess *bus = rig.addBus(1, {1, 2, 3}, {"--speed", "0"});
+    ASSERT_TRUE(bus);
+    rig.setPorts({"COM1,9600"});
+    for (const char *name : {"a", "c", "b"})
+        rig.addStation(name, "COM1,9600", name == QLatin1String("a") ? "1" : name == QLatin1String("c") ? "3" : "2");
+    const QString logs = rig.home() + "/logs";
+    QDir(rig.home()).mkpath("logs");
+    {
+        QFile blocker(logs + "/c");  // a plain file holds the folder name of station c
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    core::PutIniStrings(QStringLiteral("Maintenance Record"),
+                        {{"Read Interval", "1"}, {"Auto Saving", "1"}, {"Save Interval H", "0"}, {"Save Interval M", "0"},
+                         {"File Path", logs}, {"a", "-1"}, {"b", "-1"}, {"c", "-1"}});
+    core::FrmMDI *main = rig.openMainWindow();
+    auto *logger = core::Windows::get<FrmMaintenanceRecord>();
+    const auto walkEnded = [&] { return !logger->Timer3->isEnabled(); };
+
+    // While c is blocked, a and b get a record in every cycle that c gets one: c keeps
+    // its own, and theirs are written.
+    ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() >= 4; }, 60000));
+    logger->Timer2->setEnabled(false);
+    ASSERT_TRUE(waitUntil(walkEnded, 10000));
+    std::size_t kept = logger->queuedRecords();
+    ASSERT_TRUE(waitUntil([&] {
+        kept = logger->queuedRecords();
+        return std::size_t(records(logs + "/a").size() + records(logs + "/b").size()) + kept == logger->recordsMade();
+    }, 10000));
+    EXPECT_GE(kept, 4u);
+    EXPECT_LE(std::abs(records(logs + "/a").size() - int(kept)), 1);
+    EXPECT_LE(std::abs(records(logs + "/b").size() - int(kept)), 1);
+    EXPECT_EQ(main->logText().count(logs + "/c"), 1) << main->logText().toStdString();
+
+    // Freed: its kept records come first, in order, then it goes on with the others.
+    ASSERT_TRUE(QFile::remove(logs + "/c"));
+    logger->Timer2->setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return std::size_t(records(logs + "/c").size()) > kept; }, 30000));
+    logger->Timer2->setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return walkEnded() && logger->queuedRecords() == 0; }, 10000));
+    const QStringList c = records(logs + "/c");
+    for (int i = 1; i < c.size(); ++i)
+        EXPECT_LE(c[i - 1].section(u',', 0, 0), c[i].section(u',', 0, 0)) << "out of order at " << i;
+    EXPECT_EQ(std::size_t(records(logs + "/a").size() + records(logs + "/b").size() + c.size()), logger->recordsMade());
+    EXPECT_EQ(main->logText().count(QString::fromUtf8("站点 \"c\" 的数据保存恢复正常")), 1);
+}

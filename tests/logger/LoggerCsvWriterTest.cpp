@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -197,6 +199,11 @@ TEST_F(LoggerCsvWriterTest, NamesThatCannotBeFoldersStayOutside)
         EXPECT_TRUE(StationFolderProblem(QString::fromUtf8(bad))) << bad;
     for (const char *good : {"A,B", "一号站", "a b", "..x"})
         EXPECT_FALSE(StationFolderProblem(QString::fromUtf8(good))) << good;
+    // One folder name holds at most 255 bytes (UTF-8: three for each Chinese character).
+    for (const QString &good : {QString(255, u'a'), QString(85, QChar(0x7AD9))})
+        EXPECT_FALSE(StationFolderProblem(good)) << good.size();
+    for (const QString &bad : {QString(256, u'a'), QString(86, QChar(0x7AD9)), QString(200, QChar(0x7AD9))})
+        EXPECT_TRUE(StationFolderProblem(bad)) << bad.size();
     int counter = 0;
     writer.enqueue(record("..", 1));
     writer.run(base(), {".."}, 30, 32000, counter);
@@ -277,5 +284,94 @@ TEST_F(LoggerCsvWriterTest, AFullDiskCutsNoLineAndLosesNoRecord)
     EXPECT_EQ(serials("s", 1), (QStringList{"1", "2", "3", "4", "6", "8", "10"}));
     EXPECT_EQ(serials("t", 1), (QStringList{"5", "7", "9", "11"}));
     EXPECT_EQ(lines("t", 1).value(0), HeaderLine());
-    EXPECT_EQ(log.size(), 3);  // and once that it works again
+    EXPECT_EQ(log.size(), 4);  // and once for each that it works again
+}
+
+namespace {
+
+// Ways a station's folder or file refuses writes while the others' do not.
+struct Blocking {
+    const char *name;
+    bool needsReadOnly;  // relies on a folder or file refusing writes
+    std::function<void(const QString &base)> block;
+};
+
+}  // namespace
+
+TEST_F(LoggerCsvWriterTest, ABlockedStationKeepsItsOwnRecordsWhileTheOthersAreWritten)
+{
+    std::unique_ptr<test::ReadOnlyFolder> readOnly;
+    const Blocking blockings[] = {
+        {"a plain file holds its folder name", false,
+         [](const QString &base) {
+             QFile f(base + "/s");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }},
+        {"its current file refuses writes", true,
+         [&](const QString &base) {
+             QDir(base).mkpath("s");
+             QFile f(base + "/s/1.csv");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(platform::encodeAnsi(HeaderLine()) + "\r\n");
+             f.close();
+             readOnly = std::make_unique<test::ReadOnlyFolder>(base + "/s/1.csv");
+         }},
+        {"its folder refuses new files", true,
+         [&](const QString &base) {
+             QDir(base).mkpath("s");
+             readOnly = std::make_unique<test::ReadOnlyFolder>(base + "/s");
+         }},
+    };
+    for (const Blocking &blocking : blockings) {
+        SCOPED_TRACE(blocking.name);
+        QTemporaryDir caseDir;
+        const QString base = caseDir.path();
+        const auto serialsOf = [&](const QString &station) {
+            QFile f(base + "/" + station + "/1.csv");
+            QStringList out;
+            if (f.open(QIODevice::ReadOnly))
+                for (const QString &line : platform::decodeAnsi(f.readAll()).split(QStringLiteral("\r\n")))
+                    if (line.count(u',') == 18 && line != HeaderLine())
+                        out << line.section(u',', 10, 10);
+            return out;
+        };
+        QStringList caseLog;
+        LoggerCsvWriter small([&](const QString &line) { caseLog << line; }, 3);
+        blocking.block(base);
+        if (blocking.needsReadOnly && !readOnly->ok())
+            GTEST_SKIP() << "this file system cannot refuse writes to root";
+        int counter = 0, n = 0;
+        QStringList expectedA, expectedS, expectedB;
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            for (const char *station : {"a", "s", "b"}) {
+                small.enqueue(record(station, ++n));
+                (station == QLatin1String("a") ? expectedA : station == QLatin1String("s") ? expectedS : expectedB)
+                    << QString::number(n);
+            }
+            small.run(base, {"a", "s", "b"}, 30, 32000, counter);
+            // The others get every record in the same run.
+            EXPECT_EQ(serialsOf("a"), expectedA) << cycle;
+            EXPECT_EQ(serialsOf("b"), expectedB) << cycle;
+        }
+        // The blocked station keeps its last three, the oldest two dropped.
+        EXPECT_EQ(small.queued(), 3u);
+        EXPECT_TRUE(serialsOf("s").isEmpty());
+        ASSERT_EQ(caseLog.size(), 2) << caseLog.join("\n").toStdString();
+        EXPECT_TRUE(caseLog[0].contains(base + "/s")) << caseLog[0].toStdString();  // the failure, once
+        EXPECT_TRUE(caseLog[1].contains(QStringLiteral("开始丢弃")));  // the dropping, once
+
+        // Unblocked: its kept records follow in order (one more dropped for the newest).
+        readOnly.reset();
+        QFile::remove(base + "/s");
+        small.enqueue(record("s", ++n));
+        expectedS << QString::number(n);
+        small.run(base, {"a", "s", "b"}, 30, 32000, counter);
+        EXPECT_EQ(small.queued(), 0u);
+        EXPECT_EQ(serialsOf("s"), expectedS.mid(3));
+        ASSERT_EQ(caseLog.size(), 4) << caseLog.join("\n").toStdString();
+        EXPECT_TRUE(caseLog[2].contains(QStringLiteral("共丢弃了 3 条")));
+        EXPECT_TRUE(caseLog[3].contains(QStringLiteral("恢复正常")));
+        small.run(base, {"a", "s", "b"}, 30, 32000, counter);
+        EXPECT_EQ(caseLog.size(), 4);
+    }
 }

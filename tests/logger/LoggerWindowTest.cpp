@@ -1,4 +1,5 @@
 #include "app/core/CoreState.h"
+#include "app/core/MainWindowLink.h"
 #include "app/core/Settings.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "app/history/LoggerRecord.h"
@@ -24,6 +25,14 @@ using history::FrmMaintenanceRecord;
 using test::waitUntil;
 
 namespace {
+
+class LogRecorder : public core::MainWindowLink {
+public:
+    void AppendLogLine(const QString &message) override { lines << message; }
+    void setStationEnabled() override {}
+    QWidget *widget() override { return nullptr; }
+    QStringList lines;
+};
 
 class LoggerWindowTest : public ::testing::Test {
 protected:
@@ -144,8 +153,31 @@ TEST_F(LoggerWindowTest, SaveCyclesWriteTheTickedStationsFiles)
     EXPECT_EQ(a[1].section(u',', 10, 10), "11");
     EXPECT_EQ(csvLines("c")[1].section(u',', 10, 10), "33");
     EXPECT_FALSE(QFileInfo::exists(home.file("logs/b")));
-    EXPECT_EQ(w.VSFlexGrid1->textMatrix(1, 3), home.file("logs/a/1.csv"));
-    EXPECT_EQ(w.queuedRecords(), 0u);
+    // The writer's thread reports the current file and finishes what was handed over.
+    EXPECT_TRUE(waitUntil([&] { return w.VSFlexGrid1->textMatrix(1, 3) == home.file("logs/a/1.csv"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return w.queuedRecords() == 0; }, 5000));
+}
+
+TEST_F(LoggerWindowTest, AStationWhoseNameCannotBeAFolderIsSkippedWithOneLogLine)
+{
+    qputenv("LUMARO_TIME_SCALE", "0.02");
+    const QString tooLong(300, u'x');
+    settings("Auto Saving=1\r\nSave Interval H=0\r\nSave Interval M=1\r\nFile Path=" + home.file("logs").toUtf8()
+             + "\r\na=-1\r\n" + tooLong.toUtf8() + "=-1\r\n");
+    LogRecorder log;
+    core::SetMainWindow(&log);
+    FrmMaintenanceRecord w;
+    addStation(w, tooLong, "1", 11);
+    addStation(w, "a", "2", 22);
+    w.ApplyLoggerSettings();
+    ASSERT_EQ(w.VSFlexGrid1->textMatrix(1, 0), "-1");
+    ASSERT_TRUE(waitUntil([&] { return csvLines("a").size() >= 3; }, 20000));
+    w.Timer2->setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer3->isEnabled() && w.queuedRecords() == 0; }, 5000));
+    core::SetMainWindow(nullptr);
+    ASSERT_EQ(log.lines.size(), 1) << log.lines.join("\n").toStdString();
+    EXPECT_TRUE(log.lines[0].contains(QString::fromUtf8("超过 255 字节"))) << log.lines[0].toStdString();
+    EXPECT_EQ(QDir(home.file("logs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a"});
 }
 
 TEST_F(LoggerWindowTest, AReloadDuringAWalkEndsIt)

@@ -1,0 +1,56 @@
+#include "app/history/LoggerFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace lumaro::history {
+
+LoggerFile LoggerFile::open(const QString &path, Mode mode)
+{
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (mode == Mode::Create ? O_CREAT | O_EXCL : 0);
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+    while (fd < 0 && errno == EINTR);
+    return LoggerFile(fd);
+}
+
+LoggerFile::LoggerFile(LoggerFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+LoggerFile &LoggerFile::operator=(LoggerFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+LoggerFile::~LoggerFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool LoggerFile::appendWhole(const QByteArray &bytes)
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    ssize_t written;
+    do
+        written = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
+    while (written < 0 && errno == EINTR);
+    if (written == bytes.size())
+        return true;
+    if (written > 0 && ::ftruncate(m_fd, st.st_size) != 0)
+        return false;
+    return false;
+}
+
+}  // namespace lumaro::history
