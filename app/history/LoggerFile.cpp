@@ -1,4 +1,5 @@
 #include "app/history/LoggerFile.h"
+#include "platform/base/LinkGuard.h"
 
 #include <QFile>
 #include <cerrno>
@@ -11,6 +12,10 @@ namespace lumaro::history {
 
 LoggerFile LoggerFile::open(const QString &path, Mode mode)
 {
+    // A base folder the operator chose may be a shared one; a link another user planted
+    // there is not appended to, whatever the kernel's own link rule is set to.
+    if (platform::plantedLinkRefusal(path))
+        return LoggerFile(-1);
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (mode == Mode::Create ? O_CREAT | O_EXCL : 0);
     int fd;
     do

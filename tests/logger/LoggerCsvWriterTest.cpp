@@ -1,6 +1,8 @@
 #include "app/history/LoggerCsvWriter.h"
+#include "app/history/LoggerFile.h"
 #include "platform/base/AnsiText.h"
 #include "tests/logger/ReadOnlyFolder.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,10 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace lumaro;
 using namespace lumaro::history;
@@ -170,6 +174,42 @@ TEST_F(LoggerCsvWriterTest, AFolderThatRefusesFilesLosesNoRecordAndWritesNoneTwi
     EXPECT_EQ(writer.queued(), 0u);
     EXPECT_EQ(serials("s", 1), (QStringList{"1", "3", "5", "7"}));
     EXPECT_EQ(serials("t", 1), (QStringList{"2", "4", "6", "8"}));
+}
+
+// Every logger file is opened through LoggerFile: in a shared folder (world-writable and
+// sticky) a link planted by another user is not opened, whatever the kernel's own link
+// rule is set to; the user's own link, and a plain file, open as before.
+TEST(LoggerFileLinks, ALinkPlantedInASharedFolderIsNotOpened)
+{
+    struct Case {
+        const char *what;
+        std::optional<uid_t> linkOwner;  // none: a plain file
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a link planted by another user", test::SharedFolder::kOtherUser, false},
+        {"the user's own link", ::getuid(), true},
+        {"a plain file", std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SharedFolder shared;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        {
+            QFile f(c.linkOwner ? target : shared.file(QStringLiteral("1.csv")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept\r\n");
+        }
+        if (c.linkOwner && (!shared.isValid() || !shared.plantLink(QStringLiteral("1.csv"), target, *c.linkOwner)))
+            GTEST_SKIP() << "planting a link owned by another user needs root";
+        LoggerFile file = LoggerFile::open(shared.file(QStringLiteral("1.csv")), LoggerFile::Mode::Append);
+        EXPECT_EQ(file.isOpen(), c.opens);
+        EXPECT_EQ(file.appendWhole("more\r\n"), c.opens);
+        QFile f(shared.file(QStringLiteral("1.csv")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.opens ? QByteArray("kept\r\nmore\r\n") : QByteArray("kept\r\n"));
+    }
 }
 
 TEST_F(LoggerCsvWriterTest, RecordsOfAStationNoLongerTickedStillReachItsFolder)
