@@ -1,5 +1,6 @@
 #include "report/ReportRun.h"
 
+#include "platform/base/MessageBox.h"
 #include "platform/data/Recordset.h"
 #include "report/CommandLine.h"
 #include "report/ConnectionString.h"
@@ -34,6 +35,7 @@ enum : com::DispId {
     GetTxt = 0x60030018,
     SaveExcel = 0x6003001A,
     ShowExcel = 0x6003001B,
+    QuitExcel = 0x60030020,
 };
 
 constexpr int lastRangeColumn = 200;
@@ -195,7 +197,9 @@ void ReportRun::run(const QString &commandLine)
         rs.Close();
     }
     call(SaveExcel);
-    call(ShowExcel);
+    // The office shows the report on the display it was started on. Without one nobody could
+    // see the report nor ever close its office: the saved copy is the result, and the office ends.
+    call(platform::environmentNamesDisplay() ? ShowExcel : QuitExcel);
 }
 
 }  // namespace lumaro::report

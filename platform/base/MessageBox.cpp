@@ -158,6 +158,11 @@ bool haveDisplay()
         return false;  // a console program shows no box
     if (windowless(qEnvironmentVariable("QT_QPA_PLATFORM")))
         return false;
+    return environmentNamesDisplay();
+}
+
+bool environmentNamesDisplay()
+{
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 

@@ -38,6 +38,10 @@ MessageAnswer showMessage(const QString &text,
 // minimal platform). Before the application object exists, from the environment.
 bool haveDisplay();
 
+// Whether the environment names a display server (X11 or Wayland), on which programs this
+// process starts (an office) can show their windows, whatever platform this process runs on.
+bool environmentNamesDisplay();
+
 // Whether a box shown now would only be written to standard error: no handler, no message
 // log and no display. A caller that writes its own line there as well can leave it out.
 bool messagesGoToStandardError();

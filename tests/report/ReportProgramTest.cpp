@@ -529,13 +529,15 @@ TEST_F(ReportProgram, WithoutADisplayTheBoxesGoToStandardErrorAndTheRunEnds)
         env.remove("QT_QPA_PLATFORM");
         env.remove("LUMARO_MESSAGE_LOG");
     };
-    // A failing range: the fill's box on standard error, then the run goes on and ends.
+    // A failing range: the fill's box on standard error, then the run goes on and ends; the
+    // saved report stays and its office, which nobody could see, ends with the run.
     const RunResult filled = runReport({line("Headless.xls", "", pg.password, "")}, {}, noDisplay);
     ASSERT_TRUE(filled.finished);
     EXPECT_EQ(filled.exitCode, 0) << filled.err.toStdString();
     EXPECT_TRUE(filled.err.contains(QString::fromUtf8("报表有错误，请检查！"))) << filled.err.toStdString();
     EXPECT_TRUE(filled.err.contains("nope")) << filled.err.toStdString();
-    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+    EXPECT_FALSE(QDir(rig.copiesFolder()).entryList({"Headless2*.xls"}, QDir::Files).isEmpty());
     // An untrapped failure: its box on standard error and status 1.
     const RunResult failed = runReport({line("HeadlessBad.xls", "", pg.password, "")}, {}, noDisplay);
     ASSERT_TRUE(failed.finished);
