@@ -47,13 +47,14 @@ private:
         QEvent::Type type;
         const char *receiverClass;
         const char *ownerClass;
+        const char *windowClass;
         bool operator==(const Source &) const = default;
     };
     struct SourceHash {
         std::size_t operator()(const Source &s) const noexcept
         {
             return std::hash<const void *>()(s.receiverClass) ^ (std::hash<const void *>()(s.ownerClass) << 1)
-                ^ std::size_t(s.type);
+                ^ (std::hash<const void *>()(s.windowClass) << 2) ^ std::size_t(s.type);
         }
     };
     std::unordered_map<Source, long, SourceHash> m_eventsBySource;
