@@ -309,7 +309,23 @@ struct IdleFigures {
     ProgramCpu cpu;
     long events = 0;
     QString sources;
+    QString focus;
 };
+
+// Where the keyboard focus is: a focused text box blinks its caret.
+QString focusText()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nowhere");
+    QString text = QLatin1String(focus->metaObject()->className());
+    for (const QWidget *w = focus->parentWidget(); w; w = w->parentWidget())
+        if (!w->windowTitle().isEmpty()) {
+            text += QStringLiteral(" in \"%1\"").arg(w->windowTitle());
+            break;
+        }
+    return text + (focus->isVisible() ? QStringLiteral(" (shown)") : QStringLiteral(" (hidden)"));
+}
 
 // The program left alone as an operator leaves it: every window loaded, the poller
 // counting its idle seconds (the count made too long to run out), and every window
@@ -333,7 +349,7 @@ IdleFigures measureIdle(bench::TimedApplication &app, monitoring::FrmGlobalMonit
     QElapsedTimer wall;
     wall.start();
     runUntil([] { return false; }, seconds * 1000, 0);
-    return {wall.elapsed() / 1e3, ProgramCpu::now() - start, app.events(), app.busiestSources(8)};
+    return {wall.elapsed() / 1e3, ProgramCpu::now() - start, app.events(), app.busiestSources(8), focusText()};
 }
 
 }  // namespace
@@ -523,7 +539,8 @@ int main(int argc, char **argv)
                     "the user-interface thread (goal 3), %.2f of the serial I/O thread\n",
                     idle.seconds, idle.cpu.total() / idle.seconds, idle.cpu.ui / idle.seconds,
                     idle.cpu.io / idle.seconds, idle.cpu.uiSleeps / idle.seconds, idle.cpu.ioSleeps / idle.seconds);
-        std::printf("  events: %ld (%s)\n", idle.events, qPrintable(idle.sources));
+        std::printf("  events: %ld (%s); keyboard focus: %s\n", idle.events, qPrintable(idle.sources),
+                    qPrintable(idle.focus));
     }
     delete main;
     core::Windows::reset();
