@@ -182,6 +182,7 @@ TEST_F(DailyPageTest, ClearAllEmptiesTheBoxesAndTheCaptionsStayEmpty)
     daily->Combo1->setEditText(station1);
     daily->readDatasA2(kDayBlock);
     daily->TextModel->setText(QStringLiteral("MPPT"));
+    daily->show();  // the clock of a shown page
 
     daily->ClearAll();
     for (QLineEdit *box : {daily->TextDeviceId, daily->TextModel, daily->TextVersion, daily->TextSerial, daily->Text3,
