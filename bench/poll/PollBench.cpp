@@ -468,6 +468,8 @@ int main(int argc, char **argv)
                     app.longestStallMs(), app.longestStallCpuMs(), qPrintable(app.longestStallWhat()),
                     app.eventsOver10Ms(), app.events());
         std::printf("  events most often: %s\n", qPrintable(app.busiestSources(8)));
+        for (const QString &slow : app.slowEvents())
+            std::printf("  over 5 ms: %s\n", qPrintable(slow));
         std::printf("  wake-ups per request: user-interface thread %.2f, serial I/O thread %.2f\n",
                     used.uiSleeps / (2.0 * stations), used.ioSleeps / (2.0 * stations));
         std::printf("  machine: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",

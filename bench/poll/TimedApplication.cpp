@@ -85,13 +85,28 @@ bool TimedApplication::notify(QObject *receiver, QEvent *event)
     ++m_eventsBySource[Source{type, receiverClass, ownerClass, windowClass}];
     if (took > 10'000'000)
         ++m_slowEvents;
-    if (took > m_longestNs) {
-        m_longestNs = took;
-        m_longestCpuNs = threadCpuNs() - cpuStart;
-        m_longestWhat = QStringLiteral("%1 (%2) to a %3").arg(QLatin1String(eventName(type))).arg(int(type))
-                            .arg(sourceText(receiverClass, ownerClass, windowClass));
+    if (took > m_longestNs || took > kTracedNs) {
+        const qint64 cpu = threadCpuNs() - cpuStart;
+        QString what = QStringLiteral("%1 (%2) to a %3").arg(QLatin1String(eventName(type))).arg(int(type))
+                           .arg(sourceText(receiverClass, ownerClass, windowClass));
         if (interval >= 0)
-            m_longestWhat += QStringLiteral(", interval %1 ms").arg(interval);
+            what += QStringLiteral(", interval %1 ms").arg(interval);
+        if (took > kTracedNs) {
+            // When it began on the monotonic clock, to find it in a profiler's record.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const qint64 began = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - took;
+            m_traced << QStringLiteral("%1 ms (%2 ms computing) at %3 s: %4")
+                            .arg(took / 1e6, 0, 'f', 2)
+                            .arg(cpu / 1e6, 0, 'f', 2)
+                            .arg(began / 1e9, 0, 'f', 6)
+                            .arg(what);
+        }
+        if (took > m_longestNs) {
+            m_longestNs = took;
+            m_longestCpuNs = cpu;
+            m_longestWhat = what;
+        }
     }
     return handled;
 }
@@ -104,6 +119,7 @@ void TimedApplication::resetStall()
     m_events = 0;
     m_slowEvents = 0;
     m_eventsBySource.clear();
+    m_traced.clear();
 }
 
 QString TimedApplication::busiestSources(int count) const
