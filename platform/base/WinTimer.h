@@ -14,7 +14,7 @@ namespace lumaro::platform {
 // keeps it from firing. Intervals of one second or more are multiplied by
 // LUMARO_TIME_SCALE, so tests can run the program's schedule faster.
 //
-// A timer of one second or more may tick a little late (up to 5 % of its interval), so
+// A timer of one second or more may tick up to 5 % of its interval early or late, so
 // that the system can wake the program once for several timers; shorter ones tick on
 // time.
 class WinTimer : public QObject {
