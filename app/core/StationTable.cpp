@@ -2,6 +2,7 @@
 
 #include "app/core/StationDatabase.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
 #include <QSqlQuery>
@@ -112,9 +113,13 @@ private:
 
 // The Port and DeviceID of each station name, as the first row of that name holds
 // them: the copy the single-station look-ups answer from, so that a poll request
-// costs no database access. It belongs to one database file.
+// costs no database access and builds no file name. It is the copy of the database in
+// the program folder of the moment it was read (at the first look-up, a reload or a
+// change through this table); the folder moves only with LUMARO_HOME, whose setting a
+// look-up compares as it is.
 struct LookupIndex {
-    QString databasePath;  // empty while there is no copy
+    bool read = false;  // false while there is no copy
+    QByteArray homeSetting;
     QHash<QString, std::pair<QString, QString>> byName;
 };
 
@@ -128,7 +133,7 @@ bool rebuildLookupIndex()
 {
     static PreparedStatement select(QStringLiteral("select StationName, Port, DeviceID from Station order by rowid"));
     LookupIndex &index = lookupIndex();
-    index.databasePath.clear();
+    index.read = false;
     index.byName.clear();
     StationConnection connection;
     if (!connection.isOpen())
@@ -143,16 +148,17 @@ bool rebuildLookupIndex()
             index.byName.insert(name, {query->value(1).toString(), query->value(2).toString()});
     }
     query->finish();
-    index.databasePath = StationDatabasePath();
+    index.read = true;
+    index.homeSetting = qgetenv("LUMARO_HOME");
     return true;
 }
 
 const std::pair<QString, QString> *findStation(const QString &stationName)
 {
     LookupIndex &index = lookupIndex();
-    // A copy of another file (the program folder changed) is read anew; a database that
-    // cannot be read leaves no copy and is tried again at the next look-up.
-    if (index.databasePath != StationDatabasePath() && !rebuildLookupIndex())
+    // A copy of another folder's database is read anew; a database that cannot be read
+    // leaves no copy and is tried again at the next look-up.
+    if ((!index.read || index.homeSetting != qgetenv("LUMARO_HOME")) && !rebuildLookupIndex())
         return nullptr;
     const auto it = index.byName.constFind(stationName);
     return it == index.byName.cend() ? nullptr : &it.value();

@@ -28,14 +28,16 @@ struct StationRecord {
 
 // The Port / DeviceID text of the first station of that name; "" when there is none
 // and also when the database cannot be read. They answer from a copy of the table kept
-// in memory (no database access per request): it is read at the first look-up, anew
-// by RefreshStationLookups and after every change made through the functions below.
+// in memory (no database access and no file name built per request): it is read from
+// the program folder's database at the first look-up, anew by RefreshStationLookups
+// and after every change made through the functions below.
 QString GetPortByStation(const QString &stationName);
 QString GetDeviceIdByStation(const QString &stationName);
 
 // Reads the look-ups' copy of the table again, for a station reload: changes made to
-// the file by other means are seen from then on. false when the database cannot be
-// read (the look-ups then answer "" and try again).
+// the file by other means, and the database of another program folder, are seen from
+// then on. false when the database cannot be read (the look-ups then answer "" and try
+// again).
 bool RefreshStationLookups();
 
 // The stations whose Port is the given port entry, in the order they were stored;

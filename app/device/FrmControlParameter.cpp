@@ -220,6 +220,8 @@ FrmControlParameter::FrmControlParameter(QWidget *parent) : QDialog(parent)
     Timer2 = new platform::WinTimer(this, kPaintMs);
     connect(Timer1, &platform::WinTimer::tick, this, &FrmControlParameter::blinkTick);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmControlParameter::paintLockedBoxes);
+    Timer1->pauseWhileHidden(this);
+    Timer2->pauseWhileHidden(this);
     Timer1->setEnabled(true);
     Timer2->setEnabled(true);
 

@@ -96,6 +96,7 @@ FrmMonitoring1::FrmMonitoring1(QWidget *parent) : QWidget(parent)
     connect(Timer1, &platform::WinTimer::tick, this, &FrmMonitoring1::readLiveDataOnce);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmMonitoring1::clockTick);
     connect(Timer3, &platform::WinTimer::tick, this, &FrmMonitoring1::autoStartTick);
+    Timer2->pauseWhileHidden(this);
     Timer2->setEnabled(true);
     Timer3->setEnabled(true);
 

@@ -5,14 +5,19 @@
 // CPU time per request against the same simulator.
 //
 //     bench/poll [--buses 4] [--stations 60] [--scale 0.15] [--cycles 1] [--interval 1]
-//                [--disk-writer] [--reference-rounds 3]
+//                [--disk-writer] [--reference-rounds 3] [--idle 10]
 //
 // A stall is the longest time the event loop spent on one event (see
 // TimedApplication). The program's CPU time is that of its user-interface thread and
 // its serial I/O thread; the bench's own threads and the simulators are apart. Beside
 // it: how often each of the two threads was woken per request, what one wake-up of an
 // idle event loop costs on this machine, and what the program costs in the same time
-// with the poller's timers stopped (the other windows' clocks, blinking and repaints).
+// with the poller's timers stopped (the other windows' clocks, blinking and repaints),
+// a second and in a request's time, and what the requests themselves cost. The
+// reference master runs twice: unpaced, and paced like the program (send, wait 100 ms,
+// read, sleep to the tick), which wakes as often per request as a program must.
+// Last, --idle seconds of the program left alone at the real time scale, every window
+// loaded and the poller in its idle count: CPU and wake-ups a second.
 // --disk-writer runs other work that writes and syncs 64 MiB a second on the disk of
 // the temporary folder meanwhile. Serial ports take their lock files in the system's
 // lock folder, as any program's do; the bench prints where that is.
@@ -65,6 +70,7 @@ struct Settings {
     int interval = 1;
     bool diskWriter = false;
     int referenceRounds = 3;
+    int idleSeconds = 10;
 };
 
 Settings readArguments(const QCoreApplication &app)
@@ -86,7 +92,10 @@ Settings readArguments(const QCoreApplication &app)
     const QCommandLineOption referenceRounds(QStringLiteral("reference-rounds"),
                                              QStringLiteral("Rounds of the libmodbus master over one bus (0: none)."),
                                              QStringLiteral("n"), "3");
-    parser.addOptions({buses, stations, scale, cycles, interval, diskWriter, referenceRounds});
+    const QCommandLineOption idle(QStringLiteral("idle"),
+                                  QStringLiteral("Seconds of the program left idle at the real time scale (0: none)."),
+                                  QStringLiteral("s"), "10");
+    parser.addOptions({buses, stations, scale, cycles, interval, diskWriter, referenceRounds, idle});
     parser.process(app);
     Settings s;
     s.buses = std::clamp(parser.value(buses).toInt(), 1, 16);
@@ -96,6 +105,7 @@ Settings readArguments(const QCoreApplication &app)
     s.interval = std::clamp(parser.value(interval).toInt(), 0, 60);
     s.diskWriter = parser.isSet(diskWriter);
     s.referenceRounds = std::clamp(parser.value(referenceRounds).toInt(), 0, 100);
+    s.idleSeconds = std::clamp(parser.value(idle).toInt(), 0, 3600);
     return s;
 }
 
@@ -256,27 +266,90 @@ struct MasterFigures {
     int answered = 0;
     double cpuMs = 0;
     double wallMs = 0;
+    long wakeUps = 0;
+    double perRequestMs() const { return cpuMs / std::max(1, requests); }
 };
 
-// The minimal libmodbus master over a bus of its own of the same simulator.
-std::optional<MasterFigures> runReferenceMaster(const QString &home, const QList<int> &ids, int rounds)
+// The minimal libmodbus master over a bus of its own of the same simulator: unpaced
+// (tickMs 0), or paced like the program (send, wait 100 ms, read, sleep to the tick).
+std::optional<MasterFigures> runReferenceMaster(const QString &home, const QList<int> &ids, int rounds, int tickMs)
 {
     const QString link = QDir(home).filePath(QStringLiteral("dosdevices/reference"));
     ctrlsim::SimulatorProcess bus(ctrlsim::SimulatorProcess::busArguments(link, ids));
     if (!bus.start())
         return std::nullopt;
     QProcess master;
-    master.start(QStringLiteral(MODBUS_MASTER_PATH),
-                 {QFileInfo(link).canonicalFilePath(), QString::number(ids.size()), QString::number(rounds)});
+    QStringList arguments{QFileInfo(link).canonicalFilePath(), QString::number(ids.size()), QString::number(rounds)};
+    if (tickMs > 0)
+        arguments << QString::number(tickMs);
+    master.start(QStringLiteral(MODBUS_MASTER_PATH), arguments);
     if (!master.waitForFinished(600000) || master.exitCode() != 0)
         return std::nullopt;
     static const QRegularExpression line(
-        QStringLiteral(R"(requests (\d+) answered (\d+) cpu_ms ([\d.]+) wall_ms ([\d.]+))"));
+        QStringLiteral(R"(requests (\d+) answered (\d+) cpu_ms ([\d.]+) wall_ms ([\d.]+) wakeups (\d+))"));
     const auto m = line.match(QString::fromLatin1(master.readAllStandardOutput()));
     if (!m.hasMatch())
         return std::nullopt;
     return MasterFigures{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toDouble(),
-                         m.captured(4).toDouble()};
+                         m.captured(4).toDouble(), m.captured(5).toLong()};
+}
+
+// Every window timer of the program, for starting them anew at another time scale.
+std::vector<platform::WinTimer *> allWindowTimers()
+{
+    std::vector<platform::WinTimer *> timers;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (platform::WinTimer *timer : window->findChildren<platform::WinTimer *>())
+            timers.push_back(timer);
+    return timers;
+}
+
+struct IdleFigures {
+    double seconds = 0;
+    ProgramCpu cpu;
+    long events = 0;
+    QString sources;
+    QString focus;
+};
+
+// Where the keyboard focus is: a focused text box blinks its caret.
+QString focusText()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nowhere");
+    QString text = QLatin1String(focus->metaObject()->className());
+    for (const QWidget *w = focus->parentWidget(); w; w = w->parentWidget())
+        if (!w->windowTitle().isEmpty()) {
+            text += QStringLiteral(" in \"%1\"").arg(w->windowTitle());
+            break;
+        }
+    return text + (focus->isVisible() ? QStringLiteral(" (shown)") : QStringLiteral(" (hidden)"));
+}
+
+// The program left alone as an operator leaves it: every window loaded, the poller
+// counting its idle seconds (the count made too long to run out), and every window
+// timer at its real interval. The bench's own waiting costs the loop one timer.
+IdleFigures measureIdle(bench::TimedApplication &app, monitoring::FrmGlobalMonitoring &poller, int seconds)
+{
+    for (platform::WinTimer *timer : {poller.Timer1, poller.Timer3, poller.Timer4})
+        timer->setEnabled(false);
+    poller.setPollInterval(1 << 24);
+    poller.Timer2->setEnabled(true);
+    qputenv("LUMARO_TIME_SCALE", "1");
+    for (platform::WinTimer *timer : allWindowTimers()) {
+        // A new interval starts a new countdown, now at the real scale.
+        const int interval = timer->interval();
+        timer->setInterval(0);
+        timer->setInterval(interval);
+    }
+    runUntil([] { return false; }, 2000, 0);  // a request still out is answered
+    app.resetStall();
+    const ProgramCpu start = ProgramCpu::now();
+    QElapsedTimer wall;
+    wall.start();
+    runUntil([] { return false; }, seconds * 1000, 0);
+    return {wall.elapsed() / 1e3, ProgramCpu::now() - start, app.events(), app.busiestSources(8), focusText()};
 }
 
 }  // namespace
@@ -395,6 +468,8 @@ int main(int argc, char **argv)
                     app.longestStallMs(), app.longestStallCpuMs(), qPrintable(app.longestStallWhat()),
                     app.eventsOver10Ms(), app.events());
         std::printf("  events most often: %s\n", qPrintable(app.busiestSources(8)));
+        for (const QString &slow : app.slowEvents())
+            std::printf("  over 5 ms: %s\n", qPrintable(slow));
         std::printf("  wake-ups per request: user-interface thread %.2f, serial I/O thread %.2f\n",
                     used.uiSleeps / (2.0 * stations), used.ioSleeps / (2.0 * stations));
         std::printf("  machine: a fixed 0.3 ms slice of work on a thread of its own took up to %.2f ms meanwhile\n",
@@ -414,39 +489,61 @@ int main(int argc, char **argv)
     const ProgramCpu quietStart = ProgramCpu::now();
     wall.restart();
     runUntil([] { return false; }, 100 * tickMs, 0);
-    const double quietShare = cyclesWallMs / std::max<qint64>(1, wall.elapsed());
+    const double quietSeconds = std::max<qint64>(1, wall.elapsed()) / 1e3;
+    const double quietShare = cyclesWallMs / 1e3 / quietSeconds;
     const ProgramCpu quiet = ProgramCpu::now() - quietStart;
     // Every request makes the two look-ups; half of them (the live-data pass) bring a
     // live block to decode, the load-mode replies only a flag.
     const double lookUp = lookUpMsPerRequest(names);
     const double decoding = decodingMsPerReply(*poller->VsFList1) / 2;
-    std::printf("CPU per request: %.3f ms (goal 0.15 ms): look-up %.4f, decoding %.4f, I/O and the rest %.3f "
-                "(request frames, channel, timers, event loop; %.3f of it on the serial I/O thread)\n",
+    std::printf("CPU per request: %.3f ms: look-up %.4f, decoding %.4f, I/O and the rest %.3f (request frames, "
+                "channel, timers, event loop; %.3f of it on the serial I/O thread)\n",
                 perRequest, lookUp, decoding, perRequest - lookUp - decoding, allCycles.io / requests);
-    std::printf("  of it without a request: the program with the poller's timers stopped used %.3f ms per request's "
-                "time (user-interface thread %.3f, serial I/O thread %.3f; %.2f and %.2f wake-ups); the requests "
-                "themselves %.3f ms\n",
-                quiet.total() * quietShare / requests, quiet.ui * quietShare / requests,
-                quiet.io * quietShare / requests, quiet.uiSleeps * quietShare / requests,
-                quiet.ioSleeps * quietShare / requests, (allCycles.total() - quiet.total() * quietShare) / requests);
+    const double withoutRequests = quiet.total() * quietShare / requests;
+    std::printf("  without a request (the poller's timers stopped, %.1f s at the bench's scale): %.3f ms CPU a second "
+                "(user-interface thread %.3f, serial I/O thread %.3f), %.1f and %.1f wake-ups a second; in a request's "
+                "time %.3f ms\n",
+                quietSeconds, quiet.total() / quietSeconds, quiet.ui / quietSeconds, quiet.io / quietSeconds,
+                quiet.uiSleeps / quietSeconds, quiet.ioSleeps / quietSeconds, withoutRequests);
+    std::printf("  the requests themselves: %.3f ms CPU per request, %.2f wake-ups of the user-interface thread and "
+                "%.2f of the serial I/O thread\n",
+                perRequest - withoutRequests, (allCycles.uiSleeps - quiet.uiSleeps * quietShare) / requests,
+                (allCycles.ioSleeps - quiet.ioSleeps * quietShare) / requests);
     std::printf("an empty wake-up of the user-interface thread's event loop costs %.3f ms of CPU here after 5 ms of "
                 "sleep, %.3f ms after 100 ms (before the windows open); the user-interface thread had %.1f events and "
                 "%.2f wake-ups per request, the serial I/O thread %.2f wake-ups\n",
                 shortWakeUp, tickWakeUp, double(eventsInCycles) / requests, allCycles.uiSleeps / requests,
                 allCycles.ioSleeps / requests);
     if (settings.referenceRounds > 0) {
-        if (const auto master = runReferenceMaster(home.path(), ids, settings.referenceRounds)) {
-            const double masterPerRequest = master->cpuMs / std::max(1, master->requests);
-            std::printf("reference: a minimal libmodbus master on a bus of its own of the same simulator, %d requests "
-                        "(%d answered) in %.1f s: %.4f ms CPU per request; ours is %.1f times that\n",
-                        master->requests, master->answered, master->wallMs / 1e3, masterPerRequest,
-                        masterPerRequest > 0 ? perRequest / masterPerRequest : 0.0);
-        } else {
+        const auto unpaced = runReferenceMaster(home.path(), ids, settings.referenceRounds, 0);
+        const auto paced = runReferenceMaster(home.path(), ids, 1, tickMs);
+        if (unpaced)
+            std::printf("reference, unpaced: a minimal libmodbus master on a bus of its own of the same simulator, "
+                        "%d requests (%d answered) in %.1f s: %.4f ms CPU per request, %.2f wake-ups\n",
+                        unpaced->requests, unpaced->answered, unpaced->wallMs / 1e3, unpaced->perRequestMs(),
+                        double(unpaced->wakeUps) / std::max(1, unpaced->requests));
+        if (paced)
+            std::printf("reference, paced like the program (send, wait 100 ms, read, sleep to the %d ms tick): %d "
+                        "requests (%d answered) in %.1f s: %.4f ms CPU per request, %.2f wake-ups; ours is %.1f times "
+                        "that (goal 4), the requests themselves %.1f times\n",
+                        tickMs, paced->requests, paced->answered, paced->wallMs / 1e3, paced->perRequestMs(),
+                        double(paced->wakeUps) / std::max(1, paced->requests), perRequest / paced->perRequestMs(),
+                        (perRequest - withoutRequests) / paced->perRequestMs());
+        if (!unpaced || !paced)
             std::printf("reference: the libmodbus master did not run\n");
-        }
     }
     std::printf("longest event-loop stall during a cycle: %.2f ms (goal 5 ms)\n", worstStall);
     std::printf("peak resident memory: %.1f MiB\n", bench::PeakResidentMiB());
+    if (settings.idleSeconds > 0) {
+        const IdleFigures idle = measureIdle(app, *poller, settings.idleSeconds);
+        std::printf("idle, every window loaded, the poller in its idle count, real time scale, %.1f s: %.3f ms CPU a "
+                    "second (goal 1; user-interface thread %.3f, serial I/O thread %.3f), %.2f wake-ups a second of "
+                    "the user-interface thread (goal 3), %.2f of the serial I/O thread\n",
+                    idle.seconds, idle.cpu.total() / idle.seconds, idle.cpu.ui / idle.seconds,
+                    idle.cpu.io / idle.seconds, idle.cpu.uiSleeps / idle.seconds, idle.cpu.ioSleeps / idle.seconds);
+        std::printf("  events: %ld (%s); keyboard focus: %s\n", idle.events, qPrintable(idle.sources),
+                    qPrintable(idle.focus));
+    }
     delete main;
     core::Windows::reset();
     return 0;

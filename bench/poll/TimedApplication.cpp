@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -39,6 +40,16 @@ qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+QString sourceText(const char *receiverClass, const char *ownerClass, const char *windowClass)
+{
+    QString text = QLatin1String(receiverClass);
+    if (ownerClass)
+        text += QLatin1String(" of a ") + QLatin1String(ownerClass);
+    if (windowClass)
+        text += QLatin1String(" of a ") + QLatin1String(windowClass);
+    return text;
+}
+
 }  // namespace
 
 TimedApplication::TimedApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -57,8 +68,13 @@ bool TimedApplication::notify(QObject *receiver, QEvent *event)
     const QEvent::Type type = event->type();
     // The receiver may be gone when the handler returns; its class name is static.
     const char *receiverClass = receiver ? receiver->metaObject()->className() : "?";
-    // A timer is known by the object it belongs to.
-    const char *ownerClass = receiver && receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr;
+    // A timer is known by the object it belongs to, and a window timer's timer by the
+    // window above it.
+    const QObject *owner = receiver ? receiver->parent() : nullptr;
+    const char *ownerClass = owner ? owner->metaObject()->className() : nullptr;
+    const char *windowClass = owner && owner->parent() ? owner->parent()->metaObject()->className() : nullptr;
+    const auto *timer = type == QEvent::Timer ? qobject_cast<const QTimer *>(receiver) : nullptr;
+    const int interval = timer ? timer->interval() : -1;
     bool handled = false;
     {
         DepthGuard guard(m_depth);
@@ -66,16 +82,31 @@ bool TimedApplication::notify(QObject *receiver, QEvent *event)
     }
     const qint64 took = m_clock.nsecsElapsed() - start;
     ++m_events;
-    ++m_eventsBySource[Source{type, receiverClass, ownerClass}];
+    ++m_eventsBySource[Source{type, receiverClass, ownerClass, windowClass}];
     if (took > 10'000'000)
         ++m_slowEvents;
-    if (took > m_longestNs) {
-        m_longestNs = took;
-        m_longestCpuNs = threadCpuNs() - cpuStart;
-        m_longestWhat = QStringLiteral("%1 (%2) to a %3")
-                            .arg(QLatin1String(eventName(type)))
-                            .arg(int(type))
-                            .arg(QLatin1String(receiverClass));
+    if (took > m_longestNs || took > kTracedNs) {
+        const qint64 cpu = threadCpuNs() - cpuStart;
+        QString what = QStringLiteral("%1 (%2) to a %3").arg(QLatin1String(eventName(type))).arg(int(type))
+                           .arg(sourceText(receiverClass, ownerClass, windowClass));
+        if (interval >= 0)
+            what += QStringLiteral(", interval %1 ms").arg(interval);
+        if (took > kTracedNs) {
+            // When it began on the monotonic clock, to find it in a profiler's record.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const qint64 began = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - took;
+            m_traced << QStringLiteral("%1 ms (%2 ms computing) at %3 s: %4")
+                            .arg(took / 1e6, 0, 'f', 2)
+                            .arg(cpu / 1e6, 0, 'f', 2)
+                            .arg(began / 1e9, 0, 'f', 6)
+                            .arg(what);
+        }
+        if (took > m_longestNs) {
+            m_longestNs = took;
+            m_longestCpuNs = cpu;
+            m_longestWhat = what;
+        }
     }
     return handled;
 }
@@ -88,6 +119,7 @@ void TimedApplication::resetStall()
     m_events = 0;
     m_slowEvents = 0;
     m_eventsBySource.clear();
+    m_traced.clear();
 }
 
 QString TimedApplication::busiestSources(int count) const
@@ -95,9 +127,7 @@ QString TimedApplication::busiestSources(int count) const
     std::vector<std::pair<long, QString>> sources;
     for (const auto &[source, n] : m_eventsBySource)
         sources.emplace_back(n, QLatin1String(eventName(source.type)) + QLatin1String(" to a ")
-                                    + QLatin1String(source.receiverClass)
-                                    + (source.ownerClass ? QLatin1String(" of a ") + QLatin1String(source.ownerClass)
-                                                         : QString()));
+                                    + sourceText(source.receiverClass, source.ownerClass, source.windowClass));
     std::sort(sources.begin(), sources.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList lines;
     for (int i = 0; i < count && i < int(sources.size()); ++i)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 #include <unordered_map>
 
 namespace lumaro::bench {
@@ -32,6 +33,10 @@ public:
     // The kinds of event (type and receiver) that came most often since the last
     // reset, with their counts.
     QString busiestSources(int count) const;
+    // Every event since the last reset that took longer than 5 ms: how long, how much
+    // of it computing, when it began (monotonic clock) and what it was.
+    const QStringList &slowEvents() const { return m_traced; }
+    static constexpr qint64 kTracedNs = 5'000'000;
 
 private:
     QElapsedTimer m_clock;
@@ -39,6 +44,7 @@ private:
     qint64 m_longestNs = 0;
     qint64 m_longestCpuNs = 0;
     QString m_longestWhat;
+    QStringList m_traced;
     long m_events = 0;
     long m_slowEvents = 0;
     // Counted by the static class names, so that counting costs the measured thread
@@ -47,13 +53,14 @@ private:
         QEvent::Type type;
         const char *receiverClass;
         const char *ownerClass;
+        const char *windowClass;
         bool operator==(const Source &) const = default;
     };
     struct SourceHash {
         std::size_t operator()(const Source &s) const noexcept
         {
             return std::hash<const void *>()(s.receiverClass) ^ (std::hash<const void *>()(s.ownerClass) << 1)
-                ^ std::size_t(s.type);
+                ^ (std::hash<const void *>()(s.windowClass) << 2) ^ std::size_t(s.type);
         }
     };
     std::unordered_map<Source, long, SourceHash> m_eventsBySource;

@@ -1,13 +1,14 @@
 #include "platform/base/WinTimer.h"
 
+#include <QEvent>
+#include <QWidget>
 #include <cmath>
 
 namespace lumaro::platform {
 
 WinTimer::WinTimer(QObject *parent, int intervalMs)
-    : QObject(parent), m_interval(intervalMs)
+    : QObject(parent), m_timer(this), m_interval(intervalMs)
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &WinTimer::onTimeout);
 }
 
@@ -83,14 +84,48 @@ void WinTimer::setEnabled(bool on)
     apply();
 }
 
+void WinTimer::pauseWhileHidden(QWidget *window)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_windowHidden = window && !window->isVisible();
+    if (window)
+        window->installEventFilter(this);
+    apply();
+}
+
+bool WinTimer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
+        return false;
+    const bool hidden = event->type() == QEvent::Hide;
+    if (hidden == m_windowHidden)
+        return false;
+    m_windowHidden = hidden;
+    if (hidden) {
+        m_timer.stop();
+        return false;
+    }
+    if (m_enabled && m_interval > 0) {
+        apply();
+        // What the window shows has not been drawn while it was hidden.
+        onTimeout();
+    }
+    return false;
+}
+
 void WinTimer::apply()
 {
-    if (!m_enabled || m_interval == 0) {
+    if (!m_enabled || m_interval == 0 || m_windowHidden) {
         m_timer.stop();
         return;
     }
-    if (!m_timer.isActive())
-        m_timer.start(effectiveInterval());
+    if (!m_timer.isActive()) {
+        const int interval = effectiveInterval();
+        m_timer.setTimerType(m_interval >= 1000 ? Qt::CoarseTimer : Qt::PreciseTimer);
+        m_timer.start(interval);
+    }
 }
 
 }  // namespace lumaro::platform

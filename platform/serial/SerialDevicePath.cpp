@@ -24,8 +24,8 @@ std::optional<QString> serialDevicePath(int portNumber)
     const QDir folder(dosDevicesFolder());
     const QString link = folder.filePath(QStringLiteral("com%1").arg(portNumber));
     // The link is resolved here so that the device's own name, not "com<n>", names
-    // the lock file that keeps other processes off the port. Every open of a port
-    // asks, so this is one readlink call rather than a round of stat calls.
+    // the lock file that keeps other processes off the port: one readlink call rather
+    // than a round of stat calls.
     char target[PATH_MAX];
     const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
     if (length > 0 && length < ssize_t(sizeof target))

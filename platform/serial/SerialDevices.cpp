@@ -28,6 +28,22 @@ SerialDevices::~SerialDevices()
     closeAll();
 }
 
+std::optional<QString> SerialDevices::devicePathOf(int portNumber)
+{
+    const auto known = m_links.constFind(portNumber);
+    if (known != m_links.cend()) {
+        const Device *device = deviceAt(*known);
+        if (device && !device->broken)
+            return *known;
+    }
+    const auto path = serialDevicePath(portNumber);
+    if (path)
+        m_links.insert(portNumber, *path);
+    else
+        m_links.remove(portNumber);
+    return path;
+}
+
 SerialDevices::Device *SerialDevices::deviceOf(const PortSessionPtr &session)
 {
     for (const auto &device : m_devices)
@@ -46,7 +62,7 @@ SerialDevices::Device *SerialDevices::deviceAt(const QString &path)
 
 void SerialDevices::open(const PortSessionPtr &session, const LineSettings &settings)
 {
-    const auto path = serialDevicePath(session->portNumber());
+    const auto path = devicePathOf(session->portNumber());
     Device *device = path ? deviceAt(*path) : nullptr;
     if (device && device->broken) {
         remove(device);
@@ -246,6 +262,8 @@ void SerialDevices::closeDevice(std::unique_ptr<Device> &device)
 
 void SerialDevices::releaseParked()
 {
+    // The port list has changed: links may lead elsewhere now.
+    m_links.clear();
     for (auto it = m_devices.begin(); it != m_devices.end();) {
         if ((*it)->owner) {
             ++it;
@@ -259,6 +277,7 @@ void SerialDevices::releaseParked()
 void SerialDevices::closeAll()
 {
     m_idleTimer.stop();
+    m_links.clear();
     for (auto &device : m_devices) {
         if (device->owner)
             device->owner->settle(PortSession::State::Failed);

@@ -4,6 +4,7 @@
 #include "platform/serial/PortSession.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
@@ -24,6 +25,11 @@ namespace lumaro::platform {
 // for the idle time is closed, which frees it (and its lock) for other programs; so
 // does releaseParked. A device that fails (pulled out, the other end gone, a write
 // error) is closed at once and its session told.
+//
+// The link that leads a port number to its device is read when the device is opened,
+// and kept while that device stays open (in use or parked): a request on a device
+// already open costs no look-up of the link. releaseParked, which a changed port list
+// calls, forgets every link, so the next open of each number reads it anew.
 class SerialDevices : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +50,7 @@ public:
     // as it was) when the device refuses them.
     bool applySettings(const PortSessionPtr &session, const LineSettings &settings);
 
-    // Closes every device that no session uses.
+    // Closes every device that no session uses, and forgets every port link read.
     void releaseParked();
     // Closes every device, for the end of the program.
     void closeAll();
@@ -64,6 +70,7 @@ private:
         qint64 lastInputMs = -1;
     };
 
+    std::optional<QString> devicePathOf(int portNumber);
     Device *deviceOf(const PortSessionPtr &session);
     Device *deviceAt(const QString &path);
     bool applyTo(Device &device, const LineSettings &settings);
@@ -80,6 +87,7 @@ private:
     Notify m_notify;
     int m_idleReleaseMs;
     std::vector<std::unique_ptr<Device>> m_devices;
+    QHash<int, QString> m_links;  // port number -> device, as read at the device's open
     QTimer m_idleTimer;
     QElapsedTimer m_clock;
     quint64 m_lastDeviceId = 0;

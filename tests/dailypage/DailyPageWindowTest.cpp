@@ -182,6 +182,7 @@ TEST_F(DailyPageTest, ClearAllEmptiesTheBoxesAndTheCaptionsStayEmpty)
     daily->Combo1->setEditText(station1);
     daily->readDatasA2(kDayBlock);
     daily->TextModel->setText(QStringLiteral("MPPT"));
+    daily->show();  // the clock of a shown page
 
     daily->ClearAll();
     for (QLineEdit *box : {daily->TextDeviceId, daily->TextModel, daily->TextVersion, daily->TextSerial, daily->Text3,
@@ -316,6 +317,29 @@ TEST_F(DailyPageTest, EveryBlockWhileMonitoringMovesTheDrawnCurvesOnce)
     page->ClearAll();
     spin(20);
     EXPECT_EQ(daily->MSChart1->data(30, 1), 0);
+}
+
+// The clock only draws: it waits while the page is hidden, and the page shows the time
+// as soon as it is shown again, not a second later.
+TEST_F(DailyPageTest, TheClockOfAHiddenPageWaitsAndShowsTheTimeAtOnceWhenShown)
+{
+    const auto shownTime = [this] { return QDateTime::fromString(daily->Text3->text(), "yyyy-MM-dd HH:mm:ss"); };
+    daily->show();
+    ASSERT_TRUE(shownTime().isValid()) << daily->Text3->text().toStdString();
+    daily->hide();
+    EXPECT_FALSE(daily->Timer2->isCounting());
+    EXPECT_TRUE(daily->Timer2->isEnabled());
+    daily->ClearAll();
+    spin(250);  // more than a scaled second
+    EXPECT_TRUE(daily->Text3->text().isEmpty()) << "no tick while hidden";
+
+    daily->show();
+    const QDateTime shown = shownTime();
+    ASSERT_TRUE(shown.isValid()) << "at once: " << daily->Text3->text().toStdString();
+    EXPECT_LE(std::abs(shown.secsTo(QDateTime::currentDateTime())), 1);
+    EXPECT_TRUE(daily->Timer2->isCounting());
+    daily->Text3->clear();
+    EXPECT_TRUE(waitUntil([&] { return shownTime().isValid(); }, 2000)) << "and every second after";
 }
 
 }  // namespace

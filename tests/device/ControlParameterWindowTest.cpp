@@ -354,6 +354,32 @@ TEST_F(ControlParameterTest, LockedBoxesArePaintedGrey)
     EXPECT_TRUE(waitUntil([&] { return background(dialog->SetBoostTime) == QApplication::palette().color(QPalette::Base); }, 1000));
 }
 
+// The painter and the blink only draw: a hidden dialog runs neither, and shows the
+// current colours as soon as it is shown again.
+TEST_F(ControlParameterTest, AHiddenDialogsDrawingTimersWaitAndTheShownDialogIsPaintedAtOnce)
+{
+    const auto background = [](QWidget *w) { return w->palette().color(QPalette::Active, QPalette::Base); };
+    const QColor grey = QApplication::palette().color(QPalette::Button);
+    dialog->hide();
+    for (platform::WinTimer *timer : {dialog->Timer1, dialog->Timer2}) {
+        EXPECT_FALSE(timer->isCounting());
+        EXPECT_TRUE(timer->isEnabled());
+    }
+    dialog->SetBoostTime->setEnabled(false);
+    dialog->Combo2->setCurrentText(QStringLiteral("LI"));
+    dialog->Combo4->setCurrentText(QStringLiteral("Auto"));
+    const int phase = dialog->BlinkPhase;
+    spin(500);
+    EXPECT_NE(background(dialog->SetBoostTime), grey) << "not painted while hidden";
+    EXPECT_EQ(dialog->BlinkPhase, phase) << "no blink while hidden";
+
+    dialog->show();
+    EXPECT_EQ(background(dialog->SetBoostTime), grey) << "painted at once";
+    EXPECT_NE(dialog->BlinkPhase, phase) << "the blink goes on at once";
+    for (platform::WinTimer *timer : {dialog->Timer1, dialog->Timer2})
+        EXPECT_TRUE(timer->isCounting());
+}
+
 }  // namespace
 }  // namespace lumaro::test
 

@@ -107,6 +107,49 @@ TEST_F(SerialIoTest, AChangedPortListLetsUnusedDevicesGoAtOnceButNoOpenPort)
     EXPECT_EQ(com8.readExactly(1, 1000), ByteVector{0x42});
 }
 
+// A request on a device that is open (in use or parked) reads no port link; a changed
+// port list makes the next open of each number follow its link again, also the link of
+// a port that was in use meanwhile.
+TEST_F(SerialIoTest, AChangedPortLinkIsFollowedOnceThePortListChanges)
+{
+    test::PseudoTerminal moved7;
+    test::PseudoTerminal moved8;
+    SerialPortControl parked;
+    ASSERT_TRUE(open(parked, 7));
+    parked.setPortOpen(false);
+    SerialPortControl inUse;
+    ASSERT_TRUE(open(inUse, 8));
+    ASSERT_TRUE(test::linkComPort(7, moved7.slavePath()));
+    ASSERT_TRUE(test::linkComPort(8, moved8.slavePath()));
+
+    ASSERT_TRUE(parked.setPortOpen(true));
+    ASSERT_TRUE(parked.output({0x71}));
+    EXPECT_EQ(com7.readExactly(1, 1000), ByteVector{0x71}) << "the device the link led to when it was opened";
+    EXPECT_TRUE(moved7.collectFor(50).empty());
+    parked.setPortOpen(false);
+
+    SerialIo::releaseIdlePorts();
+    ASSERT_TRUE(inUse.output({0x81}));
+    EXPECT_EQ(com8.readExactly(1, 1000), ByteVector{0x81}) << "a port in use keeps its device";
+    inUse.setPortOpen(false);
+
+    struct Case {
+        SerialPortControl *port;
+        int number;
+        test::PseudoTerminal *now;
+        std::uint8_t byte;
+    };
+    const Case cases[] = {{&parked, 7, &moved7, 0x72}, {&inUse, 8, &moved8, 0x82}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(open(*c.port, c.number)) << c.number;
+        ASSERT_TRUE(c.port->output({c.byte}));
+        EXPECT_EQ(c.now->readExactly(1, 1000), ByteVector{c.byte}) << c.number;
+        c.port->setPortOpen(false);
+    }
+    EXPECT_TRUE(com7.collectFor(50).empty());
+    EXPECT_TRUE(com8.collectFor(50).empty());
+}
+
 TEST_F(SerialIoTest, APortAnotherProgramHoldsIsBusyAndFreeOnceItLetsGo)
 {
     QProcess holder;
