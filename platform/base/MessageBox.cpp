@@ -18,23 +18,21 @@ namespace {
 
 // Control and class libraries each link their own copy of this file. The handler lives
 // on the application object so that a box shown inside a library reaches the handler a
-// host (or a test) installed. Every copy compiles this same class, so the holder that
-// the first copy created is read through the same layout by all of them.
+// host (or a test) installed. The copies share no C++ class (a class of one copy is
+// another type in the next), so they find the handler through an application property
+// holding its address; the holder object only owns it and goes with the application.
+constexpr char kHandlerProperty[] = "lumaro.messageHandler";
+
 class MessageHandlerHolder : public QObject {
 public:
-    explicit MessageHandlerHolder(QObject *parent) : QObject(parent)
-    {
-        setObjectName(QStringLiteral("lumaro.messageHandler"));
-    }
+    explicit MessageHandlerHolder(QObject *parent) : QObject(parent) {}
     MessageHandler handler;
 };
 
-MessageHandlerHolder *findHolder()
+MessageHandler *findHandler()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    return app ? static_cast<MessageHandlerHolder *>(
-                     app->findChild<QObject *>(QStringLiteral("lumaro.messageHandler"), Qt::FindDirectChildrenOnly))
-               : nullptr;
+    return app ? reinterpret_cast<MessageHandler *>(app->property(kHandlerProperty).value<quintptr>()) : nullptr;
 }
 
 MessageHandler &handlerSlot()
@@ -43,10 +41,11 @@ MessageHandler &handlerSlot()
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return local;
-    MessageHandlerHolder *found = findHolder();
-    if (!found)
-        found = new MessageHandlerHolder(app);
-    return found->handler;
+    if (MessageHandler *found = findHandler())
+        return *found;
+    auto *holder = new MessageHandlerHolder(app);
+    app->setProperty(kHandlerProperty, QVariant::fromValue(quintptr(&holder->handler)));
+    return holder->handler;
 }
 
 // Whether a handler is installed; creates nothing, so any thread may ask.
@@ -54,8 +53,8 @@ bool handlerInstalled()
 {
     if (!QCoreApplication::instance())
         return bool(handlerSlot());
-    const MessageHandlerHolder *found = findHolder();
-    return found && found->handler;
+    const MessageHandler *found = findHandler();
+    return found && *found;
 }
 
 QMessageBox::StandardButtons standardButtons(MessageButtons buttons)
