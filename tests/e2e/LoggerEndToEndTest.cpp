@@ -32,13 +32,17 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The records of a station, all its files in order; each line must be whole.
+// The records of a station, all its files in order; each line must be whole. The logger
+// writes on a thread of its own, so the last file may have been made an instant before its
+// header line was written: an empty last file is one not started yet.
 QStringList records(const QString &folder, int *files = nullptr)
 {
     QStringList out;
     int n = 1;
     for (; QFile::exists(folder + QStringLiteral("/%1.csv").arg(n)); ++n) {
         const QByteArray bytes = fileBytes(folder + QStringLiteral("/%1.csv").arg(n));
+        if (bytes.isEmpty() && !QFile::exists(folder + QStringLiteral("/%1.csv").arg(n + 1)))
+            break;
         EXPECT_TRUE(bytes.endsWith("\r\n")) << n;
         QStringList lines = platform::decodeAnsi(bytes).split(QStringLiteral("\r\n"));
         lines.removeLast();
