@@ -438,19 +438,19 @@ TEST_F(ReportProgram, OtherModesEndAtOnce)
 
 TEST_F(ReportProgram, PlainListsShapeTheQueryAndHostileValuesStayData)
 {
-    setUp({"drop table if exists stations", "drop table if exists secrets",
-           "create table stations (id int primary key, name varchar(50))",
-           QString::fromUtf8("insert into stations values (1, '甲站'), (2, '乙站'), (3, '丙站'), (4, '丁站')"),
+    setUp({"drop table if exists listed_stations", "drop table if exists secrets",
+           "create table listed_stations (id int primary key, name varchar(50))",
+           QString::fromUtf8("insert into listed_stations values (1, '甲站'), (2, '乙站'), (3, '丙站'), (4, '丁站')"),
            "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')"});
     ASSERT_NO_THROW(writeSheet(rig.file("home/report/Listed.xls"),
-                               {{1, 1, "sql:select id, name from stations where id in ({1}) order by {2}"},
+                               {{1, 1, "sql:select id, name from listed_stations where id in ({1}) order by {2}"},
                                 {1, 3, "A5:B5"},
                                 {5, 1, "infr:id"},
                                 {5, 2, "infr:name"}}));
     ASSERT_NO_THROW(writeSheet(rig.file("home/report/Hostile.xls"),
-                               {{1, 1, "sql:/* it's the station row */ select name from stations where name = {1}"},
+                               {{1, 1, "sql:/* it's the station row */ select name from listed_stations where name = {1}"},
                                 {1, 3, "A5:A5"},
-                                {2, 1, "sql:select name from stations where name like E'%{2}%'"},
+                                {2, 1, "sql:select name from listed_stations where name like E'%{2}%'"},
                                 {2, 3, "B5:B5"},
                                 {3, 1, "sql:select '{2}' as word"},
                                 {3, 3, "C5:C5"},
