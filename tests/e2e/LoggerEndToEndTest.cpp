@@ -9,7 +9,6 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -133,17 +132,7 @@ TEST(LoggerEndToEnd, AKilledProgramLeavesOnlyWholeLines)
     ctrlsim::SimulatorProcess *bus = nullptr;
     prepare(rig, &bus);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LUMARO_HOME", rig.home());
-    env.insert("LUMARO_TIME_SCALE", kScale);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    QString binDir = qEnvironmentVariable("LUMARO_BIN_DIR");
-    if (binDir.isEmpty())
-        binDir = QCoreApplication::applicationDirPath() + "/../bin";
-    program.start(binDir + "/Lumaro", {});
-    ASSERT_TRUE(program.waitForStarted(10000)) << program.program().toStdString() << ": " << program.errorString().toStdString();
+    ASSERT_TRUE(rig.startProgram(program)) << program.program().toStdString() << ": " << program.errorString().toStdString();
     // The login window logs the administrator in by itself.
     const QString a = rig.home() + "/logs/a";
     ASSERT_TRUE(waitUntil([&] { return fileBytes(a + "/1.csv").count("\r\n") >= 5; }, 60000));
