@@ -172,18 +172,26 @@ TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed
     const auto walkEnded = [&] { return !logger->Timer3->isEnabled(); };
 
     // While c is blocked, a and b get a record in every cycle that c gets one: c keeps
-    // its own, and theirs are written.
-    ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() >= 4; }, 60000));
-    logger->Timer2->setEnabled(false);
-    ASSERT_TRUE(waitUntil(walkEnded, 10000));
-    std::size_t kept = logger->queuedRecords();
-    ASSERT_TRUE(waitUntil([&] {
+    // its own, and theirs are written. Counted from a moment when every station has
+    // answered (the poller finds them one by one) and the writer has settled.
+    const auto settled = [&](std::size_t &kept) {
         kept = logger->queuedRecords();
         return std::size_t(records(logs + "/a").size() + records(logs + "/b").size()) + kept == logger->recordsMade();
-    }, 10000));
-    EXPECT_GE(kept, 4u);
-    EXPECT_LE(std::abs(records(logs + "/a").size() - int(kept)), 1);
-    EXPECT_LE(std::abs(records(logs + "/b").size() - int(kept)), 1);
+    };
+    std::size_t kept0 = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        return settled(kept0) && kept0 >= 1 && !records(logs + "/a").isEmpty() && !records(logs + "/b").isEmpty();
+    }, 60000));
+    const qsizetype a0 = records(logs + "/a").size();
+    const qsizetype b0 = records(logs + "/b").size();
+    std::size_t kept = 0;
+    ASSERT_TRUE(waitUntil([&] { return settled(kept) && kept >= kept0 + 4; }, 60000));
+    logger->Timer2->setEnabled(false);
+    ASSERT_TRUE(waitUntil(walkEnded, 10000));
+    ASSERT_TRUE(waitUntil([&] { return settled(kept); }, 10000));
+    const int keptSince = int(kept - kept0);
+    EXPECT_LE(std::abs(records(logs + "/a").size() - a0 - keptSince), 1);
+    EXPECT_LE(std::abs(records(logs + "/b").size() - b0 - keptSince), 1);
     EXPECT_EQ(main->logText().count(logs + "/c"), 1) << main->logText().toStdString();
 
     // Freed: its kept records come first, in order, then it goes on with the others.
