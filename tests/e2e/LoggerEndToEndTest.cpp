@@ -151,7 +151,8 @@ TEST(LoggerEndToEnd, AKilledProgramLeavesOnlyWholeLines)
 
 TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed)
 {
-    // Three rows take 0.9 s to walk: a save cycle every 1.5 s lets each walk end.
+    // A tick is 1.5 s and three rows take 1.35 s to walk; a save cycle every other tick
+    // (set below) lets each walk reach every row even on a loaded machine.
     test::ProgramRig rig(QStringLiteral("1.5"));
     ctrlsim::SimulatorProcess *bus = rig.addBus(1, {1, 2, 3}, {"--speed", "0"});
     ASSERT_TRUE(bus);
@@ -169,6 +170,7 @@ TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed
                          {"File Path", logs}, {"a", "-1"}, {"b", "-1"}, {"c", "-1"}});
     core::FrmMDI *main = rig.openMainWindow();
     auto *logger = core::Windows::get<FrmMaintenanceRecord>();
+    logger->SaveIntervalSeconds = 1;
     const auto walkEnded = [&] { return !logger->Timer3->isEnabled(); };
 
     // While c is blocked, a and b get a record in every cycle that c gets one: c keeps
