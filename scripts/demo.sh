@@ -76,8 +76,11 @@ start_bus 2 1,2
 echo "Lumaro starts in $demo; log in as administrator (the built-in password is filled in)."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running Lumaro under Xvfb (xvfb-run)."
-  # The small shell in between tells which process is Lumaro, and becomes it.
-  xvfb-run -a -s "-screen 0 1280x800x24" \
+  # The small shell in between tells which process is Lumaro, and becomes it. xvfb-run
+  # runs in a session of its own: a TERM sent to the script's whole process group (a
+  # service manager's stop, timeout) then reaches only the script, whose trap ends Lumaro
+  # so that xvfb-run cleans up, instead of killing xvfb-run before it could.
+  setsid xvfb-run -a -s "-screen 0 1280x800x24" \
     bash -c 'echo $$ > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"' "$scratch/lumaro.pid" "$bin/Lumaro" &
   runner=$!
   find_lumaro
