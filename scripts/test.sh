@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 
 jobs=$(nproc)
+# Qt makes /tmp/runtime-root for a process without a runtime folder and leaves it there:
+# the tests get a folder of their own in the build folder instead.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$PWD/build/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+fi
 # Every target, the office ones included: a missing office SDK stops the configure.
 all=(-DLUMARO_BUILD_TESTS=ON -DLUMARO_REQUIRE_OFFICE=ON -DLUMARO_EXCLUDE=)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_BUILD_BENCH=ON "${all[@]}"

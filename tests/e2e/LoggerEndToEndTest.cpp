@@ -17,6 +17,7 @@
 
 using namespace lumaro;
 using history::FrmMaintenanceRecord;
+using test::spin;
 using test::waitUntil;
 
 namespace {
@@ -174,26 +175,43 @@ TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed
     const auto walkEnded = [&] { return !logger->Timer3->isEnabled(); };
 
     // While c is blocked, a and b get a record in every cycle that c gets one: c keeps
-    // its own, and theirs are written. Counted from a moment when every station has
-    // answered (the poller finds them one by one) and the writer has settled.
-    const auto settled = [&](std::size_t &kept) {
+    // its own, and theirs are written. Each count is taken with the save cycles stopped,
+    // the walk ended and the writer quiet (the last row's record may still be on its way
+    // to the file when the walk ends), from a moment when every station has answered
+    // (the poller finds them one by one).
+    const auto pausedCounts = [&](qsizetype &a, qsizetype &b, std::size_t &kept) {
+        logger->Timer2->setEnabled(false);
+        if (!waitUntil(walkEnded, 10000))
+            return false;
+        std::size_t before = logger->queuedRecords();
+        for (int quiet = 0; quiet < 5;) {
+            spin(100);
+            const std::size_t now = logger->queuedRecords();
+            quiet = now == before ? quiet + 1 : 0;
+            before = now;
+        }
+        a = records(logs + "/a").size();
+        b = records(logs + "/b").size();
         kept = logger->queuedRecords();
-        return std::size_t(records(logs + "/a").size() + records(logs + "/b").size()) + kept == logger->recordsMade();
+        return std::size_t(a + b) + kept == logger->recordsMade();
     };
-    std::size_t kept0 = 0;
+    // Three records waiting are at least one of c's: a walk has at most a's and b's on
+    // their way to the writer.
     ASSERT_TRUE(waitUntil([&] {
-        return settled(kept0) && kept0 >= 1 && !records(logs + "/a").isEmpty() && !records(logs + "/b").isEmpty();
+        return logger->queuedRecords() >= 3 && !records(logs + "/a").isEmpty() && !records(logs + "/b").isEmpty();
     }, 60000));
-    const qsizetype a0 = records(logs + "/a").size();
-    const qsizetype b0 = records(logs + "/b").size();
+    qsizetype a0 = 0, b0 = 0;
+    std::size_t kept0 = 0;
+    ASSERT_TRUE(pausedCounts(a0, b0, kept0));
+    logger->Timer2->setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() >= kept0 + 4; }, 60000));
+    qsizetype a1 = 0, b1 = 0;
     std::size_t kept = 0;
-    ASSERT_TRUE(waitUntil([&] { return settled(kept) && kept >= kept0 + 4; }, 60000));
-    logger->Timer2->setEnabled(false);
-    ASSERT_TRUE(waitUntil(walkEnded, 10000));
-    ASSERT_TRUE(waitUntil([&] { return settled(kept); }, 10000));
-    const int keptSince = int(kept - kept0);
-    EXPECT_LE(std::abs(records(logs + "/a").size() - a0 - keptSince), 1);
-    EXPECT_LE(std::abs(records(logs + "/b").size() - b0 - keptSince), 1);
+    ASSERT_TRUE(pausedCounts(a1, b1, kept));
+    const qsizetype keptSince = qsizetype(kept - kept0);
+    EXPECT_GE(keptSince, 4);
+    EXPECT_LE(std::abs(a1 - a0 - keptSince), 1);
+    EXPECT_LE(std::abs(b1 - b0 - keptSince), 1);
     EXPECT_EQ(main->logText().count(logs + "/c"), 1) << main->logText().toStdString();
 
     // Freed: its kept records come first, in order, then it goes on with the others.

@@ -46,6 +46,13 @@ protected:
         strip = c->widget;
         dispatch = c->dispatch.get();
         QDir(dir.path()).mkpath("pics");
+        // The right button's copies go to the user's runtime folder: one of the test's own.
+        m_runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const QString runtime = dir.filePath("runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         QDesktopServices::setUrlHandler("file", &recorder, "open");
         platform::setMessageHandler([this](const platform::MessageRequest &r) {
             messages << r.text;
@@ -56,6 +63,10 @@ protected:
     {
         QDesktopServices::unsetUrlHandler("file");
         platform::setMessageHandler({});
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_runtimeBefore);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
     }
 
     QString picture(const QString &name, QSize size, QColor colour)
@@ -105,6 +116,8 @@ protected:
 
     TempRegistry registry;
     QTemporaryDir dir;
+    QByteArray m_runtimeBefore;
+    bool m_hadRuntime = false;
     control::HostForm form;
     QWidget *strip = nullptr;
     com::Dispatch *dispatch = nullptr;
@@ -195,7 +208,7 @@ TEST_F(PixetaHost, MouseUpComesFirstAndItsButtonDecidesTheOpening)
     QTest::mouseClick(slot, Qt::RightButton, Qt::ShiftModifier, QPoint(10, 20));
     EXPECT_TRUE(events.contains("MouseUp(2, 1)")) << events.join(' ').toStdString();
     ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_TRUE(recorder.opened[0].toLocalFile().endsWith("/lumaro-pixeta/pic.jpg"));
+    EXPECT_EQ(recorder.opened[0].toLocalFile(), dir.filePath("runtime/lumaro-pixeta/pic.jpg"));
     EXPECT_TRUE(QFile::exists(recorder.opened[0].toLocalFile()));
 
     replaceButtonWith = 1;  // the host's handler turns the right button into the left
