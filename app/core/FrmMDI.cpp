@@ -407,6 +407,9 @@ void FrmMDI::Load()
 {
     LoggedInFlag = QStringLiteral("1");
     SetMainWindow(this);
+    // The look-ups' copy of the table is read a page per event while the loader waits
+    // for its first tick, so the first request of discovery does not read the whole table.
+    RefreshStationLookups();
     RebuildStationTree();
     Timer2->setEnabled(true);
     RealTimeMonitoring->trigger();

@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumaro::core {
 namespace {
@@ -129,27 +131,94 @@ LookupIndex &lookupIndex()
     return index;
 }
 
+// A copy being read a page of rows per event (RefreshStationLookups); the look-ups go
+// on answering from the copy before until it is complete.
+struct LookupRefresh {
+    quint64 number = 0;
+    qint64 lastRowid = 0;
+    QByteArray homeSetting;
+    QHash<QString, std::pair<QString, QString>> byName;
+};
+
+std::optional<LookupRefresh> &lookupRefresh()
+{
+    static std::optional<LookupRefresh> refresh;
+    return refresh;
+}
+
+// Reads the rows after the copy's last one into it, at most `limit` of them (0: all):
+// true when the table's end was reached, nullopt when the database cannot be read.
+std::optional<bool> readLookupRows(LookupRefresh &copy, int limit)
+{
+    static PreparedStatement select(QStringLiteral(
+        "select rowid, StationName, Port, DeviceID from Station where rowid > ? order by rowid limit ?"));
+    StationConnection connection;
+    if (!connection.isOpen())
+        return std::nullopt;
+    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) {
+        q.bindValue(0, copy.lastRowid);
+        q.bindValue(1, limit > 0 ? limit : -1);
+    });
+    if (!query)
+        return std::nullopt;
+    int rows = 0;
+    while (query->next()) {
+        ++rows;
+        copy.lastRowid = query->value(0).toLongLong();
+        const QString name = query->value(1).toString();
+        // The first row of a name is the one a look-up answers with.
+        if (!copy.byName.contains(name))
+            copy.byName.insert(name, {query->value(2).toString(), query->value(3).toString()});
+    }
+    query->finish();
+    return limit <= 0 || rows < limit;
+}
+
+void takeLookupCopy(LookupRefresh &copy)
+{
+    LookupIndex &index = lookupIndex();
+    index.byName = std::move(copy.byName);
+    index.homeSetting = copy.homeSetting;
+    index.read = true;
+}
+
 bool rebuildLookupIndex()
 {
-    static PreparedStatement select(QStringLiteral("select StationName, Port, DeviceID from Station order by rowid"));
+    lookupRefresh().reset();  // a refresh still reading is overtaken by this read
     LookupIndex &index = lookupIndex();
     index.read = false;
     index.byName.clear();
-    StationConnection connection;
-    if (!connection.isOpen())
+    LookupRefresh copy;
+    copy.homeSetting = qgetenv("LUMARO_HOME");
+    if (readLookupRows(copy, 0) != true)
         return false;
-    QSqlQuery *query = select.run(connection, [](QSqlQuery &) {});
-    if (!query)
+    takeLookupCopy(copy);
+    return true;
+}
+
+// Reads the next page of the refresh of that number, if it is still the one under way.
+bool continueLookupRefresh(quint64 number)
+{
+    constexpr int kRowsPerPage = 1000;
+    std::optional<LookupRefresh> &refresh = lookupRefresh();
+    if (!refresh || refresh->number != number)
+        return true;
+    // Without an event loop to come back from, the whole table is read now.
+    const int limit = QCoreApplication::instance() ? kRowsPerPage : 0;
+    const auto complete = readLookupRows(*refresh, limit);
+    if (!complete) {
+        // As a read that fails at once: no copy, and the next look-up tries again.
+        refresh.reset();
+        lookupIndex().read = false;
+        lookupIndex().byName.clear();
         return false;
-    while (query->next()) {
-        const QString name = query->value(0).toString();
-        // The first row of a name is the one a look-up answers with.
-        if (!index.byName.contains(name))
-            index.byName.insert(name, {query->value(1).toString(), query->value(2).toString()});
     }
-    query->finish();
-    index.read = true;
-    index.homeSetting = qgetenv("LUMARO_HOME");
+    if (*complete) {
+        takeLookupCopy(*refresh);
+        refresh.reset();
+        return true;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [number] { continueLookupRefresh(number); });
     return true;
 }
 
@@ -200,7 +269,17 @@ QString GetDeviceIdByStation(const QString &stationName)
 
 bool RefreshStationLookups()
 {
-    return rebuildLookupIndex();
+    static quint64 refreshes = 0;
+    std::optional<LookupRefresh> &refresh = lookupRefresh();
+    refresh.emplace();
+    refresh->number = ++refreshes;
+    refresh->homeSetting = qgetenv("LUMARO_HOME");
+    return continueLookupRefresh(refresh->number);
+}
+
+bool StationLookupsRefreshing()
+{
+    return lookupRefresh().has_value();
 }
 
 std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry)

@@ -34,11 +34,16 @@ struct StationRecord {
 QString GetPortByStation(const QString &stationName);
 QString GetDeviceIdByStation(const QString &stationName);
 
-// Reads the look-ups' copy of the table again, for a station reload: changes made to
-// the file by other means, and the database of another program folder, are seen from
-// then on. false when the database cannot be read (the look-ups then answer "" and try
-// again).
+// Reads the look-ups' copy of the table again, for a station load or reload: changes
+// made to the file by other means, and the database of another program folder, are seen
+// once it is read. The rows are read a thousand per event, so that a table of many
+// thousand stations never holds up the window; meanwhile the look-ups answer from the
+// copy read before (a look-up with no copy at all, or a change through the functions
+// below, reads the whole table at once instead). false when the database cannot be
+// read (the look-ups then answer "" and try again).
 bool RefreshStationLookups();
+// Whether the copy of a RefreshStationLookups is still being read.
+bool StationLookupsRefreshing();
 
 // The stations whose Port is the given port entry, in the order they were stored;
 // nullopt when the database cannot be read.

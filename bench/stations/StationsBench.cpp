@@ -20,6 +20,7 @@
 #include "app/core/Settings.h"
 #include "app/core/StationDatabase.h"
 #include "app/core/Startup.h"
+#include "app/core/StationTable.h"
 #include "app/core/Windows.h"
 #include "app/monitoring/FrmGlobalMonitoring.h"
 #include "bench/poll/PauseProbe.h"
@@ -161,6 +162,10 @@ int main(int argc, char **argv)
                 loadMs, core::Windows::get<monitoring::FrmGlobalMonitoring>()->VsFList1->rows() - 1,
                 static_cast<long long>(main->logText().size()));
     printStall("loading", app);
+    // Discovery's first request looks a station up: the copy it answers from is read by now.
+    clock.restart();
+    core::GetPortByStation(QStringLiteral("站点%1").arg(1, 6, 10, QLatin1Char(u'0')));
+    std::printf("first look-up after the load: %.2f ms\n", clock.nsecsElapsed() / 1e6);
 
     app.resetStall();
     QTimer::singleShot(0, main, [main] { main->setStationEnabled(); });

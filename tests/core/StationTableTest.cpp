@@ -1,6 +1,7 @@
 #include "app/core/StationDatabase.h"
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempHome.h"
 
@@ -181,4 +182,48 @@ TEST_F(StationTableTest, LookUpsAnswerFromACopyThatReloadsAndChangesRenew)
         EXPECT_EQ(GetPortByStation("a"), "COM9,9600");
     }
     EXPECT_EQ(GetPortByStation("a"), "COM3,4800");
+}
+
+TEST_F(StationTableTest, AReloadOfManyStationsIsReadAPageAtATimeBehindTheCopyBefore)
+{
+    {
+        StationConnection connection;
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(connection.database().transaction());
+        ASSERT_TRUE(query.prepare("insert into Station (StationName, Port, DeviceID) values (?, 'COM1,9600', ?)"));
+        for (int i = 1; i <= 2500; ++i) {
+            query.addBindValue(QStringLiteral("s%1").arg(i));
+            query.addBindValue(QString::number(i % 247 + 1));
+            ASSERT_TRUE(query.exec());
+        }
+        ASSERT_TRUE(connection.database().commit());
+    }
+    ASSERT_EQ(GetDeviceIdByStation("s2400"), QString::number(2400 % 247 + 1));
+
+    // Behind the program's back: one station changed, one added late in the table with
+    // the name of an early one (the early row still answers), one new.
+    {
+        StationConnection connection;
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.exec("update Station set Port = 'COM2,4800' where StationName = 's2400'"));
+        ASSERT_TRUE(query.exec("insert into Station (StationName, Port, DeviceID) values ('s5', 'COM9,9600', '9')"));
+        ASSERT_TRUE(query.exec("insert into Station (StationName, Port, DeviceID) values ('new', 'COM3,9600', '3')"));
+    }
+    ASSERT_TRUE(RefreshStationLookups());
+    ASSERT_TRUE(StationLookupsRefreshing());
+    EXPECT_EQ(GetPortByStation("s2400"), "COM1,9600");  // the copy before, until the new one is read
+    EXPECT_EQ(GetPortByStation("new"), "");
+    ASSERT_TRUE(lumaro::test::waitUntil([] { return !StationLookupsRefreshing(); }, 10000));
+    EXPECT_EQ(GetPortByStation("s2400"), "COM2,4800");
+    EXPECT_EQ(GetPortByStation("new"), "COM3,9600");
+    EXPECT_EQ(GetPortByStation("s5"), "COM1,9600");
+    EXPECT_EQ(GetPortByStation("s2500"), "COM1,9600");
+
+    // A change through the table while a refresh reads overtakes it and shows at once.
+    ASSERT_TRUE(RefreshStationLookups());
+    ASSERT_TRUE(StationLookupsRefreshing());
+    ASSERT_TRUE(InsertStation(station("later", "COM4,9600", "4")));
+    EXPECT_FALSE(StationLookupsRefreshing());
+    EXPECT_EQ(GetPortByStation("later"), "COM4,9600");
+    EXPECT_EQ(GetPortByStation("s2400"), "COM2,4800");
 }
