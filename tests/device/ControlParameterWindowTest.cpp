@@ -153,6 +153,9 @@ TEST_F(ControlParameterTest, AnUnknownSystemVoltageIsWrittenBackAsReadUntilOneIs
         emit dialog->Combo4->activated(index);
     };
     const auto readCode = [this](int code) {
+        // Two cases in a row read the same code: the byte is marked first, so the wait
+        // ends with this read's reply, not with the one before.
+        dialog->SavedReply[device::ReplyByteOf(0xE003)] = 0xEE;
         dialog->Command1->click();
         return answer(8, ParameterReply({{0xE003, code << 8 | 0x0C}})) && waitUntil([this, code] {
                    return dialog->SavedReply[device::ReplyByteOf(0xE003)] == code && dialog->ReadDone;
