@@ -204,7 +204,8 @@ TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed
     std::size_t kept0 = 0;
     ASSERT_TRUE(pausedCounts(a0, b0, kept0));
     logger->Timer2->setEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() >= kept0 + 4; }, 60000));
+    // Six more waiting are at least four more of c's.
+    ASSERT_TRUE(waitUntil([&] { return logger->queuedRecords() >= kept0 + 6; }, 60000));
     qsizetype a1 = 0, b1 = 0;
     std::size_t kept = 0;
     ASSERT_TRUE(pausedCounts(a1, b1, kept));
