@@ -33,7 +33,7 @@ descendants() {  # descendants PID: every process below PID, in any session
 all_gone() { local pid; for pid in "$@"; do kill -0 "$pid" 2>/dev/null && return 1; done; return 0; }
 script_ended() { ! kill -0 "$1" 2>/dev/null; }
 
-run_case() {  # run_case NAME: term, int or end
+run_case() {  # run_case NAME: term, group-term, int or end
   local name=$1 dir="$work/$1"
   local tmp="$dir/tmp" out="$dir/out" script sid lumaro status started
   mkdir -p "$tmp"
