@@ -53,6 +53,7 @@
 #include <sys/resource.h>
 
 using namespace lumaro;
+using bench::runUntil;
 
 namespace {
 
@@ -185,21 +186,6 @@ private:
     qint64 m_startNs = 0;
     std::vector<SlowEvent> m_slow;
 };
-
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(20);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
 
 // Times the steps of the export of the whole grid apart — reading the grid's texts,
 // making the GBK text, writing the file, the log line — and then the export itself, a

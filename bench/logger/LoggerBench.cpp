@@ -42,6 +42,7 @@
 #include <memory>
 
 using namespace lumaro;
+using bench::runUntil;
 
 namespace {
 
@@ -77,20 +78,6 @@ double probingMs(const QString &base, const QStringList &stations)
             ++n;
     }
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // Where a station's next records go: the last file of the run from 1.csv and its size.

@@ -1,6 +1,7 @@
 #include "bench/poll/TimedApplication.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QStringList>
 #include <QThread>
@@ -133,6 +134,21 @@ QString TimedApplication::busiestSources(int count) const
     for (int i = 0; i < count && i < int(sources.size()); ++i)
         lines << QStringLiteral("%1 %2").arg(sources[i].first).arg(sources[i].second);
     return lines.join(QStringLiteral(", "));
+}
+
+bool runUntil(const std::function<bool()> &condition, int timeoutMs, int checkMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(checkMs);
+    if (!condition())
+        loop.exec();
+    return condition();
 }
 
 }  // namespace lumaro::bench

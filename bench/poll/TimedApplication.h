@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <unordered_map>
 
 namespace lumaro::bench {
@@ -65,5 +66,9 @@ private:
     };
     std::unordered_map<Source, long, SourceHash> m_eventsBySource;
 };
+
+// Turns the event loop until the condition holds, checking it every checkMs; false when
+// the time ran out.
+bool runUntil(const std::function<bool()> &condition, int timeoutMs, int checkMs = 20);
 
 }  // namespace lumaro::bench

@@ -41,6 +41,7 @@
 #include <functional>
 
 using namespace lumaro;
+using bench::runUntil;
 
 namespace {
 
@@ -94,20 +95,6 @@ bool fillStationTable(const Settings &s, const QStringList &portEntries)
     return db.commit();
 }
 
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 void printStall(const char *what, const bench::TimedApplication &app)
 {
     std::printf("%s: longest event %.1f ms (%.1f ms CPU), %ld events, %ld over 10 ms\n  the longest: %s\n", what,
@@ -142,14 +129,14 @@ int main(int argc, char **argv)
     auto *main = new core::FrmMDI;
     core::RegisterProgramWindows(main);
     main->show();
-    runUntil([] { return true; }, 0);
+    QCoreApplication::processEvents();
 
     app.resetStall();
     machine.reset();
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(0, main, [main] { main->Load(); });
-    const bool loaded = runUntil([&] { return main->PortCounter > 0 && !main->Timer2->isEnabled(); }, 3'600'000);
+    const bool loaded = runUntil([&] { return main->PortCounter > 0 && !main->Timer2->isEnabled(); }, 3'600'000, 5);
     const double loadMs = clock.nsecsElapsed() / 1e6;
     // Discovery would ask every listed station on ports that do not exist; the marking
     // that ends it is run once below instead.
@@ -169,8 +156,8 @@ int main(int argc, char **argv)
 
     app.resetStall();
     QTimer::singleShot(0, main, [main] { main->setStationEnabled(); });
-    runUntil([&] { return main->logText().endsWith(QStringLiteral("刷新所有站点成功")); }, 600'000);
-    runUntil([] { return true; }, 0);
+    runUntil([&] { return main->logText().endsWith(QStringLiteral("刷新所有站点成功")); }, 600'000, 5);
+    QCoreApplication::processEvents();
     printStall("marking", app);
 
     // "刷新所有站点": the reload reads the stations' look-ups afresh, then loads again.
@@ -181,7 +168,7 @@ int main(int argc, char **argv)
         main->RefreshAllStations->trigger();
         reloaded = true;
     });
-    runUntil([&] { return reloaded && main->PortCounter > 0 && !main->Timer2->isEnabled(); }, 3'600'000);
+    runUntil([&] { return reloaded && main->PortCounter > 0 && !main->Timer2->isEnabled(); }, 3'600'000, 5);
     std::printf("reload: %.0f ms from the command to the loader's last tick\n", clock.nsecsElapsed() / 1e6);
     printStall("reloading", app);
     std::printf("reference: longest 0.3 ms slice of a thread of its own meanwhile %.1f ms\n", machine.longestSliceMs());
