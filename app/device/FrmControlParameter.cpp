@@ -515,6 +515,8 @@ void FrmControlParameter::ShowRatedInfo(const core::Bytes &reply)
     TextRatedLoadCurr->setText(info->ratedLoadCurrent);
     TextRatedChargeCurr->setText(info->ratedChargeCurrent);
     SetCurrText2->setText(info->ratedChargeCurrent);
+    // A charge current imported while the rated one was unknown gets its range now.
+    keepRange(F::ChargeCurrent);
     // Sent from inside the receive handler, the read goes out once the handler has
     // emptied the buffers and closed the port for this reply.
     readParameters();
@@ -659,20 +661,13 @@ void FrmControlParameter::runLeaveRule(ParameterField field)
         box(target)->setText(text);
 }
 
-void FrmControlParameter::settleImportedBox(ParameterField field)
+void FrmControlParameter::keepRange(ParameterField field)
 {
-    QLineEdit *imported = box(field);
-    // An absent key leaves an empty box, which the write refuses by name (or, for the
-    // equalize voltage, writes as 0, as a read of 0 shows it).
-    if (imported->text().isEmpty())
-        return;
-    if (imported->isEnabled()) {
-        runLeaveRule(field);
-        return;
-    }
-    // A locked box holds what the battery type or a coupling gives it; the type's
-    // forced values are not put in its place, only its range is kept.
+    // Only an entry outside the box's range is replaced: the texts of the file stay as
+    // they were saved, no coupling derives other boxes from them and no battery type
+    // forces a value, so a file gives back what it holds.
     const RuleContext context{Combo2->currentText(), TextRatedChargeCurr->text()};
+    QLineEdit *imported = box(field);
     imported->setText(RangeRuleText(field, imported->text(), context));
 }
 
@@ -754,11 +749,10 @@ void FrmControlParameter::Command5Click()
                                   F::Capacity,         F::OverDischargeDelay, F::FullSoc,   F::DischargeLimitSoc};
     for (F field : kRest)
         box(field)->setText(textOf(*texts, field));
-    // Each filled box then passes its rule as if the operator had left it, so the file
-    // gives the controller nothing that typing could not.
+    // Each filled box then keeps its range, so no value outside it reaches the controller.
     for (const auto &fields : {std::span<const F>(kVoltages), std::span<const F>(kRest)})
         for (F field : fields)
-            settleImportedBox(field);
+            keepRange(field);
     message(this, QStringLiteral("导入数据成功"));
 }
 

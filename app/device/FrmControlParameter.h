@@ -130,7 +130,7 @@ private:
     QWidget *control(ParameterField field) const;
     void runLeaveRule(ParameterField field);
     void settleFocusedBox();
-    void settleImportedBox(ParameterField field);
+    void keepRange(ParameterField field);
     void blinkTick();
     void paintLockedBoxes();
     bool blockReadFrom(const QString &station) const;

@@ -104,9 +104,7 @@ QString ReferenceCurrentText(const QString &ratedChargeCurrent)
     return TwoDecimalForm(ratedChargeCurrent);
 }
 
-namespace {
-
-QString ruleText(ParameterField field, const QString &text, const RuleContext &context, bool forcings)
+QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context)
 {
     if (field == F::TempComp)
         return TempCompRule(text);
@@ -120,9 +118,8 @@ QString ruleText(ParameterField field, const QString &text, const RuleContext &c
     for (const BoxRule &rule : kBoxRules) {
         if (rule.field != field)
             continue;
-        const bool forced = forcings
-                            && ((rule.forced == Forced::WhenGel && context.batteryType == kGel)
-                                || (rule.forced == Forced::UnlessUser && context.batteryType != kUser));
+        const bool forced = (rule.forced == Forced::WhenGel && context.batteryType == kGel)
+                            || (rule.forced == Forced::UnlessUser && context.batteryType != kUser);
         QString result = text;
         if (forced) {
             result = QString::fromUtf16(rule.forcedText);
@@ -137,16 +134,28 @@ QString ruleText(ParameterField field, const QString &text, const RuleContext &c
     return text;
 }
 
-}  // namespace
-
-QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context)
-{
-    return ruleText(field, text, context, true);
-}
-
 QString RangeRuleText(ParameterField field, const QString &text, const RuleContext &context)
 {
-    return ruleText(field, text, context, false);
+    if (text.isEmpty())
+        return text;
+    if (field == F::TempComp)
+        return TempCompRule(text);
+    if (field == F::ChargeCurrent) {
+        if (context.ratedChargeCurrent.isEmpty() || LenientValue(text) <= LenientValue(context.ratedChargeCurrent))
+            return text;
+        return TwoDecimalForm(context.ratedChargeCurrent);
+    }
+    for (const BoxRule &rule : kBoxRules) {
+        if (rule.field != field)
+            continue;
+        const double value = LenientValue(text);
+        if (value < rule.low)
+            return applyForm(rule.form, boundText(rule.low));
+        if (value > rule.high)
+            return applyForm(rule.form, boundText(rule.high));
+        return text;
+    }
+    return text;
 }
 
 BoxChanges BoostCoupling(const ParameterTexts &current)

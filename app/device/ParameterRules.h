@@ -49,9 +49,11 @@ struct RuleContext {
 
 // The text a box takes when it loses the focus.
 QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context);
-// The same rule without the values forced for a battery type: for a box the type has
-// locked, which the operator cannot type into, the forcing would replace the type's own
-// preset; its range and display form still hold.
+// Only what an entry outside the box's range becomes (20 becomes 17.00, letters 7.00):
+// a text inside the range stays exactly as it is, without display form, and no battery
+// type forces a value. An empty text stays empty. The charge current's range is the
+// rated charge current, so while that is unknown its text stays too. A settings file's
+// values pass this, so a file gives back what was saved yet nothing out of range.
 QString RangeRuleText(ParameterField field, const QString &text, const RuleContext &context);
 
 // The temperature compensation: never above 0 (a positive entry gets a minus sign),

@@ -3,6 +3,7 @@
 #include "tests/device/ControlParameterFixture.h"
 #include "tests/device/ParameterReplies.h"
 #include "tests/logger/ReadOnlyFolder.h"
+#include "tests/support/EventLoop.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -50,12 +51,15 @@ protected:
         };
     }
 
-    // Every current-value control's text, by field (the charge limit apart).
-    device::ParameterTexts shown() const
+    // Every current-value control's text, by field, the charge limit included.
+    device::ParameterTexts shown() const { return dialog->currentTexts(); }
+
+    // The frame Set would send now; empty when it cannot be built.
+    core::Bytes frame() const
     {
-        device::ParameterTexts texts = dialog->currentTexts();
-        device::textOf(texts, F::ChargeLimitVolt).clear();
-        return texts;
+        const device::ParameterFrameResult built = dialog->BuildControlParameterFrame();
+        const auto *bytes = std::get_if<core::Bytes>(&built);
+        return bytes ? *bytes : core::Bytes();
     }
 
     void exportTo(const QString &name)
@@ -114,15 +118,13 @@ TEST_F(ParameterFile, ExportThenImportGivesEveryValueBack)
     EXPECT_EQ(dialog->TextLimit->text(), QStringLiteral("15.00"));
     EXPECT_TRUE(dialog->SetFullSoc->isEnabled()) << "the SOC mode opens the state-of-charge boxes";
 
-    // From empty boxes the battery type changes: the charge limit shows its preset.
-    // The rated charge current is gone too, and the charge current passes its rule as
-    // typed: at most the rated one, so nothing while that is unknown.
+    // From empty boxes the battery type changes: the charge limit shows its preset. The
+    // rated charge current is gone too; the charge current keeps the file's text.
     dialog->ClearAll();
     importFrom(home.file(QStringLiteral("abc.txt")));
-    device::ParameterTexts withoutRating = before;
-    device::textOf(withoutRating, F::ChargeCurrent).clear();
-    EXPECT_EQ(shown(), withoutRating);
-    EXPECT_EQ(dialog->TextLimit->text(), QStringLiteral("15.50"));
+    device::ParameterTexts typeChanged = before;
+    device::textOf(typeChanged, F::ChargeLimitVolt) = QStringLiteral("15.50");
+    EXPECT_EQ(shown(), typeChanged);
     EXPECT_TRUE(com7.collectFor(100).empty()) << "neither direction talks to the controller";
 }
 
@@ -230,10 +232,9 @@ QByteArray settingsFile(const char *type, std::initializer_list<std::pair<const 
     return platform::encodeAnsi(text);
 }
 
-// An imported value passes the rule of its box as if the operator had typed it and
-// left the box: what typing cannot send, the file cannot either; what typing keeps,
-// the file keeps.
-TEST_F(ParameterFile, ImportedValuesPassTheRulesOfTheirBoxes)
+// An imported value keeps the range of its box: an entry outside it becomes what the
+// box's rule makes of it, an entry inside it stays exactly as the file holds it.
+TEST_F(ParameterFile, ImportedValuesKeepTheRangesOfTheirBoxes)
 {
     ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(24, 20, 10), ParameterReply()));
     const std::initializer_list<std::pair<const char *, const char *>> outOfRange = {
@@ -258,29 +259,30 @@ TEST_F(ParameterFile, ImportedValuesPassTheRulesOfTheirBoxes)
           {dialog->SetBoostTime, "10"}, {dialog->SetEqualizeInterval, "255"}, {dialog->SetTempComp, "-5"},
           {dialog->SetDischargeLimitSoc, "80"}, {dialog->SetOverDischargeVolt, "17.00"}}},
         {"User, in range", settingsFile("User", inRange),
-         {{dialog->SetOverVolt, "7.00"}, {dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "13.80"},
-          {dialog->SetChargeCurr, "12.50"}, {dialog->SetCapacity, "3000"}, {dialog->SetOverDischargeDelay, "30"},
+         {{dialog->SetOverVolt, "7"}, {dialog->SetBoostVolt, "17"}, {dialog->SetFloatVolt, "13.8"},
+          {dialog->SetChargeCurr, "12.5"}, {dialog->SetCapacity, "3000"}, {dialog->SetOverDischargeDelay, "30"},
           {dialog->SetBoostTime, "12.5"}, {dialog->SetEqualizeInterval, "0"}, {dialog->SetTempComp, "-5"},
-          {dialog->SetDischargeLimitSoc, "80"}, {dialog->SetOverDischargeVolt, "11.10"}}},
+          {dialog->SetDischargeLimitSoc, "80"}, {dialog->SetOverDischargeVolt, "11.1"}}},
         // Sealed locks most boxes: their range holds all the same.
         {"Sealed, out of range", settingsFile("Sealed", outOfRange),
          {{dialog->SetOverVolt, "17.00"}, {dialog->SetBoostVolt, "7.00"}, {dialog->SetFloatVolt, "7.00"},
           {dialog->SetChargeCurr, "20.00"}, {dialog->SetCapacity, "100"}, {dialog->SetOverDischargeDelay, "1"},
           {dialog->SetBoostTime, "10"}, {dialog->SetEqualizeInterval, "255"}, {dialog->SetOverDischargeVolt, "17.00"}}},
         {"Sealed, in range", settingsFile("Sealed", inRange),
-         {{dialog->SetOverVolt, "7.00"}, {dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "13.80"},
+         {{dialog->SetOverVolt, "7"}, {dialog->SetBoostVolt, "17"}, {dialog->SetFloatVolt, "13.8"},
           {dialog->SetCapacity, "3000"}, {dialog->SetBoostTime, "12.5"}, {dialog->SetEqualizeInterval, "0"}}},
         // Gel's locked equalize boxes keep the file's values: the Gel forcing acts
         // only on leaving a box, which a locked one never is.
         {"Gel as exported", settingsFile("Gel", {{"均衡充电电压(V)", "14.20"}, {"均衡充电时间(分钟)", "0"}}),
          {{dialog->SetEqualizeVolt, "14.20"}, {dialog->SetEqualizeTime, "0"}}},
-        // Lithium: the open boost and over-discharge boxes pass their rules, and the
-        // boxes that follow from them are derived as typing derives them.
+        // Lithium: each box keeps its own range; nothing is derived from the boost or
+        // the over-discharge voltage.
         {"LI, out of range", settingsFile("LI", {{"提升充电电压(V)", "25"}, {"浮充充电电压(V)", "3"},
                                                  {"超压电压(V)", "99"}, {"过放电压(V)", "11.1"},
                                                  {"低压警告电压(V)", "40"}}),
-         {{dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "17.00"}, {dialog->SetEqualizeVolt, "17.00"},
-          {dialog->SetOverVolt, "19.00"}, {dialog->SetBoostReturnVolt, "15.80"}, {dialog->SetLowVoltAlarm, "12.10"}}},
+         {{dialog->SetBoostVolt, "17.00"}, {dialog->SetFloatVolt, "7.00"}, {dialog->SetEqualizeVolt, ""},
+          {dialog->SetOverVolt, "17.00"}, {dialog->SetBoostReturnVolt, ""}, {dialog->SetOverDischargeVolt, "11.1"},
+          {dialog->SetLowVoltAlarm, "17.00"}, {dialog->SetDischargeLimitVolt, ""}}},
         // An absent key stays an empty box, which the write refuses by name.
         {"absent keys", settingsFile("User", {}), {{dialog->SetOverVolt, ""}, {dialog->SetCapacity, ""}}},
     };
@@ -294,21 +296,98 @@ TEST_F(ParameterFile, ImportedValuesPassTheRulesOfTheirBoxes)
     }
 }
 
-// Export then import gives every value back for each battery type, with the values as
-// the controller held them.
-TEST_F(ParameterFile, ExportThenImportKeepsEveryTypesValues)
+// For every battery type, a controller read with values of its own (none of them the
+// type's presets): export then import gives back every box and list and the same write;
+// a file out of range gives the clamped values whatever the type; an import before a
+// read keeps every text, and the charge current gets its range once the rated values
+// are read.
+TEST_F(ParameterFile, ImportGivesBackEveryExportedValueAndNothingOutOfRange)
 {
-    ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(24, 20, 10),
-                              ParameterReply({{0xE003, 0x1800}, {0xE002, 400}, {0xE014, 4}})));
-    for (const char *type : {"User", "Sealed", "Flooded", "Gel", "LI"}) {
-        dialog->Combo2->setCurrentText(u(type));
-        const device::ParameterTexts before = shown();
+    const struct {
+        const char *type;
+        int code;
+        const char *other;  // a type to choose before an import that changes the type
+    } types[] = {{"User", 0, "Gel"}, {"Flooded", 1, "User"}, {"Sealed", 2, "LI"}, {"Gel", 3, "Sealed"}, {"LI", 4, "Flooded"}};
+    const auto outOfRange = [](const char *type) {
+        return settingsFile(
+        type, {{"超压电压(V)", "99"},          {"均衡充电电压(V)", "99"},        {"提升充电电压(V)", "3"},
+             {"浮充充电电压(V)", "abc"},     {"提升充电返回电压(V)", "20"},    {"过放返回电压(V)", "12.6"},
+             {"低压警告电压(V)", "40"},      {"过放电压(V)", "18"},            {"放电限制电压(V)", "5"},
+             {"充电电流设置(A)", "25"},      {"系统电压", "24V"},              {"均衡充电间隔(天)", "999"},
+             {"均衡充电时间(分钟)", "900"},  {"提升充电时间(分钟)", "0"},      {"温度补偿系数(mV/℃/2V)", "-9"},
+             {"蓄电池容量(Ah)", "0"},        {"过放延时时间(秒)", "0"},        {"蓄电池充满电量(%)", "150"},
+             {"蓄电池放电限制电量(%)", "95"}});
+    };
+    const std::pair<F, const char *> clamped[] = {
+        {F::OverVolt, "17.00"},  {F::EqualizeVolt, "17.00"},  {F::BoostVolt, "7.00"},
+        {F::FloatVolt, "7.00"},  {F::BoostReturnVolt, "17.00"}, {F::OverDischargeReturnVolt, "12.6"},
+        {F::LowVoltAlarm, "17.00"}, {F::OverDischargeVolt, "17.00"}, {F::DischargeLimitVolt, "7.00"},
+        {F::EqualizeInterval, "255"}, {F::EqualizeTime, "600"}, {F::BoostTime, "10"},
+        {F::TempComp, "-5"},     {F::Capacity, "100"},        {F::OverDischargeDelay, "1"},
+        {F::FullSoc, "100"},     {F::DischargeLimitSoc, "80"}, {F::SystemVoltage, "24V"},
+    };
+    for (const auto &t : types) {
+        SCOPED_TRACE(t.type);
+        ASSERT_TRUE(chooseAndRead(station1, RatedInfoReply(24, 20, 10),
+                                  ParameterReply({{0xE004, t.code}, {0xE003, 0x1800}, {0xE002, 400}, {0xE005, 160},
+                                                  {0xE006, 150}, {0xE007, 142}, {0xE008, 146}, {0xE009, 138},
+                                                  {0xE00A, 130}, {0xE00B, 127}, {0xE00C, 119}, {0xE00D, 115},
+                                                  {0xE00E, 108}, {0xE00F, 0x5F28}, {0xE001, 1650}, {0xE010, 7},
+                                                  {0xE011, 90}, {0xE012, 100}, {0xE013, 20}, {0xE014, 2}})));
+        const device::ParameterTexts read = shown();
+        ASSERT_EQ(dialog->Combo2->currentText(), u(t.type));
+        ASSERT_EQ(device::textOf(read, F::FloatVolt), QStringLiteral("13.80")) << "the read's value, not a preset";
+        ASSERT_EQ(device::textOf(read, F::ChargeLimitVolt), QStringLiteral("15.00"));
+        const core::Bytes readFrame = frame();
+        ASSERT_FALSE(readFrame.empty());
+        messages.clear();
         exportTo(home.file(QStringLiteral("round")));
-        dialog->SetCapacity->setText(QStringLiteral("1"));
-        dialog->SetChargeCurr->setText(QStringLiteral("1"));
+        ASSERT_EQ(messages.texts(), QStringList{u("导出数据成功")});
+
+        // The type stays: every box and list comes back, the charge limit keeps its
+        // value, and Set would write what it would have written after the read.
+        for (QLineEdit *box : {dialog->SetOverVolt, dialog->SetFloatVolt, dialog->SetCapacity, dialog->SetChargeCurr,
+                               dialog->SetLowVoltAlarm, dialog->SetDischargeLimitVolt, dialog->SetEqualizeTime})
+            box->setText(QStringLiteral("1"));
+        dialog->Combo4->setCurrentText(QStringLiteral("12V"));
         importFrom(home.file(QStringLiteral("round.txt")));
-        EXPECT_EQ(shown(), before) << type;
+        EXPECT_EQ(shown(), read);
+        EXPECT_EQ(frame(), readFrame);
+
+        // Another type chosen first: the import changes the type, so the charge limit
+        // shows its preset; every other value comes back.
+        dialog->Combo2->setCurrentText(u(t.other));
+        importFrom(home.file(QStringLiteral("round.txt")));
+        device::ParameterTexts typeChanged = read;
+        device::textOf(typeChanged, F::ChargeLimitVolt) = QStringLiteral("15.50");
+        EXPECT_EQ(shown(), typeChanged);
+
+        // A file out of range: the clamped values, the same for every type; no type
+        // forces a value and nothing is derived from another box.
+        ASSERT_TRUE(writeFile(home.file(QStringLiteral("limits.txt")), outOfRange(t.type)));
+        importFrom(home.file(QStringLiteral("limits.txt")));
+        for (const auto &[field, text] : clamped)
+            EXPECT_EQ(device::textOf(shown(), field), u(text)) << static_cast<int>(field);
+        EXPECT_EQ(dialog->SetChargeCurr->text(), QStringLiteral("20.00")) << "at most the rated charge current";
+        EXPECT_EQ(dialog->TextLimit->text(), QStringLiteral("15.50"));
+
+        // Before a read (the dialog opened again): every text as the file holds it.
+        dialog->ClearAll();
+        importFrom(home.file(QStringLiteral("round.txt")));
+        EXPECT_EQ(shown(), typeChanged);
+        dialog->ClearAll();
+        importFrom(home.file(QStringLiteral("limits.txt")));
+        EXPECT_EQ(dialog->SetChargeCurr->text(), QStringLiteral("25")) << "no rated charge current known yet";
+        // The read of the rated values gives the charge current its range before the
+        // block arrives.
+        dialog->Command1->click();
+        ASSERT_TRUE(answer(8, RatedInfoReply(24, 20, 10)));
+        EXPECT_TRUE(waitUntil([this] { return dialog->SetChargeCurr->text() == QLatin1String("20.00"); }, 2000))
+            << dialog->SetChargeCurr->text().toStdString();
+        ASSERT_TRUE(answer(8, ParameterReply()));
+        ASSERT_TRUE(waitUntil([this] { return dialog->SetCapacity->text() == QLatin1String("200"); }, 2000));
     }
+    EXPECT_TRUE(com7.collectFor(100).empty()) << "nothing but the reads reaches the controller";
 }
 
 // A pipe, a folder or a device under the chosen name is refused at once with a message.

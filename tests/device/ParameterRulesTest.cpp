@@ -76,30 +76,46 @@ TEST(ParameterRules, LeavingABox)
             << static_cast<int>(c.field) << " " << c.type << " '" << c.typed << "'";
 }
 
-// A locked box keeps its range but takes none of the values a type forces on leaving.
-TEST(ParameterRules, TheRangeRuleForcesNoValue)
+// The range rule replaces only an entry outside the range: no value forced for a type,
+// no display form on a text inside the range, and the charge current's range only once
+// the rated charge current is known.
+TEST(ParameterRules, TheRangeRuleReplacesOnlyWhatLiesOutside)
 {
     struct Case {
         F field;
         const char *type;
+        const char *rated;
         const char *text;
         const char *leaving;
         const char *range;
     };
     const Case cases[] = {
-        {F::EqualizeVolt, "Gel", "14.2", "15.20", "14.20"},
-        {F::EqualizeVolt, "Gel", "99", "15.20", "17.00"},
-        {F::EqualizeTime, "Gel", "0", "120", "0"},
-        {F::EqualizeTime, "Gel", "900", "120", "600"},
-        {F::FullSoc, "Sealed", "90", "100", "90"},
-        {F::FullSoc, "Sealed", "150", "100", "100"},
-        {F::OverVolt, "Sealed", "99", "17.00", "17.00"},
-        {F::Capacity, "User", "0", "100", "100"},
-        {F::ChargeCurrent, "User", "25", "20.00", "20.00"},
-        {F::TempComp, "User", "3", "-3", "-3"},
+        {F::EqualizeVolt, "Gel", "20.00", "14.2", "15.20", "14.2"},
+        {F::EqualizeVolt, "Gel", "20.00", "99", "15.20", "17.00"},
+        {F::EqualizeTime, "Gel", "20.00", "0", "120", "0"},
+        {F::EqualizeTime, "Gel", "20.00", "900", "120", "600"},
+        {F::FullSoc, "Sealed", "20.00", "90", "100", "90"},
+        {F::FullSoc, "Sealed", "20.00", "150", "100", "100"},
+        {F::FullSoc, "", "20.00", "-5", "100", "0"},
+        {F::OverVolt, "Sealed", "20.00", "99", "17.00", "17.00"},
+        {F::OverVolt, "LI", "20.00", "16.4", "16.40", "16.4"},
+        {F::FloatVolt, "User", "20.00", "abc", "7.00", "7.00"},
+        {F::FloatVolt, "User", "20.00", "12abc", "12abc", "12abc"},
+        {F::FloatVolt, "User", "20.00", "7", "7.00", "7"},
+        {F::FloatVolt, "User", "20.00", "17.001", "17.00", "17.00"},
+        {F::FloatVolt, "User", "20.00", "", "7.00", ""},  // an absent key stays empty
+        {F::Capacity, "User", "20.00", "0", "100", "100"},
+        {F::Capacity, "User", "20.00", "3000", "3000", "3000"},
+        {F::BoostTime, "User", "20.00", "12.5", "12.5", "12.5"},
+        {F::ChargeCurrent, "User", "20.00", "25", "20.00", "20.00"},
+        {F::ChargeCurrent, "User", "20.00", "12.5", "12.50", "12.5"},
+        {F::ChargeCurrent, "User", "20.00", "20", "20.00", "20"},
+        {F::ChargeCurrent, "User", "", "25", "", "25"},  // rated current not read yet
+        {F::TempComp, "User", "20.00", "3", "-3", "-3"},
+        {F::TempComp, "User", "20.00", "-9", "-5", "-5"},
     };
     for (const Case &c : cases) {
-        const RuleContext context{u(c.type), QStringLiteral("20.00")};
+        const RuleContext context{u(c.type), u(c.rated)};
         EXPECT_EQ(LeaveRuleText(c.field, u(c.text), context), u(c.leaving)) << c.type << " " << c.text;
         EXPECT_EQ(RangeRuleText(c.field, u(c.text), context), u(c.range)) << c.type << " " << c.text;
     }

@@ -208,6 +208,45 @@ TEST_F(ControlParameterEndToEnd, AnImportedFileWritesOnlyValuesInRange)
     EXPECT_EQ(registers(1), expected);
 }
 
+// A lithium controller whose values are its own, not the type's presets: read, export,
+// import and Set give it back exactly what it held.
+TEST_F(ControlParameterEndToEnd, ALithiumControllerExportedAndImportedIsWrittenBackUnchanged)
+{
+    const int low = registers(1)[0xE003 - 0xE001].toInt() & 0xFF;
+    const std::pair<const char *, int> lithium[] = {
+        {"E003", 0x1800 | low}, {"E004", 4},   {"E005", 160}, {"E006", 150}, {"E007", 142}, {"E008", 146},
+        {"E009", 138},          {"E00A", 130}, {"E00C", 119}, {"E00D", 115}, {"E00E", 108}, {"E011", 90},
+    };
+    for (const auto &[reg, value] : lithium)
+        ASSERT_EQ(bus->command(QStringLiteral("set 1 %1 %2").arg(QLatin1String(reg)).arg(value)), "ok") << reg;
+    const QStringList before = registers(1);
+
+    pick(station1);
+    ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 5000));
+    ASSERT_EQ(dialog->Combo2->currentText(), QStringLiteral("LI"));
+    ASSERT_EQ(dialog->SetFloatVolt->text(), QStringLiteral("13.80"));
+    ASSERT_EQ(dialog->TextLimit->text(), QStringLiteral("15.00"));
+    const device::ParameterTexts read = dialog->currentTexts();
+
+    const QString file = rig.home() + QStringLiteral("/lithium");
+    dialog->CommonDialog1 = [&](FrmControlParameter::FileDialogKind, const QString &) { return file; };
+    dialog->Command4->click();
+    ASSERT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("导出数据成功")});
+    for (QLineEdit *box : {dialog->SetOverVolt, dialog->SetEqualizeVolt, dialog->SetFloatVolt, dialog->SetLowVoltAlarm})
+        box->setText(QStringLiteral("12.00"));
+    rig.messages().clear();
+    dialog->CommonDialog1 = [&](FrmControlParameter::FileDialogKind, const QString &) { return file + QStringLiteral(".txt"); };
+    dialog->Command5->click();
+    ASSERT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("导入数据成功")});
+    EXPECT_EQ(dialog->currentTexts(), read);
+
+    rig.messages().clear();
+    dialog->Command2->click();
+    ASSERT_TRUE(waitUntil([this] { return !rig.messages().texts().isEmpty(); }, 5000));
+    EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("参数设置成功")});
+    EXPECT_EQ(registers(1), before);
+}
+
 // The dialog's deadline leaves a reply that began before it to be read whole.
 TEST_F(ControlParameterEndToEnd, RepliesBegunBeforeTheDeadlineAreTaken)
 {

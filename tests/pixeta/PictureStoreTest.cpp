@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -64,49 +65,116 @@ protected:
 
 }  // namespace
 
-TEST_F(PictureStoreTest, KeysOwnOnlyTheirStoredNames)
+TEST_F(PictureStoreTest, AKeyListsEveryNameOfItsPattern)
 {
     stored("A'0'x.jpg");
     stored("A'12'John's.jpg");  // an apostrophe in the source name
-    stored("a'3'y.xls");        // key a: letter case counts, as in the file system
-    stored("A'B'0'z.jpg");      // key A'B
-    stored("A'1'B'0'v.jpg");    // key A'1'B
-    stored("A'x.jpg");          // no index: nobody's stored picture
+    stored("a'3'y.xls");        // key a: letter case ignored, the same key
+    stored("A'B'0'z.jpg");      // key A'B, listed for A too
+    stored("A'1'B'0'v.jpg");    // key A'1'B, listed for A and A'1 too
+    stored("A'x.jpg");          // no index, but a name of the pattern
     stored("A['0'w.jpg");       // a pattern character is an ordinary character
-    QStringList a = storedKeyFiles(pics(), "A");
-    a.sort();
-    EXPECT_EQ(a, (QStringList{in("A'0'x.jpg"), in("A'12'John's.jpg")}));
-    EXPECT_EQ(storedKeyFiles(pics(), "a"), QStringList{in("a'3'y.xls")});
-    EXPECT_EQ(storedKeyFiles(pics(), "A'B"), QStringList{in("A'B'0'z.jpg")});
+    stored("AB'0'u.jpg");       // key AB: not A's
+    const QStringList ofA{in("A'0'x.jpg"),   in("A'1'B'0'v.jpg"), in("A'12'John's.jpg"),
+                          in("A'B'0'z.jpg"), in("A'x.jpg"),       in("a'3'y.xls")};
+    for (const char *key : {"A", "a"}) {
+        QStringList listed = storedKeyFiles(pics(), key);
+        listed.sort();
+        EXPECT_EQ(listed, ofA) << key;
+    }
+    EXPECT_EQ(storedKeyFiles(pics(), "a'b"), QStringList{in("A'B'0'z.jpg")});
     EXPECT_EQ(storedKeyFiles(pics(), "A'1'B"), QStringList{in("A'1'B'0'v.jpg")});
     EXPECT_EQ(storedKeyFiles(pics(), "A["), QStringList{in("A['0'w.jpg")});
     EXPECT_TRUE(storedKeyFiles(pics(), "B").isEmpty());
 }
 
-// A save deletes only what is surely the key's own: not the pictures of a key that
-// differs in letter case, nor those of a longer key that begins with the key, an index
-// and an apostrophe.
-TEST_F(PictureStoreTest, ASaveLeavesOtherKeysPicturesAlone)
+// Listing and saving with keys matched as the system the names come from matches them:
+// keys that differ only in letter case address the same files; a key lists every name
+// of its pattern; a save deletes the key's own pictures that left the strip, keeps what a
+// longer key may own, and never stores a file beside one whose name differs only in case.
+TEST_F(PictureStoreTest, KeysMatchIgnoringCaseAndASaveKeepsWhatALongerKeyMayOwn)
 {
-    const struct {
-        const char *key;
-        const char *file;
-        bool deleted;
-    } cases[] = {
-        {"AB", "ab'0'front.jpg", false},
-        {"ab", "AB'0'front.jpg", false},
-        {"a", "a'1'b'0'front.jpg", false},
-        {"a", "a'1'b''0'front.jpg", false},
-        {"a", "a'0'front.jpg", true},          // the key's own, in no slot: deleted
-        {"a", "a'1'John's.jpg", true},         // an apostrophe, but no index, in its source name
-        {"a'1'b", "a'1'b'0'front.jpg", true},  // the longer key's own
+    struct Case {
+        const char *name;
+        QStringList files;   // in the folder before the save
+        QString key;
+        QStringList strip;   // the filled slots: a stored name, or "+" and a picked file's name
+        QStringList listed;  // what the key lists before the save, sorted
+        QStringList paths;   // the slots' names after the save
+        QStringList left;    // the folder after the save, sorted
     };
-    for (const auto &c : cases) {
-        stored(QString::fromUtf8(c.file));
-        const SaveOutcome out = storePictures(pics(), QString::fromUtf8(c.key), {});
-        EXPECT_FALSE(out.error.has_value()) << c.key;
-        EXPECT_EQ(!files().contains(QString::fromUtf8(c.file)), c.deleted) << c.key << " " << c.file;
-        QFile::remove(in(QString::fromUtf8(c.file)));
+    const Case cases[] = {
+        {"ABC and abc address the same files: an empty strip of abc deletes ABC's",
+         {"ABC'0'x.jpg", "abc'1'y.jpg", "ABCD'0'z.jpg"}, "abc", {},
+         {"ABC'0'x.jpg", "abc'1'y.jpg"}, {}, {"ABCD'0'z.jpg"}},
+        {"a loaded strip of ABC saved as abc keeps what it holds",
+         {"ABC'0'x.jpg", "ABC'1'y.jpg"}, "abc", {"ABC'0'x.jpg"},
+         {"ABC'0'x.jpg", "ABC'1'y.jpg"}, {"ABC'0'x.jpg"}, {"ABC'0'x.jpg"}},
+        {"a slot naming the file in another letter case holds it",
+         {"ABC'0'x.jpg"}, "abc", {"abc'0'x.jpg"},
+         {"ABC'0'x.jpg"}, {"abc'0'x.jpg"}, {"ABC'0'x.jpg"}},
+        {"a new picture never gets a name beside one that differs only in case",
+         {"ABC'0'x.jpg"}, "abc", {"+x.jpg", "ABC'0'x.jpg"},
+         {"ABC'0'x.jpg"}, {"abc'1'x.jpg", "ABC'0'x.jpg"}, {"ABC'0'x.jpg", "abc'1'x.jpg"}},
+        {"nor beside one that no slot holds, which the save then deletes",
+         {"ABC'0'x.jpg"}, "abc", {"+x.jpg"},
+         {"ABC'0'x.jpg"}, {"abc'1'x.jpg"}, {"abc'1'x.jpg"}},
+        {"a name in the same letter case that no slot holds is replaced",
+         {"abc'0'x.jpg"}, "abc", {"+x.jpg"},
+         {"abc'0'x.jpg"}, {"abc'0'x.jpg"}, {"abc'0'x.jpg"}},
+        {"an index in the source name: shown for k, kept by a save of k",
+         {"k'0'scan'2'.jpg"}, "k", {},
+         {"k'0'scan'2'.jpg"}, {}, {"k'0'scan'2'.jpg"}},
+        {"kept by a save of k, deleted by its own key's",
+         {"k'0'scan'2'.jpg"}, "K'0'SCAN", {},
+         {"k'0'scan'2'.jpg"}, {}, {}},
+        {"longer keys' pictures, also where both readings share an apostrophe, stay",
+         {"a'1'0'purple.jpg", "a'1'b'0'front.jpg", "a'1'b''0'front.jpg", "a''0'x.jpg"}, "a", {},
+         {"a''0'x.jpg", "a'1'0'purple.jpg", "a'1'b''0'front.jpg", "a'1'b'0'front.jpg"}, {},
+         {"a''0'x.jpg", "a'1'0'purple.jpg", "a'1'b''0'front.jpg", "a'1'b'0'front.jpg"}},
+        {"the key's own pictures that left the strip go",
+         {"a'0'front.jpg", "A'1'John's.jpg", "a'2'side.xls", "a'3'back.jpg", "a'x.jpg", "a'4'notes.txt", "ab'0'z.jpg"},
+         "a", {"a'2'side.xls"},
+         {"A'1'John's.jpg", "a'0'front.jpg", "a'2'side.xls", "a'3'back.jpg", "a'4'notes.txt", "a'x.jpg"},
+         {"a'2'side.xls"}, {"a'2'side.xls", "a'4'notes.txt", "ab'0'z.jpg"}},
+        {"a picture of a'1 goes with a save of a'1",
+         {"a'1'0'purple.jpg", "a'1'b'0'front.jpg"}, "A'1", {},
+         {"a'1'0'purple.jpg", "a'1'b'0'front.jpg"}, {}, {"a'1'b'0'front.jpg"}},
+        {"a picture of a'1'b goes with a save of a'1'b",
+         {"a'1'b'0'front.jpg"}, "a'1'b", {},
+         {"a'1'b'0'front.jpg"}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : files())
+            ASSERT_TRUE(QFile::remove(in(name)));
+        for (const QString &name : c.files)
+            stored(name);
+        QStringList listed;
+        for (const QString &path : storedKeyFiles(pics(), c.key))
+            listed << QFileInfo(path).fileName();
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+
+        QStringList slotPaths;
+        for (const QString &slot : c.strip)
+            slotPaths << (slot.startsWith(u'+') ? picked(slot.mid(1), "new") : in(slot));
+        const SaveOutcome out = storePictures(pics(), c.key, slotPaths);
+        EXPECT_FALSE(out.error) << out.error->toStdString();
+        QStringList paths;
+        for (const QString &path : out.paths)
+            paths << (QFileInfo(path).absolutePath() == pics() ? QFileInfo(path).fileName() : path);
+        EXPECT_EQ(paths, c.paths);
+        QStringList left = files();
+        left.sort();
+        EXPECT_EQ(left, c.left);
+        // Each picked file is stored whole; every other file left is untouched.
+        QStringList copies;
+        for (qsizetype i = 0; i < c.strip.size(); ++i)
+            if (c.strip[i].startsWith(u'+'))
+                copies << QFileInfo(out.paths[i]).fileName();
+        for (const QString &name : left)
+            EXPECT_EQ(contents(name), copies.contains(name) ? "new" : "stored") << name.toStdString();
     }
 }
 

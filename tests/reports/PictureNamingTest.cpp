@@ -44,8 +44,9 @@ TEST_F(PictureFolder, FindsPictureKOfAKey)
     add("A%1'2'front.jpg");
     add("A%1'10'side.jpg");
     add("abc'1'x.png");
+    add("k'0'scan'2'.jpg");
     add(".K'0'hidden.jpg");
-    ASSERT_TRUE(QDir(dir.path()).mkdir("K'0'folder"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("F'0'folder"));
     const struct {
         QString key;
         qint64 k;
@@ -56,8 +57,13 @@ TEST_F(PictureFolder, FindsPictureKOfAKey)
         {"A/1", 1, std::nullopt},  // index 10 is not index 1
         {"A/1", 10, "A%1'10'side.jpg"},
         {"abc", 1, "abc'1'x.png"},
-        {"ABC", 1, std::nullopt},  // letter case counts, as in the file system's names
-        {"K", 0, std::nullopt},     // folders are no pictures
+        {"ABC", 1, "abc'1'x.png"},  // letter case ignored: ABC and abc address the same files
+        {"aBc", 1, "abc'1'x.png"},
+        {"ABC", 0, std::nullopt},
+        {"k", 0, "k'0'scan'2'.jpg"},         // picture 0 of k, its source scan'2'.jpg
+        {"K'0'SCAN", 2, "k'0'scan'2'.jpg"},  // and picture 2 of k'0'scan
+        {"k", 2, std::nullopt},
+        {"F", 0, std::nullopt},     // folders are no pictures
         {".K", 0, ".K'0'hidden.jpg"},  // a key may begin with a full stop
         {"", 1, std::nullopt},
     };
@@ -73,9 +79,13 @@ TEST_F(PictureFolder, ListsEveryPictureOfAKeyIncludingOverlappingKeys)
     add("a'b'0'y.jpg");
     add("ab'0'z.jpg");
     add("A'0'w.jpg");
-    QStringList listed = keyPictures(dir.path(), u"a");
-    listed.sort();
-    EXPECT_EQ(listed, (QStringList{"a'0'x.jpg", "a'b'0'y.jpg"}));
-    EXPECT_EQ(keyPictures(dir.path(), u"A"), QStringList{"A'0'w.jpg"});
+    add("a'0'scan'2'.jpg");
+    // Letter case ignored: a and A list the same files.
+    for (const char16_t *key : {u"a", u"A"}) {
+        QStringList listed = keyPictures(dir.path(), key);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"A'0'w.jpg", "a'0'scan'2'.jpg", "a'0'x.jpg", "a'b'0'y.jpg"}));
+    }
+    EXPECT_EQ(keyPictures(dir.path(), u"A'B"), QStringList{"a'b'0'y.jpg"});
     EXPECT_TRUE(keyPictures(dir.path(), u"none").isEmpty());
 }

@@ -148,19 +148,22 @@ TEST_F(TemplateFillTest, PictureDirectivesInsertPictureKOfTheRecordsKey)
     addPicture("A%1'2'front.jpg");
     addPicture("A%1'10'side.jpg");
     addPicture("B'1'b.jpg");
+    addPicture("b'3'lower.jpg");
     sheet.put(1, 1, "pic:1;Code;2");   // found
     sheet.put(1, 2, "pic:1;Code;1");   // index 10 is not 1
     sheet.put(1, 3, "pic:9;Code;1");   // no record 9
     sheet.put(1, 4, "pic:3;Code;1");   // null key: ends the directive, not B's picture again
     sheet.put(1, 5, "pic:2;Code;1");
     sheet.put(1, 6, "pic:2;Code;x");   // picture number not a number
-    fillRecords({1, 1, 1, 6});
+    sheet.put(1, 7, "pic:2;Code;3");   // key B, stored as b: letter case ignored
+    fillRecords({1, 1, 1, 7});
     const QList<QPair<QPair<int, int>, QString>> expected = {
         {{1, 1}, pictures.filePath("A%1'2'front.jpg")},
         {{1, 5}, pictures.filePath("B'1'b.jpg")},
+        {{1, 7}, pictures.filePath("b'3'lower.jpg")},
     };
     EXPECT_EQ(sheet.pictures, expected);
-    for (int c = 1; c <= 6; ++c)
+    for (int c = 1; c <= 7; ++c)
         EXPECT_FALSE(sheet.at(1, c).isValid()) << c;
     ASSERT_TRUE(failures.last());
     EXPECT_TRUE(failures.last()->contains("not a number")) << failures.last()->toStdString();

@@ -20,13 +20,14 @@ QStringList listedFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-// Compared exactly, letter case included, as this file system compares names: AB'0'x.jpg
-// and ab'0'x.jpg are two files of two keys.
+// Letter case is ignored, as the system the stored names come from compares them: keys
+// that differ only in case (ABC, abc) address the same pictures, so a record keyed ABC
+// shows and reports the pictures saved under abc.
 QStringList namesWithPrefix(const QString &folder, const QString &prefix, bool firstOnly)
 {
     QStringList found;
     for (const QString &name : listedFiles(folder)) {
-        if (!name.startsWith(prefix, Qt::CaseSensitive))
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         found.append(name);
         if (firstOnly)

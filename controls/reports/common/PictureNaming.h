@@ -25,12 +25,13 @@ QString storedPictureName(QStringView key, int slot, QStringView sourcePath);
 QString pictureCaption(QStringView fileName);
 
 // Every picture of a key: the bare names in the folder that begin with the cleaned key and
-// "'", in the order the file system lists them, compared exactly (letter case counts, as
-// in the file system's own names). Hidden and special files and folders are not listed.
+// "'", in the order the file system lists them, letter case ignored. A longer key that
+// begins with the key and "'" has its pictures listed too (a'b'0'x.jpg for the key a).
+// Special files and folders are not listed.
 QStringList keyPictures(const QString &folder, QStringView key);
 
 // Picture k of a key: the first name (in listing order) that begins with the cleaned key,
-// "'", k in decimal and "'", compared exactly; nullopt when there is none.
+// "'", k in decimal and "'", letter case ignored; nullopt when there is none.
 std::optional<QString> findKeyPicture(const QString &folder, QStringView key, qint64 k);
 
 }  // namespace lumaro::reports

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QSet>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -31,28 +32,25 @@ qsizetype digitsAt(QStringView text)
     return i;
 }
 
-// Whether the text holds an index between apostrophes ('12'), as a stored name does
-// after its key.
-bool holdsIndex(QStringView text)
+// Whether a name listed for a key of `keyLength` characters can also be read as a stored
+// picture of a longer key: some apostrophe after the key's own is followed by an index and
+// an apostrophe. The apostrophe may be one the key's own reading uses too: a'1'0'x.jpg is
+// picture 1 of a (source 0'x.jpg) and picture 0 of a'1; a'1'b'0'x.jpg is picture 0 of
+// a'1'b; k'0'scan'2'.jpg is picture 2 of k'0'scan.
+bool readsAsLongerKeysPicture(QStringView name, qsizetype keyLength)
 {
-    for (qsizetype at = text.indexOf(u'\''); at >= 0; at = text.indexOf(u'\'', at + 1)) {
-        const qsizetype digits = digitsAt(text.mid(at + 1));
-        if (digits > 0 && at + 1 + digits < text.size() && text[at + 1 + digits] == u'\'')
+    for (qsizetype at = name.indexOf(u'\'', keyLength + 1); at >= 0; at = name.indexOf(u'\'', at + 1)) {
+        const qsizetype digits = digitsAt(name.mid(at + 1));
+        if (digits > 0 && at + 1 + digits < name.size() && name[at + 1 + digits] == u'\'')
             return true;
     }
     return false;
 }
 
-// The rest of a name after the key and its apostrophe is that key's stored picture when it
-// is an index and an apostrophe followed by a source name that holds no index of its own.
-// Otherwise (a'1'b'0'x.jpg seen from key a) the name is, or may be, the picture of a
-// longer key (a'1'b) and is not this key's to delete.
-bool isStoredName(QStringView rest)
+// Names as the system the stored names come from compares them, letter case ignored.
+QString foldedName(const QString &path)
 {
-    const qsizetype digits = digitsAt(rest);
-    if (digits == 0 || digits >= rest.size() || rest[digits] != u'\'')
-        return false;
-    return !holdsIndex(rest.mid(digits + 1));
+    return QFileInfo(path).fileName().toCaseFolded();
 }
 
 // Copies a file to the target through a temporary file beside it, so a reader never
@@ -80,12 +78,9 @@ std::optional<QString> copyInto(const QString &source, const QString &target)
 
 QStringList storedKeyFiles(const QString &folder, const QString &key)
 {
-    const qsizetype prefix = ReplaceBadFileChars(key).size() + 1;
     QStringList paths;
-    for (const QString &name : keyPictures(folder, key)) {
-        if (isStoredName(QStringView(name).mid(prefix)))
-            paths << QDir(folder).filePath(name);
-    }
+    for (const QString &name : keyPictures(folder, key))
+        paths << QDir(folder).filePath(name);
     return paths;
 }
 
@@ -101,11 +96,32 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
     SaveOutcome outcome{slotPaths, std::nullopt};
     const QStringList listed = storedKeyFiles(folder, key);
 
+    // What the slots hold, as files and by name in any letter case: a slot that names
+    // ABC'0'x.jpg holds abc'0'x.jpg too, as both name one file where the names come from.
     QSet<QString> held;
+    QSet<QString> heldNames;
+    const auto hold = [&](const QString &path) {
+        held.insert(fileIdentity(path));
+        heldNames.insert(foldedName(path));
+    };
     for (const QString &path : slotPaths) {
         if (liesInFolder(path, folder))
-            held.insert(fileIdentity(path));
+            hold(path);
     }
+    // The names in the folder by their letter-case-free form: a new name is never given
+    // to a file beside another whose name differs from it only in case.
+    QMultiHash<QString, QString> present;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        present.insert(name.toCaseFolded(), name);
+    const auto taken = [&](const QString &target) {
+        const QString name = QFileInfo(target).fileName();
+        if (held.contains(fileIdentity(target)) || heldNames.contains(name.toCaseFolded()))
+            return true;
+        for (const QString &other : present.values(name.toCaseFolded()))
+            if (other != name)
+                return true;
+        return false;
+    };
 
     for (qsizetype i = 0; i < outcome.paths.size(); ++i) {
         const QString source = outcome.paths[i];
@@ -114,7 +130,7 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
         QString target;
         for (qint64 index = i;; ++index) {
             target = QDir(folder).filePath(storedPictureName(key, int(index), source));
-            if (!held.contains(fileIdentity(target)))
+            if (!taken(target))
                 break;
         }
         if (auto failure = copyInto(source, target)) {
@@ -122,12 +138,18 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
             return outcome;
         }
         outcome.paths[i] = target;
-        held.insert(fileIdentity(target));
+        hold(target);
+        present.insert(foldedName(target), QFileInfo(target).fileName());
     }
 
+    const qsizetype keyLength = ReplaceBadFileChars(key).size();
     for (const QString &file : listed) {
         // A file the strip never shows (neither picture nor workbook) is no slot's to lose.
-        if (held.contains(fileIdentity(file)) || slotKind(file) == SlotKind::Other)
+        if (held.contains(fileIdentity(file)) || heldNames.contains(foldedName(file)) || slotKind(file) == SlotKind::Other)
+            continue;
+        // Listed for this key, but perhaps a picture of a longer key: keeping a stray file
+        // is better than losing another record's picture.
+        if (readsAsLongerKeysPicture(QFileInfo(file).fileName(), keyLength))
             continue;
         QFile f(file);
         if (!f.remove() && f.exists()) {

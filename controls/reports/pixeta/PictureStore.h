@@ -8,11 +8,10 @@
 // storing a strip's slots there so that every file of the key is held by a slot.
 namespace lumaro::reports {
 
-// The full paths of the files stored under a key, in the order the folder lists them:
-// names of the form cleaned key, "'", digits, "'", rest, the key compared exactly (letter
-// case counts, as in the file system's names). A key's prefix never takes another key's
-// files: "A" takes neither "A'B'0'x.jpg" nor "A'1'B'0'x.jpg", whose rest holds an index
-// of its own and may be a picture of the key "A'1'B".
+// The full paths of the files listed for a key, in the order the folder lists them: every
+// name that begins with the cleaned key and "'", letter case ignored (keys that differ only
+// in case address the same files). A longer key that begins with the key and "'" has its
+// files listed too: "A" lists "A'B'0'x.jpg", and "k" lists "k'0'scan'2'.jpg".
 QStringList storedKeyFiles(const QString &folder, const QString &key);
 
 // Whether a file lies directly in the folder, compared as files (a trailing separator,
@@ -25,10 +24,12 @@ struct SaveOutcome {
 };
 
 // Stores the filled slots' files under the key: every file from outside the folder is
-// copied in under its stored name (a name another slot holds, or one written by this
-// call, takes the next free index), then every picture or workbook of the key that no
-// slot holds is deleted. A failed copy stops before anything is deleted; slots stored before keep
-// their new paths. Nothing the slots hold is ever deleted.
+// copied in under its stored name (a name that a slot holds, or that differs only in
+// letter case from one in the folder, takes the next free index), then every picture or
+// workbook listed for the key that no slot holds (by name, letter case ignored) is
+// deleted, except a file that can also be read as a picture of a longer key. A failed copy
+// stops before anything is deleted; slots stored before keep their new paths. Nothing the
+// slots hold is ever deleted.
 SaveOutcome storePictures(const QString &folder, const QString &key, const QStringList &slotPaths);
 
 }  // namespace lumaro::reports
