@@ -13,18 +13,30 @@ struct Token {
     qsizetype offset;
 };
 
-constexpr std::array comparisonWords = {u"LIKE", u"ILIKE", u"SIMILAR", u"BETWEEN", u"IN",   u"IS",  u"ANY",
-                                        u"ALL",  u"SOME",  u"WHERE",   u"ON",      u"HAVING", u"WHEN", u"AND",
-                                        u"OR",   u"NOT"};
+// Words that make what follows them an operand: comparisons, lists compared with, and
+// conditions.
+constexpr std::array wordsBeforeOperand = {u"LIKE", u"ILIKE", u"SIMILAR", u"TO",     u"BETWEEN", u"IN",
+                                           u"IS",   u"ANY",   u"ALL",     u"SOME",   u"WHERE",   u"ON",
+                                           u"HAVING", u"WHEN", u"AND",    u"OR",     u"NOT",     u"ESCAPE"};
+// Words that make what stands before them an operand. WHERE, ON and HAVING are not among
+// them: "from {1} where" names a table.
+constexpr std::array wordsAfterOperand = {u"LIKE", u"ILIKE", u"SIMILAR", u"BETWEEN", u"IN",
+                                          u"IS",   u"AND",   u"OR",      u"NOT",     u"ESCAPE"};
 
-bool isComparisonWord(const Token &t)
+template <std::size_t N>
+bool isOneOf(const Token &t, const std::array<const char16_t *, N> &words)
 {
     if (t.kind != TokenKind::Word)
         return false;
-    for (const char16_t *word : comparisonWords)
+    for (const char16_t *word : words)
         if (t.text.compare(QStringView(word), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+bool isComparisonWord(const Token &t)
+{
+    return isOneOf(t, wordsBeforeOperand);
 }
 
 bool isWordChar(QChar c)
@@ -71,10 +83,15 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
     }
 }
 
-// Whether a token next to an operand makes it one of a comparison or a computation.
-bool compares(const Token *t)
+// Whether the token before or after an operand makes it one of a comparison or a computation.
+bool comparesBefore(const Token *t)
 {
-    return t && (t->kind == TokenKind::Operator || isComparisonWord(*t));
+    return t && (t->kind == TokenKind::Operator || isOneOf(*t, wordsBeforeOperand));
+}
+
+bool comparesAfter(const Token *t)
+{
+    return t && (t->kind == TokenKind::Operator || isOneOf(*t, wordsAfterOperand));
 }
 
 }  // namespace
@@ -104,7 +121,7 @@ QSet<qsizetype> comparedPlaceholders(QStringView sql, const QList<SqlPiece> &pie
         // name before it), until one of them stands next to a comparison.
         qsizetype first = k, last = k;
         for (;;) {
-            if (compares(at(first - 1)) || compares(at(last + 1))) {
+            if (comparesBefore(at(first - 1)) || comparesAfter(at(last + 1))) {
                 compared.insert(tokens[k].offset);
                 break;
             }

@@ -131,6 +131,10 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select top {1} * from T", "5", "", "select top 5 * from T", {}},
         {"select * from T limit {1}", "5", "", "select * from T limit 5", {}},
         {"select * from {1}", "dbo.stations", "", "select * from dbo.stations", {}},
+        {"select * from {1} where id = {2} order by {2}", "stations", "2", "select * from stations where id = 2 order by 2",
+         {}},
+        {"select * from T join {1} on T.id = S.id having count(*) > 0", "S", "",
+         "select * from T join S on T.id = S.id having count(*) > 0", {}},
         {"select * from T order by {2}", "", "id desc, name ASC", "select * from T order by id desc, name ASC", {}},
         {"select * from T where id > 0 order by {1}", "region ASC", "", "select * from T where id > 0 order by region ASC",
          {}},
@@ -155,6 +159,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where coalesce({1}, 0) = id", "id", "", "select * from T where coalesce(?, 0) = id", {"id"}},
         {"select * from T where {1}", "true", "", "select * from T where ?", {"true"}},
         {"select * from T where id = /* c */ {1}", "id", "", "select * from T where id = /* c */ ?", {"id"}},
+        {"select * from T join S on T.id = {1}.id", "T", "", "select * from T join S on T.id = ?.id", {"T"}},
         // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
