@@ -23,35 +23,54 @@ SQLHANDLE odbcHandle(const QVariant &handle)
     return *static_cast<const SQLHANDLE *>(handle.constData());
 }
 
-// The path of the loaded library whose file name is the given one.
-QString loadedLibrary(const QString &fileName)
+QStringList loadedLibraries()
 {
-    struct Search {
-        QString name;
-        QString path;
-    } search{fileName, {}};
+    QStringList paths;
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *data) {
-            auto *s = static_cast<Search *>(data);
-            const QString path = QString::fromLocal8Bit(info->dlpi_name);
-            if (!path.isEmpty() && QFileInfo(path).fileName() == s->name) {
-                s->path = path;
-                return 1;
-            }
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<QStringList *>(data)->append(QString::fromLocal8Bit(info->dlpi_name));
             return 0;
         },
-        &search);
-    return search.path;
+        &paths);
+    return paths;
 }
 
 // Whether the library itself (not one it depends on, such as the driver manager) exports
 // the function.
-bool exports(void *library, const QString &path, const char *function)
+bool exports(const QString &path, const char *function)
 {
+    void *library = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return false;
     void *symbol = dlsym(library, function);
     Dl_info where{};
-    return symbol && dladdr(symbol, &where) && where.dli_fname &&
-           QFileInfo(QString::fromLocal8Bit(where.dli_fname)).canonicalFilePath() == QFileInfo(path).canonicalFilePath();
+    const bool own = symbol && dladdr(symbol, &where) && where.dli_fname &&
+                     QFileInfo(QString::fromLocal8Bit(where.dli_fname)).canonicalFilePath() ==
+                         QFileInfo(path).canonicalFilePath();
+    dlclose(library);
+    return own;
+}
+
+// The loaded ODBC driver library of the connection: among the loaded libraries that are
+// ODBC drivers (they export SQLDriverConnect themselves; the driver manager, which we call,
+// is none), the one of the name the driver gives, or the only one.
+QString driverLibrary(const QString &reportedName)
+{
+    Dl_info manager{};
+    dladdr(reinterpret_cast<void *>(&SQLDriverConnect), &manager);
+    const QString managerPath =
+        manager.dli_fname ? QFileInfo(QString::fromLocal8Bit(manager.dli_fname)).canonicalFilePath() : QString();
+    QStringList drivers;
+    for (const QString &path : loadedLibraries()) {
+        if (QFileInfo(path).canonicalFilePath() != managerPath && exports(path, "SQLDriverConnect"))
+            drivers << path;
+    }
+    for (const QString &path : drivers) {
+        if (QFileInfo(path).fileName() == reportedName || QFileInfo(QFileInfo(path).canonicalFilePath()).fileName() == reportedName)
+            return path;
+    }
+    return drivers.size() == 1 ? drivers.first() : QString();
 }
 
 }  // namespace
@@ -68,17 +87,12 @@ std::optional<QString> driverWithoutUnicode(const QSqlDatabase &db)
     if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DRIVER_NAME, name, sizeof name, &length)))
         return QStringLiteral("(unnamed driver)");
     const QString fileName = QString::fromLocal8Bit(reinterpret_cast<const char *>(name));
-    const QString path = loadedLibrary(fileName);
+    const QString path = driverLibrary(fileName);
     // A driver that cannot be found among the loaded libraries cannot be shown to take
     // Unicode: it counts as one that does not.
     if (path.isEmpty())
         return fileName;
-    void *library = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return fileName;
-    const bool unicode = exports(library, path, "SQLPrepareW") && exports(library, path, "SQLExecDirectW");
-    dlclose(library);
-    if (unicode)
+    if (exports(path, "SQLPrepareW") && exports(path, "SQLExecDirectW"))
         return std::nullopt;
     return fileName;
 }
