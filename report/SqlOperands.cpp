@@ -39,11 +39,6 @@ bool isComparisonWord(const Token &t)
     return isOneOf(t, wordsBeforeOperand);
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
-}
-
 bool isOperatorChar(QChar c)
 {
     return QStringView(u"+-*/<>=~!@#%^&|?").contains(c);
@@ -65,9 +60,9 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
         if (three == u"{1}" || three == u"{2}") {
             kind = TokenKind::Placeholder;
             j = i + 3;
-        } else if (isWordChar(c)) {
+        } else if (isSqlWordChar(c)) {
             kind = TokenKind::Word;
-            while (j < end && isWordChar(sql.at(j)))
+            while (j < end && isSqlWordChar(sql.at(j)))
                 ++j;
         } else if (isOperatorChar(c)) {
             kind = TokenKind::Operator;

@@ -10,16 +10,11 @@
 namespace lumaro::report {
 namespace {
 
-// A character that continues a name or keyword: a prefix letter before a quote and a "$"
-// inside a name belong to the word, not to a literal.
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
-}
-
+// A prefix letter before a quote and a "$" inside a name belong to the word before them,
+// not to a literal.
 bool wordBefore(QStringView sql, qsizetype i)
 {
-    return i > 0 && isWordChar(sql.at(i - 1));
+    return i > 0 && isSqlWordChar(sql.at(i - 1));
 }
 
 // The end (one past) of a quoted piece whose closing character is written twice inside it;
@@ -369,6 +364,11 @@ QString escapedWithBackslashes(const QString &v)
 }
 
 }  // namespace
+
+bool isSqlWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
+}
 
 QList<SqlPiece> lexSql(QStringView sql, BackslashReading backslashes)
 {

@@ -48,6 +48,10 @@ struct SqlPiece {
 // rule then applies, and a piece after which the readings part says so.
 QList<SqlPiece> lexSql(QStringView sql, BackslashReading backslashes = BackslashReading::Unknown);
 
+// A character that continues a name or keyword as the servers read it: letters, digits,
+// "_", "$" and every character above 0x7F.
+bool isSqlWordChar(QChar c);
+
 // Whether a value may go into a statement as SQL text: a list of plain items separated by
 // commas, each a number, a single-quoted string without a backslash, or a name (letters of
 // any script, digits, "_" and dots), a name optionally followed by ASC or DESC. Such a
