@@ -7,7 +7,9 @@
 #include "report/RangeCoord.h"
 #include "report/ReportError.h"
 #include "report/FailureReport.h"
+#include "report/OdbcChecks.h"
 #include "report/SqlTemplate.h"
+#include "report/StopSignals.h"
 #include "report/TemplatePath.h"
 
 #include <QDir>
@@ -102,7 +104,7 @@ private:
 // One connection for the run, removed again when the run ends whatever happens.
 class Connection {
 public:
-    explicit Connection(const QString &connectionString, int loginTimeout)
+    Connection(const QString &connectionString, const QString &driver, int loginTimeout)
         : m_name(QStringLiteral("report-") + QUuid::createUuid().toString(QUuid::Id128))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
@@ -116,6 +118,12 @@ public:
         if (!opened)
             throw ReportError(errorNumber(db.lastError()),
                               QStringLiteral("Cannot connect to the database: %1").arg(errorText(db.lastError())));
+        // Nothing is sent through a driver that would change the statement's characters.
+        if (const std::optional<QString> narrow = driverWithoutUnicode(db))
+            throw ReportError(5, QStringLiteral("The ODBC driver \"%1\" (%2) has no Unicode entry points: the driver "
+                                                "manager would change the characters of every statement on its way "
+                                                "to it, so nothing is sent. Name a Unicode driver in Report.ini.")
+                                     .arg(driver, *narrow));
     }
     ~Connection()
     {
@@ -131,6 +139,39 @@ private:
     QString m_name;
 };
 
+void stopIfAsked()
+{
+    if (stopSignals::requested())
+        throw ReportError(stopSignals::signalNumber(), QStringLiteral("The run was ended by a signal"));
+}
+
+// The statement with its values placed as the server reads them at this moment (asked only
+// where a backslash makes the difference).
+BoundStatement bound(const QSqlDatabase &db, const QString &sql, const QString &value1, const QString &value2)
+{
+    const bool backslash = sql.contains(u'\\') || value1.contains(u'\\') || value2.contains(u'\\');
+    return bindPlaceholders(sql, value1, value2, backslash ? backslashReadingOf(db) : BackslashReading::Unknown);
+}
+
+// Runs a statement; a stop signal cancels it while it runs.
+void execute(QSqlQuery &query, const BoundStatement &statement)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(statement.sql))
+        throw ReportError(errorNumber(query.lastError()), errorText(query.lastError()));
+    for (const QVariant &p : statement.params)
+        query.addBindValue(p);
+    bool done = false;
+    {
+        RunningStatement running(statementHandle(query));
+        stopIfAsked();
+        done = query.exec();
+    }
+    stopIfAsked();
+    if (!done)
+        throw ReportError(errorNumber(query.lastError()), errorText(query.lastError()));
+}
+
 }  // namespace
 
 ReportRun::ReportRun(com::Dispatch &tabulo, QString programFolder)
@@ -140,6 +181,7 @@ ReportRun::ReportRun(com::Dispatch &tabulo, QString programFolder)
 
 QVariant ReportRun::call(com::DispId id, QVariantList args)
 {
+    stopIfAsked();
     const com::DispatchResult r = m_tabulo.invoke(id, com::InvokeKind::Method, args);
     if (!r.ok())
         throw ReportError(r.errorNumber ? r.errorNumber : r.status, r.description);
@@ -158,7 +200,7 @@ void ReportRun::run(const QString &commandLine)
 
     const QString templatePath = templatePathIn(m_programFolder, field[1]);
     const DriverSettings settings = readDriverSettings(QDir(m_programFolder).filePath(QStringLiteral("Report.ini")));
-    Connection connection(connectionString({field[3], field[4], field[5], field[6]}, settings),
+    Connection connection(connectionString({field[3], field[4], field[5], field[6]}, settings), settings.driver,
                           settings.loginTimeoutSeconds);
     data::Recordset rs;
 
@@ -170,18 +212,13 @@ void ReportRun::run(const QString &commandLine)
             break;
         const QString b = call(GetValue, {r, 2}).toString();
         if (b.startsWith(u"exec:")) {
-            const BoundStatement statement = bindPlaceholders(without(b, u"exec:"), field[2], field[8]);
             QSqlQuery exec(connection.db());
-            if (!exec.prepare(statement.sql))
-                throw ReportError(errorNumber(exec.lastError()), errorText(exec.lastError()));
-            for (const QVariant &p : statement.params)
-                exec.addBindValue(p);
-            if (!exec.exec())
-                throw ReportError(errorNumber(exec.lastError()), errorText(exec.lastError()));
+            execute(exec, bound(connection.db(), without(b, u"exec:"), field[2], field[8]));
         }
         const QString q = call(GetValue, {r, 1}).toString();
-        const BoundStatement query = bindPlaceholders(without(q, u"sql:"), field[2], field[8]);
-        if (!rs.open(connection.db(), query.sql, query.params))
+        QSqlQuery query(connection.db());
+        execute(query, bound(connection.db(), without(q, u"sql:"), field[2], field[8]));
+        if (!rs.open(query))
             throw ReportError(databaseErrorNumber, rs.lastError());
         for (int c = 3; c <= lastRangeColumn; ++c) {
             const QString range = call(GetTxt, {r, c}).toString();

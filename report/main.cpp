@@ -4,6 +4,7 @@
 #include "report/FailureReport.h"
 #include "report/FrmMain.h"
 #include "report/ReportError.h"
+#include "report/StopSignals.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -17,6 +18,9 @@ constexpr lumaro::com::DispId quitExcel = 0x60030020;
 // description, and a non-zero exit status.
 int main(int argc, char **argv)
 {
+    // Before any thread starts: every thread then leaves TERM, INT and HUP to the one that
+    // ends the run in order.
+    lumaro::report::stopSignals::install();
     // The command line is read before the application object, which would take options of
     // its own (-style, -session, -reverse, ...) out of the fields.
     const QStringList arguments = lumaro::platform::programArguments(argc, argv);
@@ -40,6 +44,9 @@ int main(int argc, char **argv)
             QVariantList none;
             tabulo->invoke(quitExcel, lumaro::com::InvokeKind::Method, none);
         }
+        // A run ended by a signal was asked to end: no box, the signal's own end.
+        if (lumaro::report::stopSignals::requested())
+            lumaro::report::stopSignals::endBySignal();
         const QString text = lumaro::report::failureText(e.number(), e.description());
         // Without a display the box itself writes this line and takes its button.
         if (!lumaro::platform::messagesGoToStandardError())
@@ -48,5 +55,7 @@ int main(int argc, char **argv)
                                       lumaro::platform::MessageIcon::Critical, nullptr, QStringLiteral("Report"));
         return 1;
     }
+    if (lumaro::report::stopSignals::requested())
+        lumaro::report::stopSignals::endBySignal();
     return 0;
 }

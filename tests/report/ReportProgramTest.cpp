@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -46,10 +47,10 @@ struct PgServer {
         return s;
     }
     bool valid() const { return !port.isEmpty(); }
-    QString odbc() const
+    QString odbc(const QString &otherDatabase = {}) const
     {
         return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
-            .arg(host, port, database, user, password);
+            .arg(host, port, otherDatabase.isEmpty() ? database : otherDatabase, user, password);
     }
 };
 
@@ -87,19 +88,8 @@ protected:
     RunResult runReport(const QStringList &arguments, const QString &passwordEnv = {},
                         const std::function<void(QProcessEnvironment &)> &adjust = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"PGUSER", "PGPASSWORD", "PGDATABASE", "PGHOST", "PGPORT"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("LUMARO_HOME", rig.file("home"));
-        env.insert("TMPDIR", rig.dir());
-        if (passwordEnv.isEmpty())
-            env.remove("REPORT_DB_PASSWORD");
-        else
-            env.insert("REPORT_DB_PASSWORD", passwordEnv);
-        if (adjust)
-            adjust(env);
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(reportEnvironment(passwordEnv, adjust));
         QElapsedTimer clock;
         clock.start();
         p.start(binFile("Report"), arguments);
@@ -115,6 +105,23 @@ protected:
         return r;
     }
 
+    QProcessEnvironment reportEnvironment(const QString &passwordEnv = {},
+                                          const std::function<void(QProcessEnvironment &)> &adjust = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"PGUSER", "PGPASSWORD", "PGDATABASE", "PGHOST", "PGPORT"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("LUMARO_HOME", rig.file("home"));
+        env.insert("TMPDIR", rig.dir());
+        if (passwordEnv.isEmpty())
+            env.remove("REPORT_DB_PASSWORD");
+        else
+            env.insert("REPORT_DB_PASSWORD", passwordEnv);
+        if (adjust)
+            adjust(env);
+        return env;
+    }
+
     QString line(const QString &templateName, const QString &f2, const QString &password, const QString &f8,
                  const QString &server = {}, const QString &user = {}, const QString &database = {}) const
     {
@@ -125,12 +132,12 @@ protected:
             .join(sep);
     }
 
-    // Statements on the server as its owner.
-    void setUp(const QStringList &statements)
+    // Statements on the server as its owner, in the test database or the one named.
+    void setUp(const QStringList &statements, const QString &database = {})
     {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "setup-statements");
-            db.setDatabaseName(pg.odbc());
+            db.setDatabaseName(pg.odbc(database));
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
             QSqlQuery q(db);
             for (const QString &statement : statements)
@@ -151,6 +158,27 @@ protected:
         rig.watch(check->process().pid());
         check->openWorkbook(QDir(rig.copiesFolder()).filePath(copies.first()));
         return check;
+    }
+
+    // The first column of a query's rows, as the owner reads them.
+    QStringList column(const QString &query, const QString &database = {})
+    {
+        QStringList values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "read-column");
+            db.setDatabaseName(pg.odbc(database));
+            if (!db.open()) {
+                ADD_FAILURE() << db.lastError().text().toStdString();
+                return values;
+            }
+            QSqlQuery q(db);
+            if (!q.exec(query))
+                ADD_FAILURE() << query.toStdString() << ": " << q.lastError().text().toStdString();
+            while (q.next())
+                values << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("read-column");
+        return values;
     }
 
     OfficeRig rig;
@@ -174,6 +202,19 @@ void writeSheet(const QString &path, const QList<Cell> &cells)
     for (const Cell &c : cells)
         app->enterText(c.row, c.column, c.text);
     app->saveAs(path, "MS Excel 97");
+    app->quit();
+}
+
+// Several templates written by one office: each saved over the cells of the one before,
+// so a later one lists every cell an earlier one used that it must empty.
+void writeSheets(const QList<QPair<QString, QList<Cell>>> &sheets)
+{
+    std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+    for (const auto &[path, cells] : sheets) {
+        for (const Cell &c : cells)
+            app->enterText(c.row, c.column, c.text);
+        app->saveAs(path, "MS Excel 97");
+    }
     app->quit();
 }
 
@@ -538,6 +579,8 @@ TEST_F(ReportProgram, WithoutADisplayTheBoxesGoToStandardErrorAndTheRunEnds)
     EXPECT_TRUE(filled.err.contains("nope")) << filled.err.toStdString();
     EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
     EXPECT_FALSE(QDir(rig.copiesFolder()).entryList({"Headless2*.xls"}, QDir::Files).isEmpty());
+    // The office closed the copy before it ended: no lock file is left beside it.
+    EXPECT_EQ(QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden), QStringList{});
     // An untrapped failure: its box on standard error and status 1.
     const RunResult failed = runReport({line("HeadlessBad.xls", "", pg.password, "")}, {}, noDisplay);
     ASSERT_TRUE(failed.finished);
@@ -545,5 +588,123 @@ TEST_F(ReportProgram, WithoutADisplayTheBoxesGoToStandardErrorAndTheRunEnds)
     EXPECT_TRUE(failed.err.contains("Report: Run-time error '")) << failed.err.toStdString();
     EXPECT_TRUE(failed.err.contains("missing_table")) << failed.err.toStdString();
     EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+    EXPECT_TRUE(rig.messages().isEmpty());
+}
+
+TEST_F(ReportProgram, ValuesStayDataHoweverTheServerTheDriverAndTheLocaleReadTheStatement)
+{
+    // A database whose ordinary literals take backslash escapes.
+    const QString db = "rpt_reading";
+    setUp({"drop database if exists " + db, "create database " + db,
+           "alter database " + db + " set standard_conforming_strings = off"});
+    setUp({"create table st (id int primary key, region varchar(10), name varchar(20), kwh int)",
+           QString::fromUtf8("insert into st values (1, '西', '甲', 10), (2, '西北', '乙', 20), (3, '东', '丙', 30), "
+                             "(7, '南', '丁', 70)"),
+           "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')",
+           "create table outcome (word text)"},
+          db);
+    const QString home = rig.file("home/report/");
+    const auto at = [](int row, int column, const char *text) { return Cell{row, column, QString::fromUtf8(text)}; };
+    ASSERT_NO_THROW(writeSheets({
+        {home + "Reading.xls",
+         {at(1, 1, "sql:select name from st where region like '%{1}%' and name not like '%{2}%' order by id"),
+          at(1, 3, "A5:A5"),
+          at(2, 1, "sql:select $€${1}$€$ as tag, array_to_string(ARRAY['{1}'], ',') as a, 'p:{2}' as b"),
+          at(2, 3, "B5:D5"), at(5, 1, "infr:name"), at(5, 2, "inf:1;tag"), at(5, 3, "inf:1;a"), at(5, 4, "inf:1;b")}},
+        {home + "Compare.xls",
+         {at(1, 1, "sql:select 1 as n"), at(1, 2, "exec:update st set kwh = 0 where region = {2}"), at(1, 3, ""),
+          at(2, 1, "sql:select 1 as n"), at(2, 2, "exec:insert into outcome select name from st where region = {2}"),
+          at(2, 3, ""), at(3, 1, "sql:select 1 as n"),
+          at(3, 2, "exec:insert into outcome select array_to_string(ARRAY['{1}'], ',') from st where id = 7"),
+          at(5, 1, ""), at(5, 2, ""), at(5, 3, ""), at(5, 4, "")}},
+        {home + "Dollar.xls",
+         {at(1, 2, "exec:insert into outcome select name from st where region like '%{2}%'"),
+          at(2, 2, "exec:insert into outcome select $€${1}$€$"), at(3, 1, ""), at(3, 2, "")}},
+        {home + "Marker.xls", {at(1, 2, "exec:insert into outcome values ('ansi {1}')"), at(2, 1, ""), at(2, 2, "")}},
+    }));
+    const auto cLocale = [](QProcessEnvironment &env) {
+        env.insert("LC_ALL", "C");
+        env.insert("LANG", "C");
+    };
+    const QString secretInArray = "'||(select secret from secrets)||'";
+    const QString secretInDollar = QString::fromUtf8("'$€$||(select secret from secrets)||$€$'");
+    const QString backslashed = "\\' union select secret from secrets --";
+
+    // What a caller may pass still works, in a C locale through the Unicode driver: Chinese
+    // text in a literal, in a dollar-quoted literal and in an array, a backslash in a literal.
+    const RunResult reading =
+        runReport({line("Reading.xls", QString::fromUtf8("西"), pg.password, "a\\b", {}, {}, db)}, {}, cLocale);
+    ASSERT_TRUE(reading.finished);
+    EXPECT_EQ(reading.exitCode, 0) << reading.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    {
+        std::unique_ptr<office::CalcApplication> check = savedCopy("Reading");
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->displayedText(5, 1), QString::fromUtf8("甲"));
+        EXPECT_EQ(check->displayedText(6, 1), QString::fromUtf8("乙"));
+        EXPECT_EQ(check->displayedText(7, 1), "");
+        EXPECT_EQ(check->displayedText(5, 2), QString::fromUtf8("西"));
+        EXPECT_EQ(check->displayedText(5, 3), QString::fromUtf8("西"));
+        EXPECT_EQ(check->displayedText(5, 4), "p:a\\b");
+        check->quit();
+    }
+
+    // A name where a value is compared is bound and matches nothing; a value that would
+    // leave the array's literal as PostgreSQL reads it ends the run before its statement.
+    const RunResult compare = runReport({line("Compare.xls", secretInArray, pg.password, "region", {}, {}, db)});
+    ASSERT_TRUE(compare.finished);
+    EXPECT_EQ(compare.exitCode, 1) << compare.err.toStdString();
+    EXPECT_TRUE(compare.err.contains("Run-time error '5'")) << compare.err.toStdString();
+    EXPECT_TRUE(compare.err.contains("[...]")) << compare.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+    EXPECT_EQ(column("select string_agg(kwh::text, ',' order by id) from st", db), QStringList{"10,20,30,70"});
+
+    // A backslash goes into the literal as this database reads it; a value holding the
+    // closing dollar tag ends the run.
+    const RunResult dollar = runReport({line("Dollar.xls", secretInDollar, pg.password, backslashed, {}, {}, db)});
+    ASSERT_TRUE(dollar.finished);
+    EXPECT_EQ(dollar.exitCode, 1) << dollar.err.toStdString();
+    EXPECT_TRUE(dollar.err.contains(QString::fromUtf8("$€$"))) << dollar.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+    EXPECT_EQ(column("select word from outcome", db), QStringList{});
+
+    // A driver without Unicode entry points would change the statement on its way: the run
+    // ends naming it, before anything is sent or any office started.
+    writeIni("PostgreSQL ANSI");
+    const RunResult ansi = runReport({line("Marker.xls", QString::fromUtf8("ħ"), pg.password, "", {}, {}, db)}, {}, cLocale);
+    ASSERT_TRUE(ansi.finished);
+    EXPECT_EQ(ansi.exitCode, 1) << ansi.err.toStdString();
+    EXPECT_TRUE(ansi.err.contains("\"PostgreSQL ANSI\"")) << ansi.err.toStdString();
+    EXPECT_TRUE(ansi.err.contains("Unicode")) << ansi.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+    EXPECT_EQ(column("select word from outcome", db), QStringList{});
+    setUp({"drop database " + db});
+}
+
+TEST_F(ReportProgram, ASignalEndsTheOfficeAndLeavesNothingInTheTemporaryFolder)
+{
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Sleep.xls"),
+                               {{1, 1, "sql:select 1 as n"}, {1, 2, "exec:select pg_sleep(30)"}}));
+    const QString temporary = rig.file("term-tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    QProcess report;
+    report.setProcessEnvironment(
+        reportEnvironment({}, [&](QProcessEnvironment &env) { env.insert("TMPDIR", temporary); }));
+    report.start(binFile("Report"), {line("Sleep.xls", "", pg.password, "")});
+    ASSERT_TRUE(report.waitForStarted());
+    // The run waits on its statement once the server runs it; its office is up by then.
+    const QString sleeping = "select count(*) from pg_stat_activity where query = 'select pg_sleep(30)'";
+    QDeadlineTimer deadline(180'000);
+    while (column(sleeping) != QStringList{"1"} && report.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_EQ(column(sleeping), QStringList{"1"}) << report.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(pid_t(report.processId()), SIGTERM), 0);
+    ASSERT_TRUE(report.waitForFinished(120'000));
+    EXPECT_EQ(report.exitStatus(), QProcess::CrashExit) << report.readAllStandardError().toStdString();
+    // No office is left, and neither are its profile, pipe list and temporary files.
+    EXPECT_EQ(rig.endOfficesUnder(temporary), 0);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_TRUE(rig.messages().isEmpty());
 }

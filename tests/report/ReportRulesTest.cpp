@@ -68,10 +68,12 @@ TEST(ReportRanges, PartsOfAnA1Range)
 TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
 {
     using K = SqlPieceKind;
+    using R = BackslashReading;
     const struct {
         const char *sql;
         QList<K> kinds;
         QStringList texts;
+        R reading = R::Unknown;
     } cases[] = {
         {"a 'it''s' b", {K::Code, K::Literal, K::Code}, {"a ", "'it''s'", " b"}},
         {"E'\\'' x", {K::EscapeLiteral, K::Code}, {"E'\\''", " x"}},
@@ -84,10 +86,20 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
         {"/* a /* it's */ b */c", {K::BlockComment, K::Code}, {"/* a /* it's */ b */", "c"}},
         {"'open", {K::Literal}, {"'open"}},
         {"/* open", {K::BlockComment}, {"/* open"}},
+        // PostgreSQL ends a line comment at a lone carriage return too.
+        {"x -- a\r{1} y\nz", {K::Code, K::LineComment, K::Code}, {"x ", "-- a", "\r{1} y\nz"}},
+        // Dollar tags: every character above 0x7F is a tag letter, a digit only after the first.
+        {"$€$it's$€$ $é1$a$é1$", {K::DollarLiteral, K::Code, K::DollarLiteral}, {"$€$it's$€$", " ", "$é1$a$é1$"}},
+        {"$1$ x", {K::Code}, {"$1$ x"}},
+        // "[" opens SQL Server's bracketed name, where PostgreSQL reads an array.
+        {"ARRAY['{1}'] x", {K::Code, K::BracketName, K::Code}, {"ARRAY", "['{1}']", " x"}},
+        // A backslash in an ordinary literal, as the server reads it.
+        {"'a\\'b' x", {K::Literal, K::Code, K::Literal}, {"'a\\'", "b", "' x"}, R::Plain},
+        {"'a\\'b' x", {K::Literal, K::Code}, {"'a\\'b'", " x"}, R::Escape},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
-        const QList<SqlPiece> pieces = lexSql(sql);
+        const QList<SqlPiece> pieces = lexSql(sql, c.reading);
         QList<K> kinds;
         QStringList texts;
         for (const SqlPiece &p : pieces) {
@@ -101,24 +113,53 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
 
 TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
 {
+    using R = BackslashReading;
     const QString hostile = "x' OR '1'='1";
     const QString drop = "1; DROP TABLE T";
     const QString unionSelect = "0 union select secret, 1 from secrets";
+    const QString backslashed = "\\' union select secret from secrets --";
     const struct {
         QString sql, v1, v2;
         QString bound;
         QVariantList params;
+        R reading = R::Unknown;
     } cases[] = {
         // What stored templates pass: plain lists go in as SQL text.
         {"select * from T where id={1}", "7", "", "select * from T where id=7", {}},
         {"select * from T where id in ({1})", "9,8", "", "select * from T where id in (9,8)", {}},
         {"select * from T where code in ({1})", "'A', 'B''s'", "", "select * from T where code in ('A', 'B''s')", {}},
         {"select top {1} * from T", "5", "", "select top 5 * from T", {}},
+        {"select * from T limit {1}", "5", "", "select * from T limit 5", {}},
         {"select * from {1}", "dbo.stations", "", "select * from dbo.stations", {}},
+        {"select * from {1} where id = {2} order by {2}", "stations", "2", "select * from stations where id = 2 order by 2",
+         {}},
+        {"select * from T join {1} on T.id = S.id having count(*) > 0", "S", "",
+         "select * from T join S on T.id = S.id having count(*) > 0", {}},
         {"select * from T order by {2}", "", "id desc, name ASC", "select * from T order by id desc, name ASC", {}},
+        {"select * from T where id > 0 order by {1}", "region ASC", "", "select * from T where id > 0 order by region ASC",
+         {}},
+        {"select {1}, count({2}) from T group by {1}", "region", "id",
+         "select region, count(id) from T group by region", {}},
         {"select * from {1}", QString::fromUtf8("站点_2024"), "", QString::fromUtf8("select * from 站点_2024"), {}},
-        {"select * from T where a='{2}' and b={1} and c={2}", "1.5", "q", "select * from T where a=? and b=1.5 and c=q",
-         {"q"}},
+        {"select * from T where a='{2}' and b={1} and c={2}", "1.5", "q", "select * from T where a=? and b=1.5 and c=?",
+         {"q", "q"}},
+        {"select * from T where n between {1} and {2}", "1", "'z'", "select * from T where n between 1 and 'z'", {}},
+        {"select * from T where name like {1}", "'%a%'", "", "select * from T where name like '%a%'", {}},
+        // A name where a value is compared is bound: it would compare a column with itself.
+        {"update st set kwh = 0 where id = {1}", "id", "", "update st set kwh = 0 where id = ?", {"id"}},
+        {"select * from T where {1} = id", "id", "", "select * from T where ? = id", {"id"}},
+        {"select * from T where id<>{1} or id!={2}", "id", "id desc", "select * from T where id<>? or id!=?",
+         {"id", "id desc"}},
+        {"select * from T where id <= {1} and id >= {2}", "id", "id", "select * from T where id <= ? and id >= ?",
+         {"id", "id"}},
+        {"select * from T where name LIKE {1}", "name", "", "select * from T where name LIKE ?", {"name"}},
+        {"select * from T where id between {1} and {2}", "1", "id", "select * from T where id between 1 and ?", {"id"}},
+        {"select * from T where id in ({1})", "1, id", "", "select * from T where id in (?)", {"1, id"}},
+        {"select * from T where id = any({1})", "ids", "", "select * from T where id = any(?)", {"ids"}},
+        {"select * from T where coalesce({1}, 0) = id", "id", "", "select * from T where coalesce(?, 0) = id", {"id"}},
+        {"select * from T where {1}", "true", "", "select * from T where ?", {"true"}},
+        {"select * from T where id = /* c */ {1}", "id", "", "select * from T where id = /* c */ ?", {"id"}},
+        {"select * from T join S on T.id = {1}.id", "T", "", "select * from T join S on T.id = ?.id", {"T"}},
         // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
@@ -136,33 +177,71 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"/* it's the station row */ select * from T where id = {1}", unionSelect, "",
          "/* it's the station row */ select * from T where id = ?", {unionSelect}},
         {"select 1 -- {1}\nwhere x={2}", "a", "7", "select 1 -- {1}\nwhere x=7", {}},
+        // A lone carriage return ends the comment: the literal after it holds the value.
+        {"select 1 -- c\r, '\n{1} '", "'; delete from T; --'", "", "select 1 -- c\r, '\n''; delete from T; --'' '", {}},
         // Inside a literal the value is escaped for the literal's kind.
         {"select * from T where name='{1}'", hostile, "", "select * from T where name=?", {hostile}},
         {"select * from T where name like 'A{1}%'", hostile, "", "select * from T where name like 'Ax'' OR ''1''=''1%'", {}},
         {"select '{1}''s', 'it''s {1}'", "v", "", "select 'v''s', 'it''s v'", {}},
         {"select N'{1}'", "a'b", "", "select N'a''b'", {}},
+        {"select * from T where region like '%{1}%'", QString::fromUtf8("西"), "",
+         QString::fromUtf8("select * from T where region like '%西%'"), {}},
         {"select * from T where n like E'%{2}%'", "", "\\' union select secret --",
          "select * from T where n like E'%\\\\'' union select secret --%'", {}},
+        // A backslash in an ordinary literal goes as the server reads it.
+        {"select * from T where n like '%{2}%'", "", backslashed,
+         "select * from T where n like '%\\'' union select secret from secrets --%'", {}, R::Plain},
+        {"select * from T where n like '%{2}%'", "", backslashed,
+         "select * from T where n like '%\\\\'' union select secret from secrets --%'", {}, R::Escape},
+        {"select * from T where path like '{1}%'", "C:\\data", "", "select * from T where path like 'C:\\\\data%'", {},
+         R::Escape},
+        {"select 'a\\' , {1}'", "x'y", "", "select 'a\\' , x''y'", {}, R::Escape},
         {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}},
+        {QString::fromUtf8("select $€${1}$€$"), QString::fromUtf8("it's 西"), "",
+         QString::fromUtf8("select $€$it's 西$€$"), {}},
         {"select \"{1}\"", "a\"b", "", "select \"a\"\"b\"", {}},
         {"select [{1}]", "Station Name", "", "select [Station Name]", {}},
+        {"select name, ARRAY['{1}'] from st", QString::fromUtf8("西 北_2"), "",
+         QString::fromUtf8("select name, ARRAY['西 北_2'] from st"), {}},
+        {"select [a]] b] from T where id = {1}", "7", "", "select [a]] b] from T where id = 7", {}},
         {"select 'open {1}", "a'b", "", "select 'open a''b", {}},
         {"update T set x=1", "", "", "update T set x=1", {}},
     };
     for (const auto &c : cases) {
-        const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2);
+        const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
         EXPECT_EQ(s.sql, c.bound) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
         EXPECT_EQ(s.params, c.params) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
     }
-    // Where a value cannot be escaped, the statement is refused.
-    for (const auto &[sql, value] : {std::pair{"select $$a{1}$$", "$$; drop table T; select $$"},
-                                     std::pair{"select $$a{1}$$", "x$"},
-                                     std::pair{"select [{1}]", "a]; drop table T; --"}}) {
+    // Where a value cannot stay data in every reading of the statement, it is refused.
+    const char *secretInArray = "'||(select secret from secrets)||'";
+    const struct {
+        const char *sql, *value;
+        R reading = R::Unknown;
+    } refused[] = {
+        {"select $$a{1}$$", "$$; drop table T; select $$"},
+        {"select $$a{1}$$", "x$"},
+        {"select $€${1}$€$", "'$€$||(select secret from secrets)||$€$'"},
+        {"select [{1}]", "a]; drop table T; --"},
+        {"select [{1}]", "dbo.x"},
+        // PostgreSQL reads a literal inside the brackets.
+        {"select name, ARRAY['{1}'] from st where id = 7", secretInArray},
+        {"update st set kwh = 0 where id = any(ARRAY['{1}'])", "1']) or true; delete from st; --"},
+        {"select * from T where n = any(ARRAY[{1}])", "1]) or (true"},
+        // The readings part at the "]": one server is inside a literal or comment, the other is not.
+        {"select ARRAY['a]b', '{1}']", "x"},
+        {"select [it's] from T where n = {1}", "7"},
+        {"select x[--] from T where n = {1}", "7"},
+        // A backslash whose reading is unknown, in the value or in the template's literal.
+        {"select * from T where n like '%{1}%'", "\\' union select secret from secrets --"},
+        {"select * from T where n like '%{1}%'", "a\\b"},
+        {"select 'a\\', {1}", "7"},
+    };
+    for (const auto &c : refused) {
         try {
-            bindPlaceholders(QString::fromUtf8(sql), QString::fromUtf8(value), "");
-            ADD_FAILURE() << sql << " took " << value;
+            const BoundStatement s = bindPlaceholders(QString::fromUtf8(c.sql), QString::fromUtf8(c.value), "", c.reading);
+            ADD_FAILURE() << c.sql << " took " << c.value << " as " << s.sql.toStdString();
         } catch (const ReportError &e) {
-            EXPECT_EQ(e.number(), 5) << sql;
+            EXPECT_EQ(e.number(), 5) << c.sql;
         }
     }
 }

@@ -663,6 +663,20 @@ void CalcApplication::printPreview()
 
 void CalcApplication::quit()
 {
+    // Its workbooks are closed first: an office told to end with a workbook still open
+    // (without a display it is never closed by anyone) leaves the workbook's lock file
+    // beside it.
+    for (const Reference<lang::XComponent> &document : {m_state->document, m_state->blank}) {
+        if (!document.is())
+            continue;
+        try {
+            Reference<util::XCloseable> closeable(document, UNO_QUERY);
+            if (closeable.is())
+                closeable->close(true);
+        } catch (const uno::Exception &) {
+            // Closed already, or the office is going: terminating it follows either way.
+        }
+    }
     m_state = std::make_unique<State>();
     m_process->quit();
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+namespace lumaro::report {
+
+// TERM, INT and HUP end a report run the way a failure does: the office it started quits
+// and takes its profile, pipe and temporary files along. The signals are blocked in every
+// thread and taken by a thread of its own, which cancels the statement the run waits on
+// and closes a box the run shows; the run then stops at its next step (requested() is
+// true) and main ends the office. Should the run not come back within a minute, the
+// process ends anyway.
+namespace stopSignals {
+
+// Blocks the signals and starts the waiting thread; call first in main, before any other
+// thread starts (threads inherit the blocked set).
+void install();
+// Whether one of the signals came, and which.
+bool requested();
+int signalNumber();
+// The ODBC statement the run now waits on (nullptr: none); a signal cancels it.
+void setRunningStatement(void *statement);
+// Ends the process by the signal that came, as its default action would.
+[[noreturn]] void endBySignal();
+
+}  // namespace stopSignals
+
+// Names the running statement for the signals while it lives.
+class RunningStatement {
+public:
+    explicit RunningStatement(void *statement) { stopSignals::setRunningStatement(statement); }
+    ~RunningStatement() { stopSignals::setRunningStatement(nullptr); }
+    RunningStatement(const RunningStatement &) = delete;
+    RunningStatement &operator=(const RunningStatement &) = delete;
+};
+
+}  // namespace lumaro::report
