@@ -327,9 +327,14 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
         while (fd < 0 && errno == EINTR);
         if (fd >= 0)
             return {fd, std::nullopt, 0};
-        // A link where the walk found none: it was put there since, and is judged now.
-        if (errno != ELOOP || exclusive)
-            return {-1, std::nullopt, errno};
+        // A link where the walk found none was put there since, and is judged now (the
+        // open itself fails on it with ELOOP, or with EACCES where the kernel applies
+        // its own link rule).
+        const int error = errno;
+        struct stat leaf {};
+        if (exclusive || ::fstatat(walk.folder(), walk.leaf().constData(), &leaf, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISLNK(leaf.st_mode))
+            return {-1, std::nullopt, error};
         outcome = walk.again();
     }
     return {-1, std::nullopt, ELOOP};
