@@ -340,6 +340,20 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
     return {-1, std::nullopt, ELOOP};
 }
 
+int makeFolderGuarded(const QString &path, mode_t mode)
+{
+    PathWalk walk(path);
+    switch (walk.walk(false)) {
+    case PathWalk::Outcome::Refused:
+        return EACCES;
+    case PathWalk::Outcome::Failed:
+        return walk.error();
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    return ::mkdirat(walk.folder(), walk.leaf().constData(), mode) == 0 ? 0 : errno;
+}
+
 GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, ReplaceAccess access)
 {
     PathWalk walk(path);
@@ -357,10 +371,12 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
     const bool replacing = ::fstatat(folder, leaf.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     const bool ownerOnly = access == ReplaceAccess::OwnerOnly;
     // A copy that takes the old file's mode is private until it has it.
-    auto [copy, copyName] = createCopy(folder, leaf, ownerOnly || replacing ? 0600 : 0666);
+    auto created = createCopy(folder, leaf, ownerOnly || replacing ? 0600 : 0666);
+    const Fd &copy = created.first;
+    const QByteArray copyName = created.second;
     if (!copy.isOpen())
         return {false, std::nullopt, errorText(errno)};
-    const auto discard = [&, folder](int error) {
+    const auto discard = [&](int error) {
         ::unlinkat(folder, copyName.constData(), 0);
         return GuardedReplace{false, std::nullopt, errorText(error)};
     };

@@ -43,6 +43,11 @@ struct GuardedOpen {
 // when the rule allows it, as open(2) would; with O_CREAT | O_EXCL it is not followed.
 GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666);
 
+// mkdir(2) of the path's last part in the folder the walk reaches, every link on the way
+// judged under the rule; a link at the last part is not followed (mkdir fails on it).
+// Returns 0 or the errno of the failure; a refusal is EACCES.
+int makeFolderGuarded(const QString &path, mode_t mode = 0777);
+
 enum class ReplaceAccess {
     KeepMode,   // the mode of the file replaced; a new file gets 0666 less the umask
     OwnerOnly,  // 0600 from the copy's creation on

@@ -262,6 +262,35 @@ TEST(LinkGuardTest, EveryLinkOnTheWayIsJudgedNotOnlyTheLast)
     }
 }
 
+// A station folder is made where the walk reached: not in another user's folder that a
+// link planted in the shared folder leads to, but through the user's own link as before.
+TEST(LinkGuardTest, AFolderIsMadeOnlyThroughLinksTheRuleAllows)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs root";
+    struct FolderCase {
+        const char *name;
+        uid_t linkOwner;
+        bool made;
+    };
+    const FolderCase cases[] = {
+        {"the base folder planted as another user's link", SharedFolder::kOtherUser, false},
+        {"the base folder as the user's own link", ::geteuid(), true},
+    };
+    for (const FolderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("target");
+        ASSERT_TRUE(makeFolder(target, 0755, c.linkOwner));
+        SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_TRUE(shared.plantLink("base", target, c.linkOwner));
+        EXPECT_EQ(platform::makeFolderGuarded(shared.file("base/StationB")), c.made ? 0 : EACCES);
+        EXPECT_EQ(QFileInfo(target + "/StationB").isDir(), c.made);
+        EXPECT_EQ(platform::makeFolderGuarded(shared.file("base")), EEXIST);
+    }
+}
+
 // Another user plants a link at the file's name after the walk checked it and before
 // the program opens or replaces it: the hook plays that user at exactly that moment.
 // Appending judges the link it then meets; replacing puts the file in the folder that
