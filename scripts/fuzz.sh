@@ -19,6 +19,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 
+# A finding's trace names functions only with LLVM's symbolizer (package llvm-14, which
+# clang-14 merely recommends); its versioned name is not on the PATH by itself.
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+[ -x "$symbolizer" ] || symbolizer=$(command -v llvm-symbolizer || true)
+symbolize=${symbolizer:+:external_symbolizer_path=$symbolizer}
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build-fuzz/findings
@@ -26,7 +32,7 @@ status=0
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   log="build-fuzz/findings/$target.log"
-  if ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  if ASAN_OPTIONS=detect_leaks=0$symbolize UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1$symbolize \
      "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
        "$scratch/$target" "fuzz/corpus/$target" >"$log" 2>&1; then

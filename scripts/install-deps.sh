@@ -4,8 +4,9 @@
 #                                    simulator needs (scripts/run.sh)
 #     scripts/install-deps.sh test   that and everything the tests, benchmarks and fuzz
 #                                    targets need on top: the office and its SDK, the
-#                                    database server and ODBC drivers, clang, a window
-#                                    manager and xdotool (scripts/test.sh; the default)
+#                                    database server and ODBC drivers, clang and LLVM's
+#                                    symbolizer, a window manager and xdotool
+#                                    (scripts/test.sh; the default)
 # The database server is installed without a cluster of its own and without starting
 # anything: the tests start a throwaway server (scripts/pg-throwaway.sh). A cluster that
 # already exists is left alone.
@@ -20,7 +21,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev llvm-14
   libreoffice-dev libreoffice-calc
   libqt6sql6-odbc unixodbc unixodbc-dev odbc-postgresql tdsodbc postgresql-15 python3
   openbox xdotool procps

@@ -2,7 +2,6 @@
 
 #include "app/core/Settings.h"
 #include "platform/base/IniProfile.h"
-#include "platform/base/LinkGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,9 +51,9 @@ bool WriteParameterSettings(const QString &file, const ParameterTexts &texts, co
     writes.push_back({kSettingsSection, kSavedDateKey,
                       savedAt.date().toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("    ")
                           + savedAt.time().toString(QStringLiteral("H:mm:ss"))});
-    // A link planted by another user in a shared folder would have the edit land in
-    // whatever file it points to.
-    return !platform::plantedLinkRefusal(file) && platform::writeProfileStrings(file, writes);
+    // The profile writer replaces the file through the folder it checked: a link planted
+    // by another user in a shared folder, on the way or at the file, is not followed.
+    return platform::writeProfileStrings(file, writes);
 }
 
 std::optional<ParameterTexts> ReadParameterSettings(const QString &file)

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace lumaro::history {
@@ -410,16 +409,15 @@ void FrmHlstoryMonitoring::exportCsv()
         for (int c = 0; c < VsFList1->cols(); ++c)
             cells << VsFList1->textMatrix(r, c);
     }
-    if (const auto refusal = platform::plantedLinkRefusal(fileName)) {
-        message(*refusal, this);
+    // The file chosen is written whole or not at all, in the folder that was checked;
+    // one the operator chose to replace is replaced.
+    const platform::GuardedReplace written = platform::replaceGuarded(fileName, HistoryCsvText(rows));
+    if (written.refusal) {
+        message(*written.refusal, this);
         return;
     }
-    // The file chosen is written whole or not at all; one the operator chose to
-    // replace is replaced.
-    QSaveFile file(fileName);
-    const QByteArray bytes = HistoryCsvText(rows);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        message(QStringLiteral("导出数据失败：%1").arg(file.errorString()), this);
+    if (!written.written) {
+        message(QStringLiteral("导出数据失败：%1").arg(written.error), this);
         return;
     }
     message(QStringLiteral("导出数据成功"), this);

@@ -3,9 +3,10 @@
 #include "app/core/StationNameRules.h"
 #include "app/history/LoggerFile.h"
 #include "platform/base/AnsiText.h"
+#include "platform/base/LinkGuard.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <dirent.h>
 #include <utility>
@@ -170,7 +171,8 @@ std::optional<QString> LoggerCsvWriter::settle(const QString &base, const QStrin
     const QString folder = base + QLatin1Char('/') + station;
     if (file.folder != folder)
         file = StationFile{folder};
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+    // Made in the base folder the walk reached, not through a link planted on the way.
+    if (!QFileInfo(folder).isDir() && platform::makeFolderGuarded(folder) != 0) {
         problem(station, QStringLiteral("无法建立站点文件夹 \"%1\"，该站点的记录暂存在队列中").arg(folder));
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #include "app/history/LoggerFile.h"
 #include "platform/base/LinkGuard.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,15 +12,9 @@ namespace lumaro::history {
 LoggerFile LoggerFile::open(const QString &path, Mode mode)
 {
     // A base folder the operator chose may be a shared one; a link another user planted
-    // there is not appended to, whatever the kernel's own link rule is set to.
-    if (platform::plantedLinkRefusal(path))
-        return LoggerFile(-1);
-    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (mode == Mode::Create ? O_CREAT | O_EXCL : 0);
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
-    while (fd < 0 && errno == EINTR);
-    return LoggerFile(fd);
+    // there, as a station folder or as a file, is not followed.
+    const int flags = O_WRONLY | O_APPEND | (mode == Mode::Create ? O_CREAT | O_EXCL : 0);
+    return LoggerFile(platform::openGuarded(path, flags, 0644).fd);
 }
 
 LoggerFile::LoggerFile(LoggerFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}

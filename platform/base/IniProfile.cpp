@@ -1,11 +1,11 @@
 #include "platform/base/IniProfile.h"
 
 #include "platform/base/AnsiText.h"
+#include "platform/base/LinkGuard.h"
 #include "platform/base/ProfileDocument.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -82,21 +82,10 @@ public:
         ProfileDocument next = *documentLocked(file);
         if (!next.apply(writes))
             return false;
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        // QSaveFile gives the copy the replaced file's mode when it opens it; a private
-        // file is narrowed before a byte is written.
-        if (access == ProfileAccess::OwnerOnly && ::fchmod(out.handle(), S_IRUSR | S_IWUSR) != 0) {
-            out.cancelWriting();
-            return false;
-        }
-        const QByteArray bytes = next.bytes();
-        if (out.write(bytes) != bytes.size()) {
-            out.cancelWriting();
-            return false;
-        }
-        if (!out.commit())
+        // Replaced through the folder's handle, with every link on the way judged under
+        // the shared-folder rule; a private file is 0600 before a byte is written.
+        const ReplaceAccess mode = access == ProfileAccess::OwnerOnly ? ReplaceAccess::OwnerOnly : ReplaceAccess::KeepMode;
+        if (!replaceGuarded(file, next.bytes(), mode).written)
             return false;
         remember(file, {stampOf(file), nowNanoseconds(), std::make_shared<const ProfileDocument>(std::move(next))});
         return true;

@@ -2,42 +2,401 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace lumaro::platform {
 namespace {
 
-// The folder that holds the last part of `path`, as the path names it: links among
-// the folders above are followed, as the kernel follows them on the way there.
-QByteArray folderOf(const QByteArray &path)
+// As many links as the kernel follows in one path before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd = -1;
+};
+
+bool sharedSticky(const struct stat &st)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+}
+
+std::mutex hookMutex;
+std::function<void(const QString &)> raceHook;
+
+void runRaceHook(const QString &path)
+{
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = raceHook;
+    }
+    if (hook)
+        hook(path);
+}
+
+// One folder of the walk, held open (O_PATH) so the next part is looked up in it and
+// nowhere else.
+struct Frame {
+    Fd fd;
+    uid_t owner = 0;
+    bool sharedSticky = false;
+    std::optional<uid_t> sharedOwner;  // owner of the nearest shared sticky folder at or above
+    bool foreign = false;              // another user's folder below a shared one, or inside one
+};
+
+// Walks a path the way the kernel does, one part at a time, to the folder that holds
+// its last part, judging each link it meets before following it.
+class PathWalk {
+public:
+    enum class Outcome { Reached, Refused, Failed };
+
+    explicit PathWalk(const QString &path) : m_path(path) {}
+
+    // Reaches the folder that holds the last part. A link at the last part is followed
+    // too unless `followLast` is false; the last part is then the name of a file that
+    // is not a link, or of nothing, at the moment it was looked at.
+    Outcome walk(bool followLast = true)
+    {
+        if (m_frames.empty() && !start())
+            return Outcome::Failed;
+        while (!m_rest.empty()) {
+            QByteArray part = std::move(m_rest.back());
+            m_rest.pop_back();
+            const bool last = m_rest.empty();
+            if (part.isEmpty() || part == ".") {
+                if (last)
+                    return fail(EISDIR);
+                continue;
+            }
+            if (part == "..") {
+                if (m_frames.size() > 1)
+                    m_frames.pop_back();
+                if (last)
+                    return fail(EISDIR);
+                continue;
+            }
+            Fd entry(::openat(folder(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!entry.isOpen()) {
+                if (last && errno == ENOENT) {
+                    m_leaf = part;
+                    return Outcome::Reached;
+                }
+                return fail(errno);
+            }
+            struct stat st {};
+            if (::fstat(entry.get(), &st) != 0)
+                return fail(errno);
+            if (S_ISLNK(st.st_mode) && (!last || followLast)) {
+                if (const Outcome o = follow(entry, st); o != Outcome::Reached)
+                    return o;
+                continue;
+            }
+            if (last) {
+                m_leaf = part;
+                return Outcome::Reached;
+            }
+            if (!S_ISDIR(st.st_mode))
+                return fail(ENOTDIR);
+            push(std::move(entry), st);
+        }
+        return fail(EISDIR);
+    }
+
+    // The last part, looked at again from the folder reached: for an open that found a
+    // link planted there after the walk.
+    Outcome again(bool followLast = true)
+    {
+        m_rest.push_back(std::exchange(m_leaf, {}));
+        return walk(followLast);
+    }
+
+    int folder() const { return m_frames.back().fd.get(); }
+    const QByteArray &leaf() const { return m_leaf; }
+    int error() const { return m_error; }
+
+private:
+    bool start()
+    {
+        QByteArray path = QFile::encodeName(m_path);
+        if (path.isEmpty()) {
+            m_error = ENOENT;
+            return false;
+        }
+        if (!path.startsWith('/')) {
+            // The physical current folder: the folders above it are walked too.
+            char cwd[PATH_MAX];
+            if (!::getcwd(cwd, sizeof cwd)) {
+                m_error = errno;
+                return false;
+            }
+            path = QByteArray(cwd) + '/' + path;
+        }
+        if (!restartAtRoot())
+            return false;
+        pushParts(path);
+        return true;
+    }
+
+    bool restartAtRoot()
+    {
+        Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!root.isOpen() || ::fstat(root.get(), &st) != 0) {
+            m_error = errno;
+            return false;
+        }
+        m_frames.clear();
+        push(std::move(root), st);
+        return true;
+    }
+
+    // Puts the parts of `path` in front of the parts still to walk.
+    void pushParts(const QByteArray &path)
+    {
+        const QList<QByteArray> parts = path.split('/');
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+            m_rest.push_back(*it);
+    }
+
+    void push(Fd fd, const struct stat &st)
+    {
+        Frame frame;
+        frame.fd = std::move(fd);
+        frame.owner = st.st_uid;
+        frame.sharedSticky = sharedSticky(st);
+        if (!m_frames.empty()) {
+            const Frame &above = m_frames.back();
+            frame.sharedOwner = above.sharedOwner;
+            frame.foreign = above.foreign
+                || (above.sharedOwner && !trusted(st.st_uid, *above.sharedOwner));
+        }
+        if (frame.sharedSticky)
+            frame.sharedOwner = st.st_uid;
+        m_frames.push_back(std::move(frame));
+    }
+
+    static bool trusted(uid_t owner, uid_t sharedOwner)
+    {
+        return owner == ::geteuid() || owner == 0 || owner == sharedOwner;
+    }
+
+    // Whether the link, held open, may be followed from the folder it lies in.
+    bool allowed(const struct stat &link) const
+    {
+        const Frame &in = m_frames.back();
+        if (in.sharedSticky)
+            return link.st_uid == ::geteuid() || link.st_uid == in.owner;
+        if (in.foreign)
+            return trusted(link.st_uid, *in.sharedOwner);
+        return true;
+    }
+
+    Outcome follow(const Fd &link, const struct stat &st)
+    {
+        if (!allowed(st))
+            return Outcome::Refused;
+        if (++m_links > kMaxLinks)
+            return fail(ELOOP);
+        // The target is read from the link that was judged, not looked up again by name.
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(link.get(), "", target, sizeof target);
+        if (n < 0)
+            return fail(errno);
+        if (n == 0 || std::size_t(n) >= sizeof target)
+            return fail(n == 0 ? ENOENT : ENAMETOOLONG);
+        const QByteArray text(target, n);
+        if (text.startsWith('/') && !restartAtRoot())
+            return Outcome::Failed;
+        pushParts(text);
+        return Outcome::Reached;
+    }
+
+    Outcome fail(int error)
+    {
+        m_error = error;
+        return Outcome::Failed;
+    }
+
+    QString m_path;
+    std::vector<Frame> m_frames;
+    std::vector<QByteArray> m_rest;  // the parts still to walk, the next one last
+    QByteArray m_leaf;
+    int m_links = 0;
+    int m_error = 0;
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A new file beside `leaf` in the folder, under a name no one else has.
+std::pair<Fd, QByteArray> createCopy(int folder, const QByteArray &leaf, mode_t mode)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = leaf.left(200) + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        Fd fd(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd.isOpen())
+            return {std::move(fd), name};
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(::strerror(error));
 }
 
 }  // namespace
 
+QString plantedLinkMessage(const QString &path)
+{
+    return QStringLiteral("文件 %1 是其他用户在共享目录中放置的链接，已拒绝写入。").arg(QDir::toNativeSeparators(path));
+}
+
 std::optional<QString> plantedLinkRefusal(const QString &path)
 {
-    QByteArray local = QFile::encodeName(path);
-    // "name/" names the folder a link points to, not the link: nothing to check here.
-    if (local.isEmpty() || local.endsWith('/'))
-        return std::nullopt;
-    struct stat link {};
-    if (::lstat(local.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return std::nullopt;
-    struct stat folder {};
-    if (::stat(folderOf(local).constData(), &folder) != 0)
-        return std::nullopt;
-    const bool sharedSticky = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    if (!sharedSticky || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid)
-        return std::nullopt;
-    return QStringLiteral("文件 %1 是其他用户在共享目录中放置的链接，已拒绝写入。").arg(QDir::toNativeSeparators(path));
+    PathWalk walk(path);
+    if (walk.walk() == PathWalk::Outcome::Refused)
+        return plantedLinkMessage(path);
+    return std::nullopt;
+}
+
+GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
+{
+    // An exclusive create never follows a link at the last part, as open(2) does not.
+    const bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
+    PathWalk walk(path);
+    PathWalk::Outcome outcome = walk.walk(!exclusive);
+    bool hookRan = false;
+    for (int attempt = 0; attempt <= kMaxLinks; ++attempt) {
+        if (outcome == PathWalk::Outcome::Refused)
+            return {-1, plantedLinkMessage(path), 0};
+        if (outcome == PathWalk::Outcome::Failed)
+            return {-1, std::nullopt, walk.error()};
+        if (!std::exchange(hookRan, true))
+            runRaceHook(path);
+        int fd;
+        do
+            fd = ::openat(walk.folder(), walk.leaf().constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0)
+            return {fd, std::nullopt, 0};
+        // A link where the walk found none was put there since, and is judged now (the
+        // open itself fails on it with ELOOP, or with EACCES where the kernel applies
+        // its own link rule).
+        const int error = errno;
+        struct stat leaf {};
+        if (exclusive || ::fstatat(walk.folder(), walk.leaf().constData(), &leaf, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISLNK(leaf.st_mode))
+            return {-1, std::nullopt, error};
+        outcome = walk.again();
+    }
+    return {-1, std::nullopt, ELOOP};
+}
+
+int makeFolderGuarded(const QString &path, mode_t mode)
+{
+    PathWalk walk(path);
+    switch (walk.walk(false)) {
+    case PathWalk::Outcome::Refused:
+        return EACCES;
+    case PathWalk::Outcome::Failed:
+        return walk.error();
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    return ::mkdirat(walk.folder(), walk.leaf().constData(), mode) == 0 ? 0 : errno;
+}
+
+GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, ReplaceAccess access)
+{
+    PathWalk walk(path);
+    switch (walk.walk()) {
+    case PathWalk::Outcome::Refused:
+        return {false, plantedLinkMessage(path), {}};
+    case PathWalk::Outcome::Failed:
+        return {false, std::nullopt, errorText(walk.error())};
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    const int folder = walk.folder();
+    const QByteArray &leaf = walk.leaf();
+    struct stat old {};
+    const bool replacing = ::fstatat(folder, leaf.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    const bool ownerOnly = access == ReplaceAccess::OwnerOnly;
+    // A copy that takes the old file's mode is private until it has it.
+    auto created = createCopy(folder, leaf, ownerOnly || replacing ? 0600 : 0666);
+    const Fd &copy = created.first;
+    const QByteArray copyName = created.second;
+    if (!copy.isOpen())
+        return {false, std::nullopt, errorText(errno)};
+    const auto discard = [&](int error) {
+        ::unlinkat(folder, copyName.constData(), 0);
+        return GuardedReplace{false, std::nullopt, errorText(error)};
+    };
+    const mode_t finalMode = ownerOnly ? mode_t(0600) : old.st_mode & 07777;
+    if ((ownerOnly || replacing) && ::fchmod(copy.get(), finalMode) != 0)
+        return discard(errno);
+    if (!writeAll(copy.get(), bytes) || ::fsync(copy.get()) != 0)
+        return discard(errno);
+    runRaceHook(path);
+    // The folder's handle, not its path: the file lands in the folder that was checked,
+    // and a link put at the last part since is replaced, not followed.
+    if (::renameat(folder, copyName.constData(), folder, leaf.constData()) != 0)
+        return discard(errno);
+    return {true, std::nullopt, {}};
+}
+
+void setLinkGuardRaceHook(std::function<void(const QString &path)> hook)
+{
+    std::lock_guard lock(hookMutex);
+    raceHook = std::move(hook);
 }
 
 }  // namespace lumaro::platform

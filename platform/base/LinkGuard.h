@@ -1,20 +1,75 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace lumaro::platform {
 
 // The rule the kernel applies to symbolic links when protected_symlinks is on, for
-// files this program writes over itself: a link that is the last part of `path`, lies
-// in a world-writable sticky folder (the shared temporary folder) and belongs neither
+// files this program writes over itself, applied here whatever that setting is: a link
+// in a world-writable sticky folder (the shared temporary folder) that belongs neither
 // to the user running the program nor to the folder's owner was planted there by
-// another user, and is not followed. Writers that replace a file through a temporary
-// copy (QSaveFile) resolve the link themselves, so the kernel's own check never runs
-// for them; they ask here first.
+// another user, and is not followed. Below such a folder, a folder that belongs to yet
+// another user is that user's to fill, so a link in it is followed only when it belongs
+// to the user, to root or to the shared folder's owner.
 //
-// Returns nothing when the path may be written (a plain file, a missing file, any
-// other link), else a one-line message for the operator that names the file.
+// The rule holds for every link on the way, not only the last part of the path: the
+// path is walked one part at a time, each part opened without following it, and a link
+// is judged on the link that was opened before its target is read from it. The file is
+// then opened, or replaced, in the folder that was reached, through that folder's
+// handle: what is written is what was checked, whatever is renamed or planted along
+// the path meanwhile.
+
+// The message that names a file refused under the rule.
+QString plantedLinkMessage(const QString &path);
+
+// Judges the path without opening it: nothing when it may be written (a plain file, a
+// missing file, links the rule allows), else the message. Writers do not ask here
+// first; they open through openGuarded or replaceGuarded, which decide on what they
+// opened.
 std::optional<QString> plantedLinkRefusal(const QString &path);
+
+struct GuardedOpen {
+    int fd = -1;                     // the open file, the caller's to close
+    std::optional<QString> refusal;  // the rule refused a link on the way
+    int error = 0;                   // errno when the open failed otherwise
+};
+
+// open(2) of the path with `flags` (O_NOFOLLOW and O_CLOEXEC are added) and `mode`,
+// every link on the way judged under the rule. A link at the last part is followed
+// when the rule allows it, as open(2) would; with O_CREAT | O_EXCL it is not followed.
+GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666);
+
+// mkdir(2) of the path's last part in the folder the walk reaches, every link on the way
+// judged under the rule; a link at the last part is not followed (mkdir fails on it).
+// Returns 0 or the errno of the failure; a refusal is EACCES.
+int makeFolderGuarded(const QString &path, mode_t mode = 0777);
+
+enum class ReplaceAccess {
+    KeepMode,   // the mode of the file replaced; a new file gets 0666 less the umask
+    OwnerOnly,  // 0600 from the copy's creation on
+};
+
+struct GuardedReplace {
+    bool written = false;
+    std::optional<QString> refusal;  // the rule refused a link on the way
+    QString error;                   // why it failed otherwise
+};
+
+// Writes `bytes` to a new file in the folder that holds the path's last part and puts
+// it in the place of that part with renameat(2) on the same folder handle, so the
+// replacement lands in the folder that was checked. A last part that is a link the
+// rule allows is followed: the file it points to is replaced, as QSaveFile does. The
+// old file stays as it was when anything fails.
+GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes,
+                              ReplaceAccess access = ReplaceAccess::KeepMode);
+
+// For tests: called with the path after the folder was reached and the last part
+// checked, right before that part is opened or replaced, where another user racing
+// the program would plant a link. Empty to clear.
+void setLinkGuardRaceHook(std::function<void(const QString &path)> hook);
 
 }  // namespace lumaro::platform

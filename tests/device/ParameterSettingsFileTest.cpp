@@ -1,7 +1,10 @@
 #include "app/device/ParameterSettingsFile.h"
+#include "platform/base/LinkGuard.h"
 #include "tests/support/SharedFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,6 +62,45 @@ TEST(ParameterSettingsFileTest, AnExportThroughALinkPlantedInASharedFolderIsRefu
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// Another user plants a link at the export's name after the name was checked and right
+// before the file is put in place (the guard's race hook plays that user there): the
+// export lands in the shared folder that was checked, in place of the link, and the
+// file the link points to keeps its content.
+TEST(ParameterSettingsFileTest, ALinkPlantedBetweenTheCheckAndTheReplacementIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs root";
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("root-owned.txt"));
+    const QByteArray before = "[other]\r\nkey=kept\r\n";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(before), before.size());
+    }
+    SharedFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.file(QStringLiteral("abc.txt"));
+    int raced = 0;
+    platform::setLinkGuardRaceHook([&](const QString &) {
+        if (raced++ == 0) {
+            EXPECT_TRUE(folder.plantLink(QStringLiteral("abc.txt"), target));
+        }
+    });
+    device::ParameterTexts texts;
+    device::textOf(texts, device::ParameterField::BatteryType) = QStringLiteral("Sealed");
+    const bool written = device::WriteParameterSettings(file, texts, QDateTime::currentDateTime());
+    platform::setLinkGuardRaceHook({});
+
+    EXPECT_EQ(raced, 1);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(contentOf(target), before);
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(contentOf(file).contains("Sealed"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QStringLiteral("abc.txt")});
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumaro;
@@ -209,6 +211,79 @@ TEST(LoggerFileLinks, ALinkPlantedInASharedFolderIsNotOpened)
         QFile f(shared.file(QStringLiteral("1.csv")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.opens ? QByteArray("kept\r\nmore\r\n") : QByteArray("kept\r\n"));
+    }
+}
+
+// The logger's base folder is a shared one and a station's folder there is a link.
+// Another user's link to their own folder is not followed: else the logger starts 1.csv
+// there, and that user swaps it for a link to a file of ours (setting their folder's
+// time back so the logger keeps its file number) and the next record is appended to
+// that file. The station keeps its records instead. The user's own link to a folder is
+// followed as before.
+TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs root";
+    struct Case {
+        const char *what;
+        uid_t linkOwner;
+        bool written;
+    };
+    const Case cases[] = {
+        {"another user's link to their folder", test::SharedFolder::kOtherUser, false},
+        {"the user's own link to a folder of theirs", ::geteuid(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir elsewhere;
+        const QString secret = elsewhere.filePath(QStringLiteral("secret"));
+        {
+            QFile f(secret);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("root only\n");
+        }
+        const QString stationFolder = elsewhere.filePath(QStringLiteral("folder"));
+        const QByteArray local = QFile::encodeName(stationFolder);
+        ASSERT_TRUE(QDir().mkdir(stationFolder));
+        ASSERT_EQ(::chown(local.constData(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        test::SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_TRUE(shared.plantLink(QStringLiteral("StationA"), stationFolder, c.linkOwner));
+
+        QStringList log;
+        LoggerCsvWriter writer([&](const QString &line) { log << line; });
+        int counter = 0;
+        writer.enqueue(record(QStringLiteral("StationA"), 1));
+        writer.run(shared.path(), {QStringLiteral("StationA")}, 30, 32000, counter);
+        if (!c.written) {
+            // The other user's move: 1.csv becomes their link to our file, in a folder
+            // whose time reads as before.
+            struct stat folderTime {};
+            ASSERT_EQ(::stat(local.constData(), &folderTime), 0);
+            const QByteArray planted = local + "/1.csv";
+            ::unlink(planted.constData());
+            ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), planted.constData()), 0);
+            ASSERT_EQ(::lchown(planted.constData(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+            const timespec times[2] = {folderTime.st_atim, folderTime.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, local.constData(), times, 0), 0);
+        }
+        writer.enqueue(record(QStringLiteral("StationA"), 2));
+        writer.run(shared.path(), {QStringLiteral("StationA")}, 30, 32000, counter);
+
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("root only\n"));
+        EXPECT_EQ(writer.queued(), c.written ? 0u : 2u);
+        EXPECT_EQ(log.size(), c.written ? 0 : 1);
+        if (c.written) {
+            QFile written(stationFolder + QStringLiteral("/1.csv"));
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QStringList lines = platform::decodeAnsi(written.readAll()).split(QStringLiteral("\r\n"));
+            ASSERT_EQ(lines.size(), 4);
+            EXPECT_EQ(lines[0], HeaderLine());
+            EXPECT_EQ(lines[1].section(u',', 10, 10), QStringLiteral("1"));
+            EXPECT_EQ(lines[2].section(u',', 10, 10), QStringLiteral("2"));
+        }
     }
 }
 

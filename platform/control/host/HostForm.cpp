@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cmath>
 #include <exception>
 
@@ -223,14 +222,12 @@ bool HostForm::save(const QString &path, QString *error)
                            {QStringLiteral("width"), int(std::lround(width() * twipsPerPixelX(this)))},
                            {QStringLiteral("height"), int(std::lround(height() * twipsPerPixelY(this)))},
                            {QStringLiteral("controls"), controls}};
-    if (const auto refusal = platform::plantedLinkRefusal(path))
-        return fail(*refusal);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    file.write(QJsonDocument(form).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const platform::GuardedReplace written
+        = platform::replaceGuarded(path, QJsonDocument(form).toJson(QJsonDocument::Indented));
+    if (written.refusal)
+        return fail(*written.refusal);
+    if (!written.written)
+        return fail(QStringLiteral("%1: %2").arg(path, written.error));
     m_modified = false;
     return true;
 }

@@ -47,9 +47,10 @@ public:
     SitedControl *control(const QString &name) const;
     const std::vector<std::unique_ptr<SitedControl>> &controls() const { return m_controls; }
 
-    // Writes the form through QSaveFile. A file that failed to load as damaged is not
-    // overwritten, nor a link another user planted in a shared folder. False with the
-    // reason on failure (nothing is written then).
+    // Writes the form whole or not at all (platform::replaceGuarded). A file that failed
+    // to load as damaged is not overwritten, nor reached through a link another user
+    // planted in a shared folder. False with the reason on failure (nothing is written
+    // then).
     bool save(const QString &path, QString *error = nullptr);
     // Replaces the form's controls with the saved ones. A file that is no saved form is
     // reported and nothing changes. A control that cannot be created or refuses a saved
