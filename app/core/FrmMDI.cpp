@@ -604,6 +604,7 @@ void FrmMDI::RebuildStationTree()
     TreeView1->clear();
     SelectedNode = nullptr;
     m_stationsRead = true;
+    ++m_reloads;
 
     auto *live = Windows::get<FrmRealTimeMonitoring>();
     live->Combo1->clear();
@@ -658,6 +659,7 @@ void FrmMDI::loaderTick()
     reportUnlistedStations();
     auto *poller = Windows::get<FrmGlobalMonitoring>();
     poller->DiscoveryRow = 0;
+    m_discoveryOf = m_reloads;
     // Shown behind the child the operator is looking at: only the menu and toolbar
     // commands bring a child to the front.
     MakeChildVisible(poller);
@@ -742,14 +744,23 @@ void FrmMDI::reportUnlistedStations()
     // A station whose port entry is no longer configured is listed nowhere and never
     // polled; say so instead of letting it vanish silently.
     const auto unlisted = StationsNotOnPorts(loadPorts());
-    if (!unlisted)
+    if (!unlisted) {
+        // The station table could not be read, also where no port asked for it.
+        m_stationsRead = false;
         return;
+    }
     for (const StationRecord &station : *unlisted)
         AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
 }
 
 void FrmMDI::setStationEnabled()
 {
+    // Only the discovery this reload handed its stations to speaks for it, once. One
+    // that an earlier reload started and that ends while this one still loads found
+    // nothing about these stations.
+    if (m_discoveryOf != m_reloads)
+        return;
+    m_discoveryOf = 0;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     const int answeredCol = overview->colIndex(kAnsweredKey).value_or(overview->cols() - 1);
     QComboBox *pickers[] = {
@@ -784,8 +795,8 @@ void FrmMDI::setStationEnabled()
     // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
         FillStationPicker(picker, answeredNames);
-    if (m_stationsRead)
-        AppendLogLine(QStringLiteral("刷新所有站点成功"));
+    AppendLogLine(m_stationsRead ? QStringLiteral("刷新所有站点成功")
+                                 : QStringLiteral("刷新所有站点失败：无法读取站点数据库"));
 }
 
 void FrmMDI::openStationDialog(bool add, bool update, bool remove, bool fields)

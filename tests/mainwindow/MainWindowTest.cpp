@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDialog>
+#include <QFile>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -242,6 +243,47 @@ TEST_F(MainWindowTest, OnlyAReloadThatReadTheStationsReportsSuccess)
         ASSERT_TRUE(waitUntil(discoveryEnded, 10000));
         const QString reload = main->logText().section(QString::fromUtf8("刷新所有站点，请稍等..."), -1);
         EXPECT_EQ(reload.contains(done), c.success) << reload.toStdString();
+    }
+}
+
+// A refresh pressed while the one before still finds which stations answer: the
+// earlier discovery may end first, over the new, still empty tree. Only the new
+// refresh's own discovery reports, once, and what it says is the new refresh's
+// outcome: success over a usable database, failure once the database file is gone.
+TEST_F(MainWindowTest, EachRefreshReportsItsOwnOutcomeOnce)
+{
+    struct Case {
+        const char *name;
+        bool removeDatabase;
+    };
+    const QString success = QString::fromUtf8("]刷新所有站点成功");
+    const QString failure = QString::fromUtf8("]刷新所有站点失败：无法读取站点数据库");
+    for (const Case c : {Case{"database kept", false}, Case{"database removed", true}}) {
+        SCOPED_TRACE(c.name);
+        // Each case on a new main window over a new database.
+        delete main;
+        main = nullptr;
+        Windows::reset();
+        LoggedInFlag.clear();
+        QFile::remove(StationDatabasePath());
+        CheckDatabase();
+        ASSERT_TRUE(savePorts({"COM1,9600"}));
+        ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+        openMain();
+        auto *poller = Windows::get<PollerWindow>();
+        // The first refresh (the load's) hands its station to discovery; nothing answers
+        // on COM1, so discovery goes on for its three passes.
+        ASSERT_TRUE(waitUntil([&] { return loaderDone() && poller->Timer4->isEnabled(); }, 5000));
+        if (c.removeDatabase)
+            ASSERT_TRUE(QFile::remove(StationDatabasePath()));
+        main->RefreshAllStations->trigger();
+        // The earlier discovery's tick comes before the new loader has read a port.
+        emit poller->Timer4->tick();
+        ASSERT_TRUE(waitUntil([&] { return loaderDone() && !poller->Timer4->isEnabled(); }, 10000));
+        lumaro::test::spin(50);
+        const QString second = main->logText().section(QString::fromUtf8("刷新所有站点，请稍等..."), -1);
+        EXPECT_EQ(second.count(success), c.removeDatabase ? 0 : 1) << second.toStdString();
+        EXPECT_EQ(second.count(failure), c.removeDatabase ? 1 : 0) << second.toStdString();
     }
 }
 
