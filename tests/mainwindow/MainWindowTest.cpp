@@ -21,6 +21,7 @@
 #include "platform/grid/FlexGrid.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/StationFiles.h"
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace lumaro::core;
 using lumaro::test::waitUntil;
@@ -285,6 +288,43 @@ TEST_F(MainWindowTest, EachRefreshReportsItsOwnOutcomeOnce)
         EXPECT_EQ(second.count(success), c.removeDatabase ? 0 : 1) << second.toStdString();
         EXPECT_EQ(second.count(failure), c.removeDatabase ? 1 : 0) << second.toStdString();
     }
+}
+
+// Another station database renamed over MSCONS.DLL while the program runs: the next
+// refresh lists its stations, and a station added then is written into it, the file at
+// the path, not into the old, deleted one.
+TEST_F(MainWindowTest, ADatabaseRenamedOverTheStationFileIsUsedFromTheNextRefresh)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("old", "COM1,9600", "1")));
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    ASSERT_TRUE(treeTexts().contains("old"));
+
+    const QString path = StationDatabasePath();
+    const QString replacement = home.file("replacement.db");
+    ASSERT_TRUE(lumaro::test::WriteStationDatabase(replacement, {"new1"}));
+    ASSERT_EQ(::rename(qPrintable(replacement), qPrintable(path)), 0);
+    main->RefreshAllStations->trigger();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(treeTexts(), (QStringList{QString::fromUtf8("站点资源管理器"), "COM1,9600", "new1"}));
+
+    messages.clear();
+    lumaro::test::onNextModal([&](QWidget *window) {
+        auto *dialog = qobject_cast<FrmAddStation *>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->StationNameSS->setText("added");
+        dialog->DeviceID->setText("2");
+        dialog->Port->setCurrentIndex(0);
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        dialog->reject();
+    });
+    main->AddStation->trigger();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("添加站点成功")});
+    EXPECT_EQ(lumaro::test::StationNamesIn(path), (QStringList{"new1", "added"}));
+    EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path));
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(treeTexts(), (QStringList{QString::fromUtf8("站点资源管理器"), "COM1,9600", "new1", "added"}));
 }
 
 TEST_F(MainWindowTest, LogLinesAreAppendedToTheBoxNotRenderedAnew)
