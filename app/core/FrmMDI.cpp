@@ -85,10 +85,15 @@ constexpr int kTwipsPerPixel = 15;
 
 // A child window of the client area hides when the operator closes it, so the window
 // keeps its state and its timers. Once hidden it tells the main window, which puts the
-// next child in front.
+// next child in front; it tells it too when it was minimized or brought back from
+// minimized (the buttons at the right of the menu bar, its own title bar).
 class ChildFrame : public QMdiSubWindow {
 public:
-    ChildFrame(QWidget *parent, std::function<void()> hidden) : QMdiSubWindow(parent), m_hidden(std::move(hidden)) {}
+    struct Notices {
+        std::function<void()> hidden;
+        std::function<void(QMdiSubWindow *, Qt::WindowStates oldState)> stateChanged;
+    };
+    ChildFrame(QWidget *parent, Notices notices) : QMdiSubWindow(parent), m_notices(std::move(notices)) {}
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -103,18 +108,20 @@ protected:
         m_changingState += stateChange;
         QMdiSubWindow::changeEvent(event);
         m_changingState -= stateChange;
+        if (stateChange && m_notices.stateChanged)
+            m_notices.stateChanged(this, static_cast<QWindowStateChangeEvent *>(event)->oldState());
     }
     void hideEvent(QHideEvent *event) override
     {
         QMdiSubWindow::hideEvent(event);
         // Only a hide of the child itself: not the main window around it, not a
         // change of its own state.
-        if (isHidden() && !m_changingState && m_hidden)
-            m_hidden();
+        if (isHidden() && !m_changingState && m_notices.hidden)
+            m_notices.hidden();
     }
 
 private:
-    std::function<void()> m_hidden;
+    Notices m_notices;
     int m_changingState = 0;
 };
 
@@ -493,7 +500,10 @@ void FrmMDI::closeEvent(QCloseEvent *event)
 
 void FrmMDI::AdoptChild(QWidget *window)
 {
-    auto *frame = new ChildFrame(MdiArea, [this] { bringFrontChildForward(); });
+    auto *frame = new ChildFrame(MdiArea, {[this] { bringFrontChildForward(); },
+                                           [this](QMdiSubWindow *child, Qt::WindowStates oldState) {
+                                               childStateChanged(child, oldState);
+                                           }});
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWindowIcon(windowIcon());
@@ -515,11 +525,32 @@ QMdiSubWindow *FrmMDI::frameOf(QWidget *window)
 
 QMdiSubWindow *FrmMDI::frontChild() const
 {
+    // A minimized child lies as a title bar at the foot of the area; the one in front is
+    // the top child that fills it.
     const QList<QMdiSubWindow *> stack = MdiArea->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stack.crbegin(); it != stack.crend(); ++it)
-        if (!(*it)->isHidden())
+        if (!(*it)->isHidden() && !(*it)->isMinimized())
             return *it;
     return nullptr;
+}
+
+void FrmMDI::childStateChanged(QMdiSubWindow *child, Qt::WindowStates oldState)
+{
+    const bool minimized = child->isMinimized() && !(oldState & Qt::WindowMinimized);
+    const bool restored = !child->isMinimized() && (oldState & Qt::WindowMinimized) && !child->isHidden();
+    if (!minimized && !restored) {
+        showFrontCaption();
+        return;
+    }
+    // Once the child's own change is done: a minimized child leaves the area to the
+    // child behind it, a child brought back from minimized comes to the front, maximized
+    // as every child is.
+    QTimer::singleShot(0, this, [this, child = QPointer<QMdiSubWindow>(child), restored] {
+        if (restored && child && !child->isHidden() && !child->isMinimized())
+            putInFront(child);
+        else
+            bringFrontChildForward();
+    });
 }
 
 void FrmMDI::putInFront(QMdiSubWindow *frame)

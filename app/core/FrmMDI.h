@@ -116,6 +116,8 @@ private:
     void loaderTick();
     QMdiSubWindow *frameOf(QWidget *window);
     void putInFront(QMdiSubWindow *frame);
+    // A child was minimized or brought back from minimized (or changed its state otherwise).
+    void childStateChanged(QMdiSubWindow *child, Qt::WindowStates oldState);
     void bringFrontChildForward();
     void showFrontCaption();
     QString frontCaption() const;

@@ -115,8 +115,9 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
             kept.DeviceID = "1";
             kept.Port = "COM1,9600";
             ASSERT_TRUE(InsertStation(kept));
-            if (!present)
+            if (!present) {
                 ASSERT_TRUE(QFile::remove(path));
+            }
             messages.clear();
             log.lines.clear();
             FrmAddStation dialog;

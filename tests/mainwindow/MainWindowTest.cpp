@@ -277,8 +277,9 @@ TEST_F(MainWindowTest, EachRefreshReportsItsOwnOutcomeOnce)
         // The first refresh (the load's) hands its station to discovery; nothing answers
         // on COM1, so discovery goes on for its three passes.
         ASSERT_TRUE(waitUntil([&] { return loaderDone() && poller->Timer4->isEnabled(); }, 5000));
-        if (c.removeDatabase)
+        if (c.removeDatabase) {
             ASSERT_TRUE(QFile::remove(StationDatabasePath()));
+        }
         main->RefreshAllStations->trigger();
         // The earlier discovery's tick comes before the new loader has read a port.
         emit poller->Timer4->tick();
