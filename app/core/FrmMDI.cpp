@@ -94,6 +94,8 @@ public:
         std::function<void(QMdiSubWindow *, Qt::WindowStates oldState)> stateChanged;
     };
     ChildFrame(QWidget *parent, Notices notices) : QMdiSubWindow(parent), m_notices(std::move(notices)) {}
+    // The main window goes away: nothing more is told.
+    void forgetMainWindow() { m_notices = {}; }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -143,8 +145,13 @@ FrmMDI::~FrmMDI()
     // Child windows are destroyed after this object's own members are gone;
     // the area then activates the next child, and the caption slot must not
     // run on a half-destroyed main window.
-    if (MdiArea)
+    if (MdiArea) {
         MdiArea->disconnect(this);
+        // Nor do the children tell it of their hiding or their state any more.
+        for (QMdiSubWindow *child : MdiArea->subWindowList())
+            if (auto *frame = dynamic_cast<ChildFrame *>(child))
+                frame->forgetMainWindow();
+    }
     if (MainWindow() == this)
         SetMainWindow(nullptr);
 }
