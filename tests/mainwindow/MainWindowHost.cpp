@@ -9,6 +9,8 @@
 //   "menu NAME"    runs the monitoring command NAME (live, daily, overview, history) as
 //                  its menu item does.
 // Message boxes are answered at once (No to a question), so the window never blocks.
+#include "HostInput.h"
+
 #include "app/core/CoreState.h"
 #include "app/core/FrmMDI.h"
 #include "app/core/ProgramWindows.h"
@@ -25,13 +27,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionComplex>
 #include <QStyleOptionTitleBar>
 #include <QToolBar>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace lumaro;
 
@@ -131,28 +131,15 @@ int main(int argc, char **argv)
         {"overview", main->GlobalMonitoring},
         {"history", main->HlstoryMonitoring},
     };
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QApplication::quit();
+    test::onInputLines(&app, [&](const QByteArray &line) {
+        if (line.startsWith("menu ")) {
+            if (QAction *command = commands.value(line.mid(5)))
+                command->trigger();
             return;
         }
-        pending.append(buffer, n);
-        while (pending.contains('\n')) {
-            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
-            pending.remove(0, pending.indexOf('\n') + 1);
-            if (line.startsWith("menu ")) {
-                if (QAction *command = commands.value(line.mid(5)))
-                    command->trigger();
-                continue;
-            }
-            if (line == "state") {
-                std::printf("%s\n", QJsonDocument(state(*main)).toJson(QJsonDocument::Compact).constData());
-                std::fflush(stdout);
-            }
+        if (line == "state") {
+            std::printf("%s\n", QJsonDocument(state(*main)).toJson(QJsonDocument::Compact).constData());
+            std::fflush(stdout);
         }
     });
     const int status = app.exec();

@@ -1,15 +1,13 @@
 // The main window's title on a real X server with a window manager, where the
 // children's buttons in the menu bar and the minimized children's title bars are
 // clicked as the operator clicks them: the offscreen platform shows neither.
+#include "HostProcess.h"
 #include "XSession.h"
 
 #include "tests/support/TempHome.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -17,62 +15,6 @@
 using namespace lumaro::test;
 
 namespace {
-
-// The main window host on the session's display, asked for its state line by line.
-class MainWindowHost {
-public:
-    explicit MainWindowHost(const XSession &x)
-    {
-        QProcessEnvironment env = x.environment();
-        env.insert(QStringLiteral("LUMARO_TIME_SCALE"), QStringLiteral("0.2"));
-        m_process.setProcessEnvironment(env);
-        // What the window writes to standard error goes with the test's output.
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setProgram(QStringLiteral(LUMARO_MAIN_WINDOW_HOST));
-        m_process.start();
-        m_process.waitForStarted(10'000);
-    }
-    ~MainWindowHost()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10'000)) {
-            m_process.kill();
-            m_process.waitForFinished(5'000);
-        }
-    }
-    void command(const QByteArray &line) { m_process.write(line + '\n'); }
-    QJsonObject state()
-    {
-        command("state");
-        const QDeadlineTimer deadline(10'000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        return QJsonDocument::fromJson(m_process.readLine()).object();
-    }
-    // Asks until the state satisfies the condition; the last state either way.
-    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &condition)
-    {
-        const QDeadlineTimer deadline(30'000);
-        QJsonObject s = state();
-        while (!condition(s) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            QThread::msleep(100);
-            s = state();
-        }
-        return s;
-    }
-    QString errors() const
-    {
-        return QStringLiteral("host state %1, exit %2").arg(m_process.state()).arg(m_process.exitCode());
-    }
-
-private:
-    QProcess m_process;
-};
-
-QString describe(const QJsonObject &s)
-{
-    return QString::fromUtf8(QJsonDocument(s).toJson(QJsonDocument::Compact));
-}
 
 QString titleOf(const char *caption)
 {
@@ -91,7 +33,9 @@ TEST(MainWindowX, TheTitleNamesTheChildInFrontAfterMinimizeAndRestore)
     TempHome home;
     XSession x;
     ASSERT_TRUE(x.ready()) << x.problem().toStdString();
-    MainWindowHost host(x);
+    QProcessEnvironment scale;
+    scale.insert(QStringLiteral("LUMARO_TIME_SCALE"), QStringLiteral("0.2"));
+    HostProcess host(x, QStringLiteral(LUMARO_MAIN_WINDOW_HOST), scale);
     const auto click = [&](const QJsonValue &at) {
         const QJsonArray p = at.toArray();
         return p.size() == 2 && x.xdotool({"mousemove", QString::number(p[0].toInt()), QString::number(p[1].toInt()), "click", "1"});
