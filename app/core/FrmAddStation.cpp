@@ -3,10 +3,12 @@
 #include "app/core/CoreState.h"
 #include "app/core/MainWindowLink.h"
 #include "app/core/PortList.h"
+#include "app/core/StationDatabase.h"
 #include "app/core/StationNameRules.h"
 #include "platform/base/MessageBox.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -180,6 +182,12 @@ void FrmAddStation::say(const QString &text)
     platform::showMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::None, this);
 }
 
+void FrmAddStation::sayDatabaseFailed(const QString &notDone)
+{
+    say(QStringLiteral("站点数据库 \"%1\" 无法使用，%2")
+            .arg(QDir::toNativeSeparators(StationDatabasePath()), notDone));
+}
+
 bool FrmAddStation::checkRights()
 {
     if (CurrentUser == kAdministrator)
@@ -220,15 +228,20 @@ void FrmAddStation::Command1Click()
     if (!checkRights() || !checkRequired(QStringLiteral("必须填写站点名称")))
         return;
     const QString name = StationNameSS->text();
+    const QString notAdded = QStringLiteral("站点未添加。");
     const StationLookup existing = LoadStation(name);
-    if (!existing.ok)
+    if (!existing.ok) {
+        sayDatabaseFailed(notAdded);
         return;
+    }
     if (existing.record) {
         say(QStringLiteral("站点名称重复"));
         return;
     }
-    if (!InsertStation(fields()))
+    if (!InsertStation(fields())) {
+        sayDatabaseFailed(notAdded);
         return;
+    }
     say(QStringLiteral("添加站点成功"));
     AppendLogLine(QStringLiteral("添加 ") + name + QStringLiteral(" 站点成功"));
 }
@@ -239,17 +252,22 @@ void FrmAddStation::Command3Click()
         return;
     const QString name = StationNameSS->text();
     // Every look-up takes the first row of a name: two stations may not share one.
+    const QString notUpdated = QStringLiteral("站点未更新。");
     if (name != OriginalName) {
         const StationLookup existing = LoadStation(name);
-        if (!existing.ok)
+        if (!existing.ok) {
+            sayDatabaseFailed(notUpdated);
             return;
+        }
         if (existing.record) {
             say(QStringLiteral("站点名称重复"));
             return;
         }
     }
-    if (!UpdateStation(OriginalName, fields()))
+    if (!UpdateStation(OriginalName, fields())) {
+        sayDatabaseFailed(notUpdated);
         return;
+    }
     // Later updates in this opening address the row under its new name.
     OriginalName = name;
     say(QStringLiteral("更新站点成功"));
@@ -263,8 +281,10 @@ void FrmAddStation::Command4Click()
     if (platform::showMessage(QStringLiteral("确定要删除站点?"), platform::MessageButtons::YesNo,
                               platform::MessageIcon::None, this) != platform::MessageAnswer::Yes)
         return;
-    if (!DeleteStation(OriginalName))
+    if (!DeleteStation(OriginalName)) {
+        sayDatabaseFailed(QStringLiteral("站点未删除。"));
         return;
+    }
     say(QStringLiteral("删除站点成功"));
     AppendLogLine(QStringLiteral("删除站点 ") + OriginalName + QStringLiteral(" 成功"));
     accept();

@@ -56,6 +56,9 @@ private:
     bool checkRequired(const QString &emptyNameMessage);
     bool checkRights();
     void say(const QString &text);
+    // Tells that the station database could not be read or written, and what was
+    // therefore not done.
+    void sayDatabaseFailed(const QString &notDone);
 };
 
 }  // namespace lumaro::core

@@ -85,10 +85,17 @@ constexpr int kTwipsPerPixel = 15;
 
 // A child window of the client area hides when the operator closes it, so the window
 // keeps its state and its timers. Once hidden it tells the main window, which puts the
-// next child in front.
+// next child in front; it tells it too when it was minimized or brought back from
+// minimized (the buttons at the right of the menu bar, its own title bar).
 class ChildFrame : public QMdiSubWindow {
 public:
-    ChildFrame(QWidget *parent, std::function<void()> hidden) : QMdiSubWindow(parent), m_hidden(std::move(hidden)) {}
+    struct Notices {
+        std::function<void()> hidden;
+        std::function<void(QMdiSubWindow *, Qt::WindowStates oldState)> stateChanged;
+    };
+    ChildFrame(QWidget *parent, Notices notices) : QMdiSubWindow(parent), m_notices(std::move(notices)) {}
+    // The main window goes away: nothing more is told.
+    void forgetMainWindow() { m_notices = {}; }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -103,18 +110,20 @@ protected:
         m_changingState += stateChange;
         QMdiSubWindow::changeEvent(event);
         m_changingState -= stateChange;
+        if (stateChange && m_notices.stateChanged)
+            m_notices.stateChanged(this, static_cast<QWindowStateChangeEvent *>(event)->oldState());
     }
     void hideEvent(QHideEvent *event) override
     {
         QMdiSubWindow::hideEvent(event);
         // Only a hide of the child itself: not the main window around it, not a
         // change of its own state.
-        if (isHidden() && !m_changingState && m_hidden)
-            m_hidden();
+        if (isHidden() && !m_changingState && m_notices.hidden)
+            m_notices.hidden();
     }
 
 private:
-    std::function<void()> m_hidden;
+    Notices m_notices;
     int m_changingState = 0;
 };
 
@@ -136,8 +145,13 @@ FrmMDI::~FrmMDI()
     // Child windows are destroyed after this object's own members are gone;
     // the area then activates the next child, and the caption slot must not
     // run on a half-destroyed main window.
-    if (MdiArea)
+    if (MdiArea) {
         MdiArea->disconnect(this);
+        // Nor do the children tell it of their hiding or their state any more.
+        for (QMdiSubWindow *child : MdiArea->subWindowList())
+            if (auto *frame = dynamic_cast<ChildFrame *>(child))
+                frame->forgetMainWindow();
+    }
     if (MainWindow() == this)
         SetMainWindow(nullptr);
 }
@@ -493,7 +507,10 @@ void FrmMDI::closeEvent(QCloseEvent *event)
 
 void FrmMDI::AdoptChild(QWidget *window)
 {
-    auto *frame = new ChildFrame(MdiArea, [this] { bringFrontChildForward(); });
+    auto *frame = new ChildFrame(MdiArea, {[this] { bringFrontChildForward(); },
+                                           [this](QMdiSubWindow *child, Qt::WindowStates oldState) {
+                                               childStateChanged(child, oldState);
+                                           }});
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWindowIcon(windowIcon());
@@ -515,11 +532,32 @@ QMdiSubWindow *FrmMDI::frameOf(QWidget *window)
 
 QMdiSubWindow *FrmMDI::frontChild() const
 {
+    // A minimized child lies as a title bar at the foot of the area; the one in front is
+    // the top child that fills it.
     const QList<QMdiSubWindow *> stack = MdiArea->subWindowList(QMdiArea::StackingOrder);
     for (auto it = stack.crbegin(); it != stack.crend(); ++it)
-        if (!(*it)->isHidden())
+        if (!(*it)->isHidden() && !(*it)->isMinimized())
             return *it;
     return nullptr;
+}
+
+void FrmMDI::childStateChanged(QMdiSubWindow *child, Qt::WindowStates oldState)
+{
+    const bool minimized = child->isMinimized() && !(oldState & Qt::WindowMinimized);
+    const bool restored = !child->isMinimized() && (oldState & Qt::WindowMinimized) && !child->isHidden();
+    if (!minimized && !restored) {
+        showFrontCaption();
+        return;
+    }
+    // Once the child's own change is done: a minimized child leaves the area to the
+    // child behind it, a child brought back from minimized comes to the front, maximized
+    // as every child is.
+    QTimer::singleShot(0, this, [this, child = QPointer<QMdiSubWindow>(child), restored] {
+        if (restored && child && !child->isHidden() && !child->isMinimized())
+            putInFront(child);
+        else
+            bringFrontChildForward();
+    });
 }
 
 void FrmMDI::putInFront(QMdiSubWindow *frame)
@@ -604,6 +642,7 @@ void FrmMDI::RebuildStationTree()
     TreeView1->clear();
     SelectedNode = nullptr;
     m_stationsRead = true;
+    ++m_reloads;
 
     auto *live = Windows::get<FrmRealTimeMonitoring>();
     live->Combo1->clear();
@@ -658,6 +697,7 @@ void FrmMDI::loaderTick()
     reportUnlistedStations();
     auto *poller = Windows::get<FrmGlobalMonitoring>();
     poller->DiscoveryRow = 0;
+    m_discoveryOf = m_reloads;
     // Shown behind the child the operator is looking at: only the menu and toolbar
     // commands bring a child to the front.
     MakeChildVisible(poller);
@@ -742,14 +782,23 @@ void FrmMDI::reportUnlistedStations()
     // A station whose port entry is no longer configured is listed nowhere and never
     // polled; say so instead of letting it vanish silently.
     const auto unlisted = StationsNotOnPorts(loadPorts());
-    if (!unlisted)
+    if (!unlisted) {
+        // The station table could not be read, also where no port asked for it.
+        m_stationsRead = false;
         return;
+    }
     for (const StationRecord &station : *unlisted)
         AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
 }
 
 void FrmMDI::setStationEnabled()
 {
+    // Only the discovery this reload handed its stations to speaks for it, once. One
+    // that an earlier reload started and that ends while this one still loads found
+    // nothing about these stations.
+    if (m_discoveryOf != m_reloads)
+        return;
+    m_discoveryOf = 0;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     const int answeredCol = overview->colIndex(kAnsweredKey).value_or(overview->cols() - 1);
     QComboBox *pickers[] = {
@@ -784,8 +833,8 @@ void FrmMDI::setStationEnabled()
     // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
         FillStationPicker(picker, answeredNames);
-    if (m_stationsRead)
-        AppendLogLine(QStringLiteral("刷新所有站点成功"));
+    AppendLogLine(m_stationsRead ? QStringLiteral("刷新所有站点成功")
+                                 : QStringLiteral("刷新所有站点失败：无法读取站点数据库"));
 }
 
 void FrmMDI::openStationDialog(bool add, bool update, bool remove, bool fields)

@@ -116,6 +116,8 @@ private:
     void loaderTick();
     QMdiSubWindow *frameOf(QWidget *window);
     void putInFront(QMdiSubWindow *frame);
+    // A child was minimized or brought back from minimized (or changed its state otherwise).
+    void childStateChanged(QMdiSubWindow *child, Qt::WindowStates oldState);
     void bringFrontChildForward();
     void showFrontCaption();
     QString frontCaption() const;
@@ -140,6 +142,11 @@ private:
     // Every port's stations of the current reload could be read; a reload whose
     // stations could not be read does not report success after discovery.
     bool m_stationsRead = true;
+    // Reloads of the run, and the reload whose discovery runs now (0: none is owed a
+    // result): a discovery that a newer reload overtook ends without marking the new
+    // tree or speaking for it.
+    quint64 m_reloads = 0;
+    quint64 m_discoveryOf = 0;
 };
 
 }  // namespace lumaro::core

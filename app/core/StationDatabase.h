@@ -9,7 +9,9 @@ namespace lumaro::core {
 QString StationDatabasePath();
 
 // The connection an operation runs its statements on. Every operation takes one; the
-// underlying connection to a database file is opened once and kept for the run.
+// underlying connection to a database file is kept from one operation to the next for
+// as long as the file it has open is the one at the path, and opened anew on the file
+// found there otherwise.
 class StationConnection {
 public:
     // createIfMissing: when false, a missing file is not created and the connection fails.

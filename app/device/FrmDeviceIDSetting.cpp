@@ -188,7 +188,7 @@ void FrmDeviceIDSetting::Command2Click()
     const auto frame = AddressWriteFrame(FoundDeviceId, *next);
     if (!frame)
         return;
-    m_writtenAddress = *next;
+    m_write = PendingWrite{FoundDeviceId, *next, port};
     closePollerPort();
     MSComm3->OpenPortAndSend(port, *frame);
     Timer1->setEnabled(true);
@@ -196,8 +196,13 @@ void FrmDeviceIDSetting::Command2Click()
 
 void FrmDeviceIDSetting::onWriteReply(const core::Bytes &reply)
 {
-    if (IsAddressWriteAck(reply, FoundDeviceId, m_writtenAddress))
-        tell(this, QStringLiteral("设备ID设置成功"));
+    if (!IsAddressWriteAck(reply, m_write.from, m_write.to))
+        return;
+    // The controller now listens at the new address: the next write on that bus goes
+    // there. A scan since the write (of this bus or another) has the last word.
+    if (FoundDeviceId == m_write.from && sameBus(FoundOnPort, m_write.port))
+        FoundDeviceId = m_write.to;
+    tell(this, QStringLiteral("设备ID设置成功"));
 }
 
 void FrmDeviceIDSetting::writeWindowTick()

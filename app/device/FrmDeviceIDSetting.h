@@ -42,8 +42,9 @@ public:
     monitoring::SerialChannel *MSComm3 = nullptr;
 
     int ScanAddress = 0;
-    // The controller the last successful scan found, for the whole program run: a
-    // later opening of the dialog writes to it without a new scan. 0 until a scan found one.
+    // The address of the controller the last successful scan found, for the whole
+    // program run, moved with it by every acknowledged write: a later write, also from a
+    // later opening of the dialog, goes to it without a new scan. 0 until a scan found one.
     static int FoundDeviceId;
     // The port entry that scan found it on: the address is that bus's, and a write on
     // any other port is refused (another controller there may answer to it).
@@ -67,7 +68,14 @@ private:
     bool m_awaitingAnswer = false;
     // The entry the last probe went to: an answer belongs to that bus.
     QString m_probedPort;
-    int m_writtenAddress = 0;
+    // The write whose acknowledgement is awaited: from which address to which, on
+    // which port entry.
+    struct PendingWrite {
+        int from = 0;
+        int to = 0;
+        QString port;
+    };
+    PendingWrite m_write;
 };
 
 }  // namespace lumaro::device

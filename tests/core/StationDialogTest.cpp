@@ -2,16 +2,19 @@
 #include "app/core/FrmAddStation.h"
 #include "app/core/MainWindowLink.h"
 #include "app/core/PortList.h"
+#include "app/core/StationDatabase.h"
 #include "app/core/StationNameRules.h"
 #include "app/core/Startup.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempHome.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lumaro::core;
@@ -77,6 +80,58 @@ TEST_F(StationDialogTest, AddChecksInOrderAndRefusesDuplicates)
     dialog.Command1Click();
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("站点名称重复")});
     EXPECT_EQ(StationsOnPort("COM2,9600")->size(), 1u);
+}
+
+// Add, update and delete over a usable database do their work as before; when the
+// database file is gone each of them says so, writes nothing (no file is made) and logs
+// nothing.
+TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
+{
+    const QString path = StationDatabasePath();
+    const QString unusable = QString::fromUtf8("站点数据库 \"%1\" 无法使用，").arg(QDir::toNativeSeparators(path));
+    const QString question = QString::fromUtf8("确定要删除站点?");
+    struct Case {
+        const char *name;
+        std::function<void(FrmAddStation &)> act;
+        const char *done;     // the message when the database is there
+        const char *notDone;  // the end of the message when it is not
+        bool asks;            // the delete asks first
+    };
+    const Case cases[] = {
+        {"add", [&](FrmAddStation &d) { fill(d, "new", "2", 0); d.Command1Click(); }, "添加站点成功", "站点未添加。", false},
+        {"update", [&](FrmAddStation &d) { fill(d, "kept", "3", 1); d.Command3Click(); }, "更新站点成功", "站点未更新。", false},
+        {"update with a new name", [&](FrmAddStation &d) { fill(d, "renamed", "3", 1); d.Command3Click(); },
+         "更新站点成功", "站点未更新。", false},
+        {"delete", [&](FrmAddStation &d) { messages.queueAnswer(MessageAnswer::Yes); d.Command4Click(); },
+         "删除站点成功", "站点未删除。", true},
+    };
+    for (const Case &c : cases) {
+        for (const bool present : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (present ? ", database there" : ", database gone"));
+            QFile::remove(path);
+            CheckDatabase();
+            StationRecord kept;
+            kept.StationName = "kept";
+            kept.DeviceID = "1";
+            kept.Port = "COM1,9600";
+            ASSERT_TRUE(InsertStation(kept));
+            if (!present) {
+                ASSERT_TRUE(QFile::remove(path));
+            }
+            messages.clear();
+            log.lines.clear();
+            FrmAddStation dialog;
+            dialog.OriginalName = "kept";
+            c.act(dialog);
+            QStringList expected;
+            if (c.asks)
+                expected << question;
+            expected << (present ? QString::fromUtf8(c.done) : unusable + QString::fromUtf8(c.notDone));
+            EXPECT_EQ(messages.texts(), expected);
+            EXPECT_EQ(log.lines.size(), present ? 1 : 0);
+            EXPECT_EQ(QFile::exists(path), present) << "no database is made by a write";
+        }
+    }
 }
 
 TEST_F(StationDialogTest, HostileNamesAndIdsAreRefused)

@@ -3,12 +3,15 @@
 #include "app/core/Startup.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/StationFiles.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace lumaro::core;
 
@@ -131,6 +134,54 @@ TEST(StationTableBroken, MissingDatabaseIsNotCreatedByLookups)
     EXPECT_EQ(GetPortByStation("a"), "");
     EXPECT_FALSE(InsertStation(station("a", "COM1,9600", "1")));
     EXPECT_FALSE(QFile::exists(home.file("MSCONS.DLL")));
+}
+
+// The table reads and writes the file that is at its path now. A database renamed
+// over it while the program runs is the one read and written from the next operation
+// on, and the old, deleted file is not held open; a file removed is neither read nor
+// made anew by a write; an unchanged file goes on being used.
+TEST_F(StationTableTest, TheFileAtThePathIsTheOneReadAndWritten)
+{
+    const QString path = StationDatabasePath();
+    const QString other = home.file("other.db");
+    struct Case {
+        const char *name;
+        std::function<bool()> change;
+        bool readable;
+        const char *found;  // the station a load finds afterwards, or none
+        std::optional<QStringList> fileAfterAdd;
+    };
+    const Case cases[] = {
+        {"unchanged", [] { return true; }, true, "first", QStringList{"first", "added"}},
+        {"another renamed over it",
+         [&] { return lumaro::test::WriteStationDatabase(other, {"other"}) && ::rename(qPrintable(other), qPrintable(path)) == 0; },
+         true, "other", QStringList{"other", "added"}},
+        {"removed", [&] { return QFile::remove(path); }, false, nullptr, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        CheckDatabase();
+        ASSERT_TRUE(InsertStation(station("first", "COM1,9600", "1")));
+        ASSERT_TRUE(LoadStation("first").record) << "the connection is open on the first file";
+        ASSERT_EQ(GetPortByStation("first"), "COM1,9600");
+
+        ASSERT_TRUE(c.change());
+        const StationLookup first = LoadStation("first");
+        EXPECT_EQ(first.ok, c.readable);
+        EXPECT_EQ(first.record.has_value(), c.found && QLatin1String(c.found) == QLatin1String("first"));
+        EXPECT_EQ(LoadStation("other").record.has_value(), c.found && QLatin1String(c.found) == QLatin1String("other"));
+        EXPECT_EQ(RefreshStationLookups(), c.readable);
+        EXPECT_EQ(GetPortByStation(c.found ? QString::fromLatin1(c.found) : QStringLiteral("first")),
+                  c.found ? QStringLiteral("COM1,9600") : QString());
+        EXPECT_EQ(StationsOnPort("COM1,9600").has_value(), c.readable);
+        EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path)) << "the file that was replaced or removed is let go";
+
+        EXPECT_EQ(InsertStation(station("added", "COM1,9600", "2")), c.readable);
+        EXPECT_EQ(lumaro::test::StationNamesIn(path), c.fileAfterAdd);
+        EXPECT_EQ(GetPortByStation("added"), c.readable ? QStringLiteral("COM1,9600") : QString());
+        EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path));
+    }
 }
 
 TEST_F(StationTableTest, LookUpsAnswerFromACopyThatReloadsAndChangesRenew)

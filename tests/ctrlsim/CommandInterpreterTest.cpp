@@ -65,6 +65,11 @@ TEST(SimCommandInterpreter, AnswersEveryLineWithOkOrError)
         {"speed 0", "ok"},
         {"speed fast", "error usage: .*"},
         {"frames", "ok 0"},
+        {"frames 0", "ok 0"},
+        {"frames 255", "ok 0"},
+        {"frames 256", "error usage: frames \\[ADDRESS\\]"},
+        {"frames x", "error usage: .*"},
+        {"frames 1 2", "error usage: .*"},
         {"", "error empty command"},
         {"   ", "error empty command"},
         {"reboot 1", "error unknown command reboot"},
@@ -124,4 +129,12 @@ TEST(SimCommandInterpreter, ChangesTheBus)
     appendCrc(frame);
     EXPECT_TRUE(s.bus.handleFrame(frame).empty());
     EXPECT_EQ(run("frames"), "ok 1 " + toHex(frame));
+    // Counted per address as well: a test can see that nothing went to an address.
+    Bytes toTwo{0x02, 0x03, 0x00, 0x0A, 0x00, 0x01};
+    appendCrc(toTwo);
+    EXPECT_FALSE(s.bus.handleFrame(toTwo).empty());
+    EXPECT_EQ(run("frames"), "ok 2 " + toHex(toTwo));
+    EXPECT_EQ(run("frames 99"), "ok 1 " + toHex(frame));
+    EXPECT_EQ(run("frames 2"), "ok 1 " + toHex(toTwo));
+    EXPECT_EQ(run("frames 9"), "ok 0");
 }

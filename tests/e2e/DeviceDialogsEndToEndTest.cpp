@@ -501,6 +501,51 @@ TEST_F(DeviceDialogsEndToEnd, AnAddressFoundOnOneBusIsWrittenOnlyOnThatBus)
     dialog.reject();
 }
 
+// Each acknowledged write moves the address the dialog writes to: 1 -> 9 -> 10 goes
+// out as a write to 1 and then a write to 9, and nothing more reaches address 1. No
+// station is configured, so the poller sends nothing to the bus meanwhile.
+TEST_F(DeviceDialogsEndToEnd, ASecondWriteGoesToTheAddressTheFirstOneGave)
+{
+    start({1}, {});
+    device::FrmDeviceIDSetting::FoundDeviceId = 0;
+    device::FrmDeviceIDSetting::FoundOnPort.clear();
+    device::FrmDeviceIDSetting dialog(main);
+    dialog.show();
+    dialog.Combo1->setCurrentIndex(0);
+    dialog.Command1->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.TextDeviceId->text() == QLatin1String("1"); }, 15000));
+
+    const auto framesTo = [&](int address) { return bus->command(QStringLiteral("frames %1").arg(address)); };
+    struct Step {
+        const char *typed;
+        const char *held;    // the simulator's controllers afterwards
+        const char *sentTo;  // the frame of the write, without its CRC
+    };
+    const Step steps[] = {
+        {"9", "ok 9", "0106001A0009"},
+        {"10", "ok 10", "0906001A000A"},
+    };
+    QString toOneAfterFirstWrite;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.typed);
+        rig.messages().clear();
+        dialog.TextDeviceId->setText(QString::fromLatin1(step.typed));
+        dialog.Command2->click();
+        ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+        EXPECT_EQ(bus->command("list"), QLatin1String(step.held));
+        EXPECT_TRUE(lineLog(bus).last.startsWith(QLatin1String(step.sentTo), Qt::CaseInsensitive))
+            << lineLog(bus).last.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !dialog.MSComm3->port().portOpen(); }, 2000));
+        if (toOneAfterFirstWrite.isEmpty())
+            toOneAfterFirstWrite = framesTo(1);
+    }
+    EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 10);
+    EXPECT_EQ(bus->command("get 10 001A"), QStringLiteral("ok 10"));
+    EXPECT_EQ(framesTo(1), toOneAfterFirstWrite) << "no frame went to 1 after the first write";
+    EXPECT_TRUE(framesTo(9).startsWith(QLatin1String("ok 1 0906001A000A"), Qt::CaseInsensitive)) << framesTo(9).toStdString();
+    dialog.reject();
+}
+
 TEST_F(DeviceDialogsEndToEnd, ScanOfABusWithoutAnAnswerEndsAfter241ProbesAndPollingResumes)
 {
     // A controller at 242 is outside the scanned range.

@@ -1,75 +1,16 @@
 // Focus that arrives through window activation, on a real X server with a window
 // manager: the offscreen platform activates windows at once and cannot show it.
+#include "HostProcess.h"
 #include "XSession.h"
 
 #include "ComTestSupport.h"
 
-#include <QDeadlineTimer>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QThread>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lumaro::test;
 
 namespace {
-
-// The focus host on the session's display, asked for its state line by line.
-class FocusHost {
-public:
-    explicit FocusHost(const XSession &x)
-    {
-        m_process.setProcessEnvironment(x.environment());
-        m_process.setProgram(QStringLiteral(LUMARO_FOCUS_HOST));
-        m_process.start();
-        m_process.waitForStarted(10'000);
-    }
-    ~FocusHost()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10'000)) {
-            m_process.kill();
-            m_process.waitForFinished(5'000);
-        }
-    }
-    void command(const char *line) { m_process.write(QByteArray(line) + '\n'); }
-    QJsonObject state()
-    {
-        command("state");
-        QByteArray line;
-        const QDeadlineTimer deadline(10'000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        line = m_process.readLine();
-        return QJsonDocument::fromJson(line).object();
-    }
-    // Asks until the state satisfies the condition; the last state either way.
-    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &condition)
-    {
-        const QDeadlineTimer deadline(30'000);
-        QJsonObject s = state();
-        while (!condition(s) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            QThread::msleep(100);
-            s = state();
-        }
-        return s;
-    }
-    QString errors()
-    {
-        return QStringLiteral("host state %1, exit %2: ").arg(m_process.state()).arg(m_process.exitCode())
-               + QString::fromLocal8Bit(m_process.readAllStandardError());
-    }
-
-private:
-    QProcess m_process;
-};
-
-QString describe(const QJsonObject &s)
-{
-    return QString::fromUtf8(QJsonDocument(s).toJson(QJsonDocument::Compact));
-}
 
 // The X session, with the input libraries registered for the host.
 struct XRig {
@@ -92,7 +33,7 @@ TEST(EntrixFocusX, FocusThroughActivationIsAnEntry)
     const XSession &x = rig.x;
     ASSERT_TRUE(x.ready()) << x.problem().toStdString();
     ASSERT_EQ(rig.registered.exitCode, 0) << rig.registered.err.toStdString();
-    FocusHost host(x);
+    HostProcess host(x, QStringLiteral(LUMARO_FOCUS_HOST));
 
     const auto typed = [&](const char *what) { return x.xdotool({"type", "--delay", "80", what}); };
     QJsonObject s = host.waitFor([](const QJsonObject &s) { return s["active"].toBool() && s["focus"] == "Number"; });
@@ -135,7 +76,7 @@ TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
     const auto active = [](const QJsonObject &s) { return s["active"].toBool(); };
     const auto calendarOpen = [](const QJsonObject &s) { return s["calendar"].toBool(); };
     {
-        FocusHost host(x);
+        HostProcess host(x, QStringLiteral(LUMARO_FOCUS_HOST));
         ASSERT_TRUE(host.waitFor(active)["active"].toBool()) << host.errors().toStdString();
         host.command("open");
         ASSERT_TRUE(host.waitFor(calendarOpen)["calendar"].toBool());
@@ -148,7 +89,7 @@ TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
         EXPECT_FALSE(s["shown"].toBool()) << "the second one closes the window";
     }
     {
-        FocusHost host(x);
+        HostProcess host(x, QStringLiteral(LUMARO_FOCUS_HOST));
         ASSERT_TRUE(host.waitFor(active)["active"].toBool()) << host.errors().toStdString();
         host.command("open");
         ASSERT_TRUE(host.waitFor(calendarOpen)["calendar"].toBool());

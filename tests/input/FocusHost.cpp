@@ -5,6 +5,8 @@
 // whether a modal box is up and active, the control whose box has the focus, the text
 // shown and the Text of "Number", whether Day's calendar is shown); "open" gives Day the
 // focus and opens its calendar; "close" closes the window by program.
+#include "HostInput.h"
+
 #include "platform/control/host/HostForm.h"
 
 #include <QApplication>
@@ -12,9 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QSocketNotifier>
 #include <cstdio>
-#include <unistd.h>
 
 using lumaro::control::HostForm;
 
@@ -42,45 +42,32 @@ int main(int argc, char **argv)
     day->dispatch->put(u"AllowedKey", 9);
     form.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QApplication::quit();
+    lumaro::test::onInputLines(&app, [&](const QByteArray &line) {
+        if (line == "open") {
+            day->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"))->setFocus(Qt::TabFocusReason);
+            day->dispatch->call(u"Expanded");
             return;
         }
-        pending.append(buffer, n);
-        while (pending.contains('\n')) {
-            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
-            pending.remove(0, pending.indexOf('\n') + 1);
-            if (line == "open") {
-                day->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"))->setFocus(Qt::TabFocusReason);
-                day->dispatch->call(u"Expanded");
-                continue;
-            }
-            if (line == "close") {
-                form.close();
-                continue;
-            }
-            if (line != "state")
-                continue;
-            auto *calendar = day->widget->findChild<QCalendarWidget *>(QStringLiteral("MonthView1"));
-            QWidget *modal = QApplication::activeModalWidget();
-            QWidget *focus = QApplication::focusWidget();
-            const QJsonObject state{
-                {QStringLiteral("shown"), form.isVisible()},
-                {QStringLiteral("active"), form.isActiveWindow()},
-                {QStringLiteral("calendar"), calendar != nullptr && calendar->isVisible()},
-                {QStringLiteral("modal"), modal != nullptr && modal->isActiveWindow()},
-                {QStringLiteral("focus"), focus == box ? QStringLiteral("Number")
-                                          : focus == nextBox ? QStringLiteral("Next") : QString()},
-                {QStringLiteral("text shown"), box->text()},
-                {QStringLiteral("text"), number->dispatch->get(u"Text").value.toString()}};
-            std::printf("%s\n", QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
-            std::fflush(stdout);
+        if (line == "close") {
+            form.close();
+            return;
         }
+        if (line != "state")
+            return;
+        auto *calendar = day->widget->findChild<QCalendarWidget *>(QStringLiteral("MonthView1"));
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *focus = QApplication::focusWidget();
+        const QJsonObject state{
+            {QStringLiteral("shown"), form.isVisible()},
+            {QStringLiteral("active"), form.isActiveWindow()},
+            {QStringLiteral("calendar"), calendar != nullptr && calendar->isVisible()},
+            {QStringLiteral("modal"), modal != nullptr && modal->isActiveWindow()},
+            {QStringLiteral("focus"), focus == box ? QStringLiteral("Number")
+                                      : focus == nextBox ? QStringLiteral("Next") : QString()},
+            {QStringLiteral("text shown"), box->text()},
+            {QStringLiteral("text"), number->dispatch->get(u"Text").value.toString()}};
+        std::printf("%s\n", QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
     });
     return app.exec();
 }

@@ -21,6 +21,7 @@
 #include "platform/grid/FlexGrid.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/StationFiles.h"
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDialog>
+#include <QFile>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +45,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace lumaro::core;
 using lumaro::test::waitUntil;
@@ -243,6 +247,85 @@ TEST_F(MainWindowTest, OnlyAReloadThatReadTheStationsReportsSuccess)
         const QString reload = main->logText().section(QString::fromUtf8("刷新所有站点，请稍等..."), -1);
         EXPECT_EQ(reload.contains(done), c.success) << reload.toStdString();
     }
+}
+
+// A refresh pressed while the one before still finds which stations answer: the
+// earlier discovery may end first, over the new, still empty tree. Only the new
+// refresh's own discovery reports, once, and what it says is the new refresh's
+// outcome: success over a usable database, failure once the database file is gone.
+TEST_F(MainWindowTest, EachRefreshReportsItsOwnOutcomeOnce)
+{
+    struct Case {
+        const char *name;
+        bool removeDatabase;
+    };
+    const QString success = QString::fromUtf8("]刷新所有站点成功");
+    const QString failure = QString::fromUtf8("]刷新所有站点失败：无法读取站点数据库");
+    for (const Case c : {Case{"database kept", false}, Case{"database removed", true}}) {
+        SCOPED_TRACE(c.name);
+        // Each case on a new main window over a new database.
+        delete main;
+        main = nullptr;
+        Windows::reset();
+        LoggedInFlag.clear();
+        QFile::remove(StationDatabasePath());
+        CheckDatabase();
+        ASSERT_TRUE(savePorts({"COM1,9600"}));
+        ASSERT_TRUE(InsertStation(station("a1", "COM1,9600", "1")));
+        openMain();
+        auto *poller = Windows::get<PollerWindow>();
+        // The first refresh (the load's) hands its station to discovery; nothing answers
+        // on COM1, so discovery goes on for its three passes.
+        ASSERT_TRUE(waitUntil([&] { return loaderDone() && poller->Timer4->isEnabled(); }, 5000));
+        if (c.removeDatabase) {
+            ASSERT_TRUE(QFile::remove(StationDatabasePath()));
+        }
+        main->RefreshAllStations->trigger();
+        // The earlier discovery's tick comes before the new loader has read a port.
+        emit poller->Timer4->tick();
+        ASSERT_TRUE(waitUntil([&] { return loaderDone() && !poller->Timer4->isEnabled(); }, 10000));
+        lumaro::test::spin(50);
+        const QString second = main->logText().section(QString::fromUtf8("刷新所有站点，请稍等..."), -1);
+        EXPECT_EQ(second.count(success), c.removeDatabase ? 0 : 1) << second.toStdString();
+        EXPECT_EQ(second.count(failure), c.removeDatabase ? 1 : 0) << second.toStdString();
+    }
+}
+
+// Another station database renamed over MSCONS.DLL while the program runs: the next
+// refresh lists its stations, and a station added then is written into it, the file at
+// the path, not into the old, deleted one.
+TEST_F(MainWindowTest, ADatabaseRenamedOverTheStationFileIsUsedFromTheNextRefresh)
+{
+    ASSERT_TRUE(savePorts({"COM1,9600"}));
+    ASSERT_TRUE(InsertStation(station("old", "COM1,9600", "1")));
+    openMain();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    ASSERT_TRUE(treeTexts().contains("old"));
+
+    const QString path = StationDatabasePath();
+    const QString replacement = home.file("replacement.db");
+    ASSERT_TRUE(lumaro::test::WriteStationDatabase(replacement, {"new1"}));
+    ASSERT_EQ(::rename(qPrintable(replacement), qPrintable(path)), 0);
+    main->RefreshAllStations->trigger();
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(treeTexts(), (QStringList{QString::fromUtf8("站点资源管理器"), "COM1,9600", "new1"}));
+
+    messages.clear();
+    lumaro::test::onNextModal([&](QWidget *window) {
+        auto *dialog = qobject_cast<FrmAddStation *>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->StationNameSS->setText("added");
+        dialog->DeviceID->setText("2");
+        dialog->Port->setCurrentIndex(0);
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        dialog->reject();
+    });
+    main->AddStation->trigger();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("添加站点成功")});
+    EXPECT_EQ(lumaro::test::StationNamesIn(path), (QStringList{"new1", "added"}));
+    EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path));
+    ASSERT_TRUE(waitUntil([&] { return loaderDone(); }, 3000));
+    EXPECT_EQ(treeTexts(), (QStringList{QString::fromUtf8("站点资源管理器"), "COM1,9600", "new1", "added"}));
 }
 
 TEST_F(MainWindowTest, LogLinesAreAppendedToTheBoxNotRenderedAnew)

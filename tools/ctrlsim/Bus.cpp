@@ -90,12 +90,25 @@ void Bus::syncTo(double simTime)
         c->advanceTo(simTime);
 }
 
+std::uint64_t Bus::framesSeenFor(int address) const
+{
+    return address >= 0 && address < 256 ? m_framesFor[static_cast<std::size_t>(address)] : 0;
+}
+
+const Bytes &Bus::lastFrameFor(int address) const
+{
+    static const Bytes none;
+    return address >= 0 && address < 256 ? m_lastFrameFor[static_cast<std::size_t>(address)] : none;
+}
+
 std::vector<Transmission> Bus::handleFrame(const Bytes &frame)
 {
     if (frame.size() < 4 || !hasValidCrc(frame))
         return {};
     ++m_framesSeen;
     m_lastFrame = frame;
+    ++m_framesFor[frame[0]];
+    m_lastFrameFor[frame[0]] = frame;
 
     const Bytes request(frame.begin(), frame.end() - 2);
     Controller *c = controller(request[0]);

@@ -5,6 +5,7 @@
 #include "tools/ctrlsim/FaultInjector.h"
 #include "tools/ctrlsim/Random.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ public:
     // Frames with a good CRC seen on the line, whoever they were for.
     std::uint64_t framesSeen() const { return m_framesSeen; }
     const Bytes &lastFrame() const { return m_lastFrame; }
+    // The same for the frames addressed to one address (0 to 255, held or not).
+    std::uint64_t framesSeenFor(int address) const;
+    const Bytes &lastFrameFor(int address) const;
 
 private:
     bool addressFree(int address) const;
@@ -54,6 +58,8 @@ private:
     Random m_lineRandom;
     std::uint64_t m_framesSeen = 0;
     Bytes m_lastFrame;
+    std::array<std::uint64_t, 256> m_framesFor{};
+    std::array<Bytes, 256> m_lastFrameFor;
 };
 
 }  // namespace lumaro::ctrlsim

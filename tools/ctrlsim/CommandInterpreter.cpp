@@ -290,11 +290,15 @@ std::string CommandInterpreter::speed(const Words &w)
 
 std::string CommandInterpreter::frames(const Words &w)
 {
-    if (w.size() != 1)
-        return usage + "frames";
-    std::string answer = "ok " + std::to_string(m_bus.framesSeen());
-    if (!m_bus.lastFrame().empty())
-        answer += " " + toHex(m_bus.lastFrame());
+    // With an address, only the frames addressed to it (0 is the broadcast).
+    const auto address = w.size() == 2 ? parseInteger(w[1], 10) : std::nullopt;
+    if (w.size() > 2 || (w.size() == 2 && (!address || *address < 0 || *address > 255)))
+        return usage + "frames [ADDRESS]";
+    const std::uint64_t count = address ? m_bus.framesSeenFor(int(*address)) : m_bus.framesSeen();
+    const Bytes &last = address ? m_bus.lastFrameFor(int(*address)) : m_bus.lastFrame();
+    std::string answer = "ok " + std::to_string(count);
+    if (!last.empty())
+        answer += " " + toHex(last);
     return answer;
 }
 
