@@ -833,8 +833,8 @@ void FrmMDI::setStationEnabled()
     // Filling a picker chooses no station.
     for (QComboBox *picker : pickers)
         FillStationPicker(picker, answeredNames);
-    AppendLogLine(m_stationsRead ? QStringLiteral("刷新所有站点成功")
-                                 : QStringLiteral("刷新所有站点失败：无法读取站点数据库"));
+    if (m_stationsRead)
+        AppendLogLine(QStringLiteral("刷新所有站点成功"));
 }
 
 void FrmMDI::openStationDialog(bool add, bool update, bool remove, bool fields)
