@@ -420,7 +420,7 @@ TEST(PollerEndToEnd, ALinkPointedAtAnotherBusIsFollowedAndTheOldDeviceLetGo)
     ASSERT_TRUE(scene.restartBus(1, 2));
     ASSERT_NE(QFileInfo(scene.bus(1)->linkPath()).canonicalFilePath(), oldDevice);
     EXPECT_TRUE(waitUntil([&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2); }, 20000))
-        << "rows without the new bus's reply:" << rowsNotShowing(scene, 2).toStdString();
+        << "the new bus's replies: row 1 " << scene.rowShows(1, 2) << ", row 2 " << scene.rowShows(2, 2);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldLock); }, 10000)) << oldLock.toStdString();
     {
         QSerialPort other(oldDevice);
