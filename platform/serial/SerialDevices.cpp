@@ -1,8 +1,10 @@
 #include "platform/serial/SerialDevices.h"
 
+#include "platform/serial/PortLinkWatch.h"
 #include "platform/serial/SerialDevicePath.h"
 
 #include <algorithm>
+#include <poll.h>
 
 namespace lumaro::platform {
 namespace {
@@ -11,6 +13,13 @@ namespace {
 // waits for the disk (the lock file goes), and the rest of that reply would wait
 // behind it.
 constexpr qint64 kQuietBeforeCloseMs = 250;
+
+// Whether the device has gone: hung up, failed, or no longer open.
+bool hasHungUp(const QSerialPort &port)
+{
+    pollfd fd{int(port.handle()), POLLIN, 0};
+    return ::poll(&fd, 1, 0) < 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 }  // namespace
 
@@ -36,12 +45,43 @@ std::optional<QString> SerialDevices::devicePathOf(int portNumber)
         if (device && !device->broken)
             return *known;
     }
+    // Watched from before the link is read, so that a change right after the read is
+    // not missed.
+    watchLinks();
     const auto path = serialDevicePath(portNumber);
     if (path)
         m_links.insert(portNumber, *path);
     else
         m_links.remove(portNumber);
     return path;
+}
+
+void SerialDevices::watchLinks()
+{
+    if (!m_linkWatch) {
+        // Made here, on the thread it reports to.
+        m_linkWatch = std::make_unique<PortLinkWatch>();
+        connect(m_linkWatch.get(), &PortLinkWatch::changed, this, &SerialDevices::followLinkChanges);
+    }
+    m_linkWatch->follow(dosDevicesFolder());
+    followLinkChanges();
+}
+
+void SerialDevices::followLinkChanges()
+{
+    if (!m_linkWatch || !m_linkWatch->takeChanges())
+        return;
+    // Every link is read anew at the next open of its number. A device that the link
+    // of its number no longer leads to is closed once no session uses it.
+    m_links.clear();
+    bool due = false;
+    for (const auto &device : m_devices) {
+        const auto path = serialDevicePath(device->portNumber);
+        device->stale = !path || *path != device->path;
+        due = due || (device->stale && !device->owner);
+    }
+    if (due)
+        scheduleIdleCheck();
 }
 
 SerialDevices::Device *SerialDevices::deviceOf(const PortSessionPtr &session)
@@ -62,6 +102,8 @@ SerialDevices::Device *SerialDevices::deviceAt(const QString &path)
 
 void SerialDevices::open(const PortSessionPtr &session, const LineSettings &settings)
 {
+    // A link changed since the last request is followed by this one.
+    followLinkChanges();
     const auto path = devicePathOf(session->portNumber());
     Device *device = path ? deviceAt(*path) : nullptr;
     if (device && device->broken) {
@@ -80,11 +122,7 @@ void SerialDevices::open(const PortSessionPtr &session, const LineSettings &sett
         remove(device);
         device = nullptr;
     }
-    if (device) {
-        // Whatever reached the device while it was parked is not this session's.
-        device->port->clear(QSerialPort::Input);
-        device->port->clearError();
-    } else {
+    if (!device) {
         auto opened = std::make_unique<Device>();
         opened->id = ++m_lastDeviceId;
         opened->path = *path;
@@ -109,6 +147,15 @@ void SerialDevices::open(const PortSessionPtr &session, const LineSettings &sett
         m_devices.push_back(std::move(opened));
         device = raw;
     }
+    // The session starts with an empty input, here where the device is worked and
+    // right before the request goes out: whatever reached the device before (while it
+    // was parked, or while it was closed, which a pseudo-terminal keeps for its next
+    // opener) is not this session's reply.
+    device->port->clear(QSerialPort::Input);
+    device->port->clearError();
+    // The link of this number leads to it now, whichever number opened it before.
+    device->portNumber = session->portNumber();
+    device->stale = false;
     device->owner = session;
     device->lastInputMs = -1;
     session->settle(PortSession::State::Open);
@@ -206,6 +253,15 @@ void SerialDevices::onBytesWritten(Device *device)
 
 void SerialDevices::onError(Device *device, QSerialPort::SerialPortError error)
 {
+    // A read that finds nothing is reported as a resource error too, and reading stops:
+    // the input was emptied (by an open) between the kernel's notice and the read. The
+    // device is still there, so it is read on.
+    if (error == QSerialPort::ResourceError && !hasHungUp(*device->port)) {
+        device->port->clearError();
+        // Setting the read buffer's size turns reading on again.
+        device->port->setReadBufferSize(device->port->readBufferSize());
+        return;
+    }
     // A pulled-out adapter reports a resource error; a pseudo-terminal whose other
     // end has closed reports read errors for ever. Either way the device is gone.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError)
@@ -277,6 +333,7 @@ void SerialDevices::releaseParked()
 void SerialDevices::closeAll()
 {
     m_idleTimer.stop();
+    m_linkWatch.reset();
     m_links.clear();
     for (auto &device : m_devices) {
         if (device->owner)
@@ -303,7 +360,7 @@ void SerialDevices::releaseIdle()
         return;
     }
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if ((*it)->owner || now - (*it)->parkedAtMs < m_idleReleaseMs) {
+        if ((*it)->owner || (!(*it)->stale && now - (*it)->parkedAtMs < m_idleReleaseMs)) {
             ++it;
             continue;
         }
@@ -318,7 +375,7 @@ void SerialDevices::scheduleIdleCheck()
     qint64 earliest = -1;
     for (const auto &device : m_devices)
         if (!device->owner) {
-            const qint64 due = device->parkedAtMs + m_idleReleaseMs;
+            const qint64 due = device->stale ? 0 : device->parkedAtMs + m_idleReleaseMs;
             earliest = earliest < 0 ? due : std::min(earliest, due);
         }
     if (earliest < 0) {

@@ -15,6 +15,8 @@
 
 namespace lumaro::platform {
 
+class PortLinkWatch;
+
 // The serial devices of the program, on the serial I/O thread: every open, read,
 // write, flush and close of a device (and of its lock file) happens here.
 //
@@ -26,10 +28,17 @@ namespace lumaro::platform {
 // does releaseParked. A device that fails (pulled out, the other end gone, a write
 // error) is closed at once and its session told.
 //
+// Every open starts with an empty input on the device itself: nothing that reached it
+// before the open (parked, or closed) ends up in the session's reply.
+//
 // The link that leads a port number to its device is read when the device is opened,
 // and kept while that device stays open (in use or parked): a request on a device
-// already open costs no look-up of the link. releaseParked, which a changed port list
-// calls, forgets every link, so the next open of each number reads it anew.
+// already open costs no look-up of the link. The links folder is watched meanwhile
+// (PortLinkWatch): once a link has changed (made, removed, pointed elsewhere), every
+// link is read anew at the next open of its number, and a device that its number's
+// link no longer leads to is closed (with its lock) as soon as no session uses it, so
+// the next request opens what the link names now. releaseParked, which a changed
+// port list calls, forgets every link too.
 class SerialDevices : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +49,7 @@ public:
     ~SerialDevices() override;
 
     // Opens the device of the session's port number for it (or takes it from the
-    // parked ones), with the line settings, and settles the session.
+    // parked ones), with the line settings and an empty input, and settles the session.
     void open(const PortSessionPtr &session, const LineSettings &settings);
     // The session ends: its device is parked.
     void release(const PortSessionPtr &session);
@@ -68,9 +77,13 @@ private:
         PortSessionPtr owner;
         qint64 parkedAtMs = 0;
         qint64 lastInputMs = -1;
+        int portNumber = 0;  // whose link led to it at its last open
+        bool stale = false;  // that link leads elsewhere now
     };
 
     std::optional<QString> devicePathOf(int portNumber);
+    void watchLinks();
+    void followLinkChanges();
     Device *deviceOf(const PortSessionPtr &session);
     Device *deviceAt(const QString &path);
     bool applyTo(Device &device, const LineSettings &settings);
@@ -88,6 +101,7 @@ private:
     int m_idleReleaseMs;
     std::vector<std::unique_ptr<Device>> m_devices;
     QHash<int, QString> m_links;  // port number -> device, as read at the device's open
+    std::unique_ptr<PortLinkWatch> m_linkWatch;  // made on the I/O thread at the first look-up
     QTimer m_idleTimer;
     QElapsedTimer m_clock;
     quint64 m_lastDeviceId = 0;

@@ -51,8 +51,8 @@ public:
 
     // Closes every device that no port object uses now, instead of after the idle
     // time, and reads every port link anew at the next open of its number: for a
-    // changed port list, so other programs can have the ports at once and a link
-    // pointed elsewhere is followed.
+    // changed port list, so other programs can have the ports at once. (A changed link
+    // is followed without it, see SerialDevices.)
     static void releaseIdlePorts();
     static void setIdleReleaseMs(int ms);
     // The devices open at the moment, parked ones included (waits for the thread).

@@ -151,7 +151,8 @@ bool SerialPortControl::setInBufferCount(int count)
     if (!session || count != 0)
         return false;
     // The I/O thread reads the device as soon as anything arrives, so what has been
-    // received up to now is all here; what it reads after this came in after it.
+    // received up to now is all here; what it reads after this came in after it. An
+    // open still on its way to the I/O thread empties the device itself when it runs.
     session->clearInput();
     return true;
 }

@@ -38,13 +38,6 @@ TEST(LoaderEndToEnd, TwoSimulatedBuses)
 
 namespace {
 
-// The lock file that a program holding the device puts into the system lock folder.
-QString lockFileOf(const QString &link)
-{
-    const QString device = QFileInfo(link).canonicalFilePath();  // /dev/pts/N
-    return QStringLiteral("/var/lock/LCK..") + device.mid(5).replace(u'/', u'_');
-}
-
 // A lock left by a program that was killed earlier on a pseudo-terminal of the same
 // number is not this test's; one whose owner still runs is.
 bool clearStaleLock(const QString &lock)
@@ -72,7 +65,7 @@ TEST(LoaderEndToEnd, ASignalToStopEndsTheProgramAndFreesItsPort)
         rig.setPorts({"COM1,9600"});
         rig.addStation(QString::fromUtf8("一号站"), "COM1,9600", "1");
         const QString device = QFileInfo(bus->linkPath()).canonicalFilePath();
-        const QString lock = lockFileOf(bus->linkPath());
+        const QString lock = test::ProgramRig::lockFileOf(bus->linkPath());
         ASSERT_TRUE(clearStaleLock(lock)) << lock.toStdString();
 
         QProcess program;

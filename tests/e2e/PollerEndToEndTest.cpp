@@ -10,13 +10,17 @@
 #include "app/monitoring/FrmRealTimeMonitoring.h"
 #include "app/monitoring/SerialChannel.h"
 #include "platform/grid/FlexGrid.h"
+#include "platform/serial/SerialIo.h"
 #include "tests/poller/PollerScene.h"
 #include "tests/support/EventLoop.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <array>
@@ -342,6 +346,92 @@ TEST(PollerEndToEnd, AReloadWhileARequestIsInFlightCreditsNoReplyToTheWrongRow)
         EXPECT_EQ(scene.cell(row, "wwwwww"), "1") << row;
     EXPECT_TRUE(scene.rowIsEmpty(PollerScene::kSilentRow));
     EXPECT_EQ(scene.loggerSlotMarker(PollerScene::kSilentRow), 0);
+    watch.check();
+    EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
+}
+
+namespace {
+
+// How long a released port's device stays open, for one test.
+class IdleRelease {
+public:
+    explicit IdleRelease(int ms) { platform::SerialIo::setIdleReleaseMs(ms); }
+    ~IdleRelease() { platform::SerialIo::setIdleReleaseMs(platform::SerialIo::kDefaultIdleReleaseMs); }
+    IdleRelease(const IdleRelease &) = delete;
+    IdleRelease &operator=(const IdleRelease &) = delete;
+};
+
+QString rowsNotShowing(const PollerScene &scene, int marker)
+{
+    QString rows;
+    for (int row = 1; row < PollerScene::kSilentRow; ++row)
+        if (!scene.rowShows(row, marker))
+            rows += QStringLiteral(" %1").arg(row);
+    return rows;
+}
+
+}  // namespace
+
+// Noise on both buses, and devices released after a short idle time, so the first
+// request on a bus after a gap between cycles opens its device afresh while the
+// stray bytes of the gap wait on the line: the replies that follow reach every row,
+// the first station's after a gap as those of the others, round after round.
+TEST(PollerEndToEnd, NoiseWhileAPortIsLetGoNeverSpoilsTheNextReply)
+{
+    // Well below the gap between two cycles, so each cycle opens its buses afresh.
+    IdleRelease shortRelease(150);
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    WrongRowWatch watch(scene);
+    ASSERT_TRUE(scene.waitForDiscovery());
+    // Shorter than a gap between cycles, so stray bytes wait on every line that is let
+    // go; not a multiple of the tick, so no station's reply is always followed by them.
+    for (int com = 1; com <= 2; ++com)
+        ASSERT_EQ(scene.bus(com)->command("fault bus:noise:300"), "ok");
+
+    for (int marker = 2; marker <= 4; ++marker) {
+        SCOPED_TRACE(marker);
+        for (int row = 1; row < PollerScene::kSilentRow; ++row)
+            ASSERT_TRUE(scene.holdMarker(row, marker));
+        EXPECT_TRUE(waitUntil([&] { return rowsNotShowing(scene, marker).isEmpty(); }, 30000))
+            << "rows without their station's reply:" << rowsNotShowing(scene, marker).toStdString();
+    }
+    watch.check();
+    EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
+}
+
+// COM1's link pointed at another simulator of its controllers while the poller polls
+// (a simulator started anew on the same link): the next requests reach the new bus,
+// the old one hears nothing more, and the old device is let go with its lock file long
+// before its idle time would end.
+TEST(PollerEndToEnd, ALinkPointedAtAnotherBusIsFollowedAndTheOldDeviceLetGo)
+{
+    IdleRelease longRelease(10 * 60 * 1000);
+    PollerScene scene;
+    ASSERT_TRUE(scene.open());
+    WrongRowWatch watch(scene);
+    ASSERT_TRUE(scene.waitForDiscovery());
+    ASSERT_TRUE(waitUntil([&] { return rowsNotShowing(scene, 1).isEmpty(); }, 20000));
+    ctrlsim::SimulatorProcess *old = scene.bus(1);
+    const QString oldDevice = QFileInfo(old->linkPath()).canonicalFilePath();
+    const QString oldLock = test::ProgramRig::lockFileOf(old->linkPath());
+    ASSERT_TRUE(QFile::exists(oldLock)) << "the poller holds COM1 " << oldLock.toStdString();
+
+    ASSERT_TRUE(scene.restartBus(1, 2));
+    ASSERT_NE(QFileInfo(scene.bus(1)->linkPath()).canonicalFilePath(), oldDevice);
+    EXPECT_TRUE(waitUntil([&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2); }, 20000))
+        << "the new bus's replies: row 1 " << scene.rowShows(1, 2) << ", row 2 " << scene.rowShows(2, 2);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldLock); }, 10000)) << oldLock.toStdString();
+    {
+        QSerialPort other(oldDevice);
+        EXPECT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+    }
+
+    const QString heardByOld = old->command("frames");
+    CycleRecorder cycles(scene.poller());
+    ASSERT_TRUE(cycles.waitForMore(2, 30000));
+    EXPECT_EQ(old->command("frames"), heardByOld);
+    EXPECT_TRUE(scene.rowShows(1, 2) && scene.rowShows(2, 2) && scene.rowShows(3, 1));
     watch.check();
     EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
 }

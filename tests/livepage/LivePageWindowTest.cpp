@@ -163,7 +163,9 @@ TEST_F(LivePageTest, CurvesMoveOnlyWhileTheDailyPageMonitors)
 TEST_F(LivePageTest, ClearAllEmptiesTheBoxesAndLeavesStationAndButtons)
 {
     page->Combo1->setEditText(station1);
-    com7.write(OnTheLine(kIdentification));
+    // Answered once asked: what reaches the port before its open is not the reply.
+    ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadProductInfo));
+    ASSERT_TRUE(com7.write(OnTheLine(kIdentification)));
     ASSERT_TRUE(waitUntil([this] { return !page->TextModel->text().isEmpty(); }, 1000));
     page->readDatasA2(kPanelBlock);
     page->Command2Click();

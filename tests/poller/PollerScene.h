@@ -49,7 +49,8 @@ public:
 
     ProgramRig &rig() { return *m_rig; }
     ctrlsim::SimulatorProcess *bus(int com) const { return m_buses[com - 1]; }
-    // Starts a bus again after it has gone away, holding the given marker.
+    // Starts a bus again, holding the given marker: after it has gone away, or beside
+    // the old one, whose link then leads to the new one.
     bool restartBus(int com, int marker);
     monitoring::FrmGlobalMonitoring *poller() const;
     history::FrmMaintenanceRecord *logger() const;

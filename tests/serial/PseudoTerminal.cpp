@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -114,6 +116,14 @@ termios PseudoTerminal::lineSettings() const
     return t;
 }
 
+int PseudoTerminal::unreadByProgram() const
+{
+    int count = 0;
+    if (m_keeper < 0 || ::ioctl(m_keeper, FIONREAD, &count) != 0)
+        return -1;
+    return count;
+}
+
 bool linkComPort(int portNumber, const QString &target)
 {
     const QDir folder(qEnvironmentVariable("LUMARO_HOME") + QStringLiteral("/dosdevices"));
@@ -128,6 +138,16 @@ bool unlinkComPort(int portNumber)
 {
     return QFile::remove(qEnvironmentVariable("LUMARO_HOME")
                          + QStringLiteral("/dosdevices/com%1").arg(portNumber));
+}
+
+bool replaceComPort(int portNumber, const QString &target)
+{
+    const QDir folder(qEnvironmentVariable("LUMARO_HOME") + QStringLiteral("/dosdevices"));
+    const QString link = folder.filePath(QStringLiteral("com%1").arg(portNumber));
+    const QString fresh = link + QStringLiteral(".new");
+    QFile::remove(fresh);
+    return QFile::link(target, fresh)
+        && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
 }  // namespace lumaro::test

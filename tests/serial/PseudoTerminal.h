@@ -40,6 +40,8 @@ public:
 
     // The line settings the program's end has set (a pseudo-terminal keeps one set).
     termios lineSettings() const;
+    // The bytes written here that wait on the program's end, unread by anybody.
+    int unreadByProgram() const;
 
 private:
     int m_master = -1;
@@ -53,6 +55,9 @@ private:
 // Points the port link "com<n>" in $LUMARO_HOME/dosdevices at a device, replacing an
 // existing link. LUMARO_HOME must be set (TempHome).
 bool linkComPort(int portNumber, const QString &target);
+// The same in one step: a new link renamed over the old one, as tools that replace
+// links in place do.
+bool replaceComPort(int portNumber, const QString &target);
 bool unlinkComPort(int portNumber);
 
 }  // namespace lumaro::test

@@ -6,6 +6,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/TempHome.h"
 
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -107,9 +108,9 @@ TEST_F(SerialIoTest, AChangedPortListLetsUnusedDevicesGoAtOnceButNoOpenPort)
     EXPECT_EQ(com8.readExactly(1, 1000), ByteVector{0x42});
 }
 
-// A request on a device that is open (in use or parked) reads no port link; a changed
-// port list makes the next open of each number follow its link again, also the link of
-// a port that was in use meanwhile.
+// A changed port link is followed by the next open of its number, of a parked device
+// at once and of a port in use once it is closed; a changed port list changes nothing
+// about that.
 TEST_F(SerialIoTest, AChangedPortLinkIsFollowedOnceThePortListChanges)
 {
     test::PseudoTerminal moved7;
@@ -124,8 +125,8 @@ TEST_F(SerialIoTest, AChangedPortLinkIsFollowedOnceThePortListChanges)
 
     ASSERT_TRUE(parked.setPortOpen(true));
     ASSERT_TRUE(parked.output({0x71}));
-    EXPECT_EQ(com7.readExactly(1, 1000), ByteVector{0x71}) << "the device the link led to when it was opened";
-    EXPECT_TRUE(moved7.collectFor(50).empty());
+    EXPECT_EQ(moved7.readExactly(1, 1000), ByteVector{0x71}) << "where the link leads now";
+    EXPECT_TRUE(com7.collectFor(50).empty());
     parked.setPortOpen(false);
 
     SerialIo::releaseIdlePorts();
@@ -222,6 +223,134 @@ TEST_F(SerialIoTest, AProgramThatEndsMidRequestEndsAtOnceAndLetsThePortGo)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(program.readAllStandardOutput().trimmed(), "sent");
     EXPECT_EQ(otherProgramOpens(com7.slavePath()), kOpened) << "its lock went with it";
+}
+
+// Bytes that reached a device while nobody had it open wait there (a pseudo-terminal
+// keeps them for its next opener); whether the object waits for its open or not, the
+// open empties the device, so the reply that follows the request arrives alone.
+TEST_F(SerialIoTest, EveryOpenStartsWithAnEmptyInputWhateverReachedTheDeviceBefore)
+{
+    struct Case {
+        const char *name;
+        IoWaits waits;
+        bool parkedBefore;
+    };
+    const Case cases[] = {
+        {"closed device, waiting open", IoWaits::Waiting, false},
+        {"closed device, queued open", IoWaits::Queued, false},
+        {"parked device, waiting open", IoWaits::Waiting, true},
+        {"parked device, queued open", IoWaits::Queued, true},
+    };
+    const ByteVector stray{0xAA, 0xBB, 0xCC};
+    const ByteVector request{0x01, 0x03};
+    const ByteVector reply{0x01, 0x83, 0x02};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialIo::releaseIdlePorts();
+        ASSERT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000));
+        if (c.parkedBefore) {
+            SerialPortControl earlier;
+            ASSERT_TRUE(open(earlier, 7));
+        }
+        ASSERT_TRUE(com7.write(stray));
+        if (!c.parkedBefore) {
+            ASSERT_TRUE(test::waitUntil([&] { return com7.unreadByProgram() == int(stray.size()); }, 5000));
+        }
+
+        SerialPortControl port;
+        port.setIoWaits(c.waits);
+        ASSERT_TRUE(open(port, 7));
+        ASSERT_TRUE(port.output({request.begin(), request.end()}));
+        ASSERT_EQ(com7.readExactly(request.size(), 5000), request);
+        ASSERT_TRUE(com7.write(reply));
+        ASSERT_TRUE(test::waitUntil([&] { return port.inBufferCount().value_or(0) >= int(reply.size()); }, 5000));
+        EXPECT_EQ(port.input(), std::optional<SerialBytes>(SerialBytes(reply.begin(), reply.end())));
+        port.setPortOpen(false);
+    }
+}
+
+namespace {
+
+enum class LinkChange { RenamedOver, MadeAgain, SameTargetAgain, Removed, FolderMadeAgain };
+
+bool changeLink(LinkChange change, const QString &target)
+{
+    switch (change) {
+    case LinkChange::RenamedOver:
+        return test::replaceComPort(7, target);
+    case LinkChange::MadeAgain:
+    case LinkChange::SameTargetAgain:
+        return test::linkComPort(7, target);
+    case LinkChange::Removed:
+        return test::unlinkComPort(7);
+    case LinkChange::FolderMadeAgain:
+        return QDir(qEnvironmentVariable("LUMARO_HOME") + QStringLiteral("/dosdevices")).removeRecursively()
+            && test::linkComPort(7, target);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A link that changes while its device is parked, or open between two requests, is
+// followed by the next request without a changed port list; the device it led to is
+// closed and its lock goes (for a parked one without waiting for a request or the
+// idle time). A link made again as it was keeps its device.
+TEST_F(SerialIoTest, AChangedLinkIsFollowedAtTheNextRequestAndItsOldDeviceLetGo)
+{
+    struct Case {
+        const char *name;
+        LinkChange change;
+        bool openMeanwhile;  // the port is open (between requests) when the link changes
+        bool requestAtOnce;  // the next request comes right after the change
+    };
+    const Case cases[] = {
+        {"renamed over, request at once", LinkChange::RenamedOver, false, true},
+        {"renamed over, no request", LinkChange::RenamedOver, false, false},
+        {"removed and made again", LinkChange::MadeAgain, false, true},
+        {"links folder removed and made again", LinkChange::FolderMadeAgain, false, false},
+        {"renamed over while the port is open", LinkChange::RenamedOver, true, true},
+        {"removed", LinkChange::Removed, false, false},
+        {"made again to the same device", LinkChange::SameTargetAgain, false, true},
+        {"made again to the same device while the port is open", LinkChange::SameTargetAgain, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PseudoTerminal moved;
+        ASSERT_TRUE(test::linkComPort(7, com7.slavePath()));
+        SerialIo::releaseIdlePorts();
+        ASSERT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000));
+        SerialPortControl port;
+        ASSERT_TRUE(open(port, 7));
+        if (!c.openMeanwhile)
+            port.setPortOpen(false);
+
+        const bool sameDevice = c.change == LinkChange::SameTargetAgain;
+        const bool linked = c.change != LinkChange::Removed;
+        test::PseudoTerminal &now = sameDevice ? com7 : moved;
+        ASSERT_TRUE(changeLink(c.change, now.slavePath()));
+        if (c.openMeanwhile) {
+            // An open port keeps its device until it is closed.
+            ASSERT_TRUE(port.output({0x70}));
+            EXPECT_EQ(com7.readExactly(1, 5000), ByteVector{0x70});
+            port.setPortOpen(false);
+        }
+        if (!c.requestAtOnce && !sameDevice) {
+            EXPECT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000)) << "let go by itself";
+        }
+
+        EXPECT_EQ(port.setPortOpen(true), linked);
+        if (linked) {
+            ASSERT_TRUE(port.output({0x71}));
+            EXPECT_EQ(now.readExactly(1, 5000), ByteVector{0x71});
+            port.setPortOpen(false);
+        }
+        if (!sameDevice) {
+            EXPECT_TRUE(com7.collectFor(50).empty());
+            EXPECT_TRUE(test::waitUntil([&] { return SerialIo::openDevices() == (linked ? 1 : 0); }, 5000));
+        }
+        EXPECT_EQ(otherProgramOpens(com7.slavePath()), sameDevice ? kTaken : kOpened);
+    }
 }
 
 }  // namespace

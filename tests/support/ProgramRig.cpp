@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace lumaro::test {
@@ -71,6 +72,12 @@ core::FrmMDI *ProgramRig::openMainWindow(const QString &user)
     m_main->show();
     m_main->Load();
     return m_main;
+}
+
+QString ProgramRig::lockFileOf(const QString &link)
+{
+    const QString device = QFileInfo(link).canonicalFilePath();  // /dev/pts/N
+    return QStringLiteral("/var/lock/LCK..") + device.mid(5).replace(u'/', u'_');
 }
 
 bool ProgramRig::startProgram(QProcess &program) const

@@ -41,6 +41,10 @@ public:
     core::FrmMDI *openMainWindow(const QString &user = QStringLiteral("administrator"));
     core::FrmMDI *mainWindow() const { return m_main; }
 
+    // The lock file that a program holding the device a port link leads to (now) puts
+    // into the system lock folder.
+    static QString lockFileOf(const QString &link);
+
     // Starts the real program (from $LUMARO_BIN_DIR) on this program folder, at this
     // rig's time scale, without a display; its output goes to the test's. false when
     // it did not start.
