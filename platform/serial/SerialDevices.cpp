@@ -258,7 +258,8 @@ void SerialDevices::onError(Device *device, QSerialPort::SerialPortError error)
     // device is still there, so it is read on.
     if (error == QSerialPort::ResourceError && !hasHungUp(*device->port)) {
         device->port->clearError();
-        // Setting the read buffer's size turns reading on again.
+        // Qt's serial port has no call to resume reading after an error; setting the read
+        // buffer's size restarts its read notifier (Qt 6.4), so that is what resumes it.
         device->port->setReadBufferSize(device->port->readBufferSize());
         return;
     }
