@@ -4,6 +4,7 @@
 #include "tests/device/ParameterReplies.h"
 #include "tests/logger/ReadOnlyFolder.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/FileBytes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,18 +27,6 @@ using F = device::ParameterField;
 QString u(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 class ParameterFile : public ControlParameterTest {

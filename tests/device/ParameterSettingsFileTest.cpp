@@ -1,5 +1,6 @@
 #include "app/device/ParameterSettingsFile.h"
 #include "platform/base/LinkGuard.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SharedFolder.h"
 
 #include <QDir>
@@ -11,12 +12,6 @@
 
 namespace lumaro::test {
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // An export to a link: one planted by another user in a shared folder is refused and
 // the file it points to keeps its content; any other link is followed and its file
@@ -43,11 +38,7 @@ TEST(ParameterSettingsFileTest, AnExportThroughALinkPlantedInASharedFolderIsRefu
         QTemporaryDir elsewhere;
         const QString target = elsewhere.filePath(QStringLiteral("root-owned.txt"));
         const QByteArray before = "[other]\r\nkey=kept\r\n";
-        {
-            QFile f(target);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(before), before.size());
-        }
+        ASSERT_TRUE(writeFile(target, before));
         SharedFolder folder(c.folderMode);
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(folder.plantLink(QStringLiteral("abc.txt"), target, c.linkOwner));
@@ -75,11 +66,7 @@ TEST(ParameterSettingsFileTest, ALinkPlantedBetweenTheCheckAndTheReplacementIsNo
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("root-owned.txt"));
     const QByteArray before = "[other]\r\nkey=kept\r\n";
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(before), before.size());
-    }
+    ASSERT_TRUE(writeFile(target, before));
     SharedFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString file = folder.file(QStringLiteral("abc.txt"));

@@ -1,4 +1,5 @@
 #include "platform/base/LinkGuard.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SharedFolder.h"
 
 #include <QDir>
@@ -18,18 +19,6 @@ namespace {
 using platform::openGuarded;
 using platform::plantedLinkRefusal;
 using platform::replaceGuarded;
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 bool makeFolder(const QString &path, mode_t mode, uid_t owner)
 {
