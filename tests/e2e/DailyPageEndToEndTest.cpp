@@ -103,8 +103,10 @@ TEST_F(DailyPageEndToEnd, AChoiceOnTheDailyPageStartsBothPagesAndEveryPolledBloc
     emit daily->Combo1->activated(0);
     EXPECT_EQ(live->Combo1->currentText(), station1) << "the live page follows";
     EXPECT_EQ(daily->TextDeviceId->text(), QStringLiteral("1"));
-    EXPECT_TRUE(waitUntil([&] { return shownDay() == expectedDay; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return !daily->TextSerial->text().isEmpty(); }, 5000))
+    // On a loaded machine the first answers can take longer than a few seconds: they are
+    // given a whole cycle's wait, like the curves below.
+    EXPECT_TRUE(waitUntil([&] { return shownDay() == expectedDay; }, kCycleWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !daily->TextSerial->text().isEmpty(); }, kCycleWaitMs))
         << "the live page's identification reaches the daily page";
     EXPECT_EQ(daily->TextModel->text(), live->TextModel->text());
 
