@@ -104,6 +104,29 @@ QString ReferenceCurrentText(const QString &ratedChargeCurrent)
     return TwoDecimalForm(ratedChargeCurrent);
 }
 
+namespace {
+
+const BoxRule *boxRuleOf(ParameterField field)
+{
+    for (const BoxRule &rule : kBoxRules)
+        if (rule.field == field)
+            return &rule;
+    return nullptr;
+}
+
+// The bound an entry outside the box's range becomes; nullopt for an entry inside it.
+std::optional<double> boundOutside(const BoxRule &rule, const QString &text)
+{
+    const double value = LenientValue(text);
+    if (value < rule.low)
+        return rule.low;
+    if (value > rule.high)
+        return rule.high;
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString LeaveRuleText(ParameterField field, const QString &text, const RuleContext &context)
 {
     if (field == F::TempComp)
@@ -115,23 +138,15 @@ QString LeaveRuleText(ParameterField field, const QString &text, const RuleConte
             result = context.ratedChargeCurrent;
         return TwoDecimalForm(result);
     }
-    for (const BoxRule &rule : kBoxRules) {
-        if (rule.field != field)
-            continue;
-        const bool forced = (rule.forced == Forced::WhenGel && context.batteryType == kGel)
-                            || (rule.forced == Forced::UnlessUser && context.batteryType != kUser);
-        QString result = text;
-        if (forced) {
-            result = QString::fromUtf16(rule.forcedText);
-        } else {
-            if (LenientValue(result) < rule.low)
-                result = boundText(rule.low);
-            if (LenientValue(result) > rule.high)
-                result = boundText(rule.high);
-        }
-        return applyForm(rule.form, result);
-    }
-    return text;
+    const BoxRule *rule = boxRuleOf(field);
+    if (!rule)
+        return text;
+    const bool forced = (rule->forced == Forced::WhenGel && context.batteryType == kGel)
+                        || (rule->forced == Forced::UnlessUser && context.batteryType != kUser);
+    if (forced)
+        return applyForm(rule->form, QString::fromUtf16(rule->forcedText));
+    const std::optional<double> bound = boundOutside(*rule, text);
+    return applyForm(rule->form, bound ? boundText(*bound) : text);
 }
 
 QString RangeRuleText(ParameterField field, const QString &text, const RuleContext &context)
@@ -145,17 +160,11 @@ QString RangeRuleText(ParameterField field, const QString &text, const RuleConte
             return text;
         return TwoDecimalForm(context.ratedChargeCurrent);
     }
-    for (const BoxRule &rule : kBoxRules) {
-        if (rule.field != field)
-            continue;
-        const double value = LenientValue(text);
-        if (value < rule.low)
-            return applyForm(rule.form, boundText(rule.low));
-        if (value > rule.high)
-            return applyForm(rule.form, boundText(rule.high));
+    const BoxRule *rule = boxRuleOf(field);
+    if (!rule)
         return text;
-    }
-    return text;
+    const std::optional<double> bound = boundOutside(*rule, text);
+    return bound ? applyForm(rule->form, boundText(*bound)) : text;
 }
 
 BoxChanges BoostCoupling(const ParameterTexts &current)
