@@ -8,6 +8,7 @@
 #include "report/ReportError.h"
 #include "report/FailureReport.h"
 #include "report/OdbcChecks.h"
+#include "report/ServerReading.h"
 #include "report/SqlTemplate.h"
 #include "report/StopSignals.h"
 #include "report/TemplatePath.h"
@@ -145,14 +146,6 @@ void stopIfAsked()
         throw ReportError(stopSignals::signalNumber(), QStringLiteral("The run was ended by a signal"));
 }
 
-// The statement with its values placed as the server reads them at this moment (asked only
-// where a backslash makes the difference).
-BoundStatement bound(const QSqlDatabase &db, const QString &sql, const QString &value1, const QString &value2)
-{
-    const bool backslash = sql.contains(u'\\') || value1.contains(u'\\') || value2.contains(u'\\');
-    return bindPlaceholders(sql, value1, value2, backslash ? backslashReadingOf(db) : BackslashReading::Unknown);
-}
-
 // Runs a statement; a stop signal cancels it while it runs.
 void execute(QSqlQuery &query, const BoundStatement &statement)
 {
@@ -213,11 +206,11 @@ void ReportRun::run(const QString &commandLine)
         const QString b = call(GetValue, {r, 2}).toString();
         if (b.startsWith(u"exec:")) {
             QSqlQuery exec(connection.db());
-            execute(exec, bound(connection.db(), without(b, u"exec:"), field[2], field[8]));
+            execute(exec, boundFor(connection.db(), without(b, u"exec:"), field[2], field[8]));
         }
         const QString q = call(GetValue, {r, 1}).toString();
         QSqlQuery query(connection.db());
-        execute(query, bound(connection.db(), without(q, u"sql:"), field[2], field[8]));
+        execute(query, boundFor(connection.db(), without(q, u"sql:"), field[2], field[8]));
         if (!rs.open(query))
             throw ReportError(databaseErrorNumber, rs.lastError());
         for (int c = 3; c <= lastRangeColumn; ++c) {

@@ -1,7 +1,7 @@
 #include "report/SqlTemplate.h"
 
 #include "report/ReportError.h"
-#include "report/SqlOperands.h"
+#include "report/SqlClauseTracker.h"
 
 #include <algorithm>
 #include <functional>
@@ -80,10 +80,45 @@ QString dollarTag(QStringView sql, qsizetype i)
     return {};
 }
 
+// The escape character of the U&'...' literal that ends just before `after`: the one a
+// following UESCAPE 'c' names, else a backslash.
+QString unicodeEscapeAfter(QStringView sql, qsizetype after)
+{
+    qsizetype i = after;
+    const auto blanks = [&] {
+        while (i < sql.size() && sql.at(i).isSpace())
+            ++i;
+    };
+    blanks();
+    if (sql.mid(i, 7).compare(u"UESCAPE", Qt::CaseInsensitive) != 0 ||
+        (i + 7 < sql.size() && isSqlWordChar(sql.at(i + 7))))
+        return QStringLiteral("\\");
+    i += 7;
+    blanks();
+    if (sql.mid(i, 1) == u"'" && sql.mid(i + 2, 1) == u"'" && sql.at(i + 1) != u'\'')
+        return sql.mid(i + 1, 1).toString();
+    return QStringLiteral("\\");
+}
+
 struct LexOptions {
     BackslashReading backslashes = BackslashReading::Unknown;
-    bool brackets = true;  // false: "[" read as PostgreSQL reads it, as code
+    bool brackets = true;  // "[" opens a bracketed name (SQL Server); false: code (PostgreSQL)
+    bool postgres = true;  // $tag$, E'...' and U&'...' literals
+    bool strict = true;    // the server unknown: mark where PostgreSQL and SQL Server part
 };
+
+LexOptions optionsFor(SqlReading reading)
+{
+    switch (reading.server) {
+    case SqlServer::SqlServer:
+        return {BackslashReading::Plain, true, false, false};
+    case SqlServer::PostgreSQL:
+        return {reading.backslashes, false, true, false};
+    case SqlServer::Unknown:
+        break;
+    }
+    return {reading.backslashes, true, true, true};
+}
 
 QList<SqlPiece> lex(QStringView sql, LexOptions options);
 
@@ -91,7 +126,7 @@ QList<SqlPiece> lex(QStringView sql, LexOptions options);
 // comment at the closing "]" of the bracketed name [inside].
 bool leavesPieceOpen(QStringView inside, BackslashReading backslashes)
 {
-    const QList<SqlPiece> pieces = lex(inside, {backslashes, false});
+    const QList<SqlPiece> pieces = lex(inside, {backslashes, false, true, false});
     return !pieces.isEmpty() && !pieces.last().closed;
 }
 
@@ -112,8 +147,19 @@ std::optional<SqlPiece> pieceAt(QStringView sql, qsizetype i, LexOptions options
     }
     if (two == u"/*")
         return piece(SqlPieceKind::BlockComment, blockCommentEnd(sql, i + 2));
-    if ((c == u'E' || c == u'e') && i + 1 < sql.size() && sql.at(i + 1) == u'\'' && !wordBefore(sql, i))
-        return piece(SqlPieceKind::EscapeLiteral, quotedEnd(sql, i + 2, u'\'', true));
+    if (options.postgres && (c == u'E' || c == u'e') && i + 1 < sql.size() && sql.at(i + 1) == u'\'' &&
+        !wordBefore(sql, i)) {
+        SqlPiece p = piece(SqlPieceKind::EscapeLiteral, quotedEnd(sql, i + 2, u'\'', true));
+        // SQL Server reads an ordinary literal after a name E: it ends at the first lone quote.
+        p.readingsPart = options.strict && sql.mid(i, p.length).contains(u'\\');
+        return p;
+    }
+    if (options.postgres && (c == u'U' || c == u'u') && sql.mid(i + 1, 2) == u"&'" && !wordBefore(sql, i)) {
+        // Backslashes take no quote apart in a U&'...' literal: only '' stands for a quote.
+        SqlPiece p = piece(SqlPieceKind::UnicodeLiteral, quotedEnd(sql, i + 3, u'\'', false));
+        p.delimiter = p.closed ? unicodeEscapeAfter(sql, i + p.length) : QStringLiteral("\\");
+        return p;
+    }
     if (c == u'\'') {
         SqlPiece p = piece(SqlPieceKind::Literal,
                            quotedEnd(sql, i + 1, u'\'', options.backslashes == BackslashReading::Escape));
@@ -126,10 +172,11 @@ std::optional<SqlPiece> pieceAt(QStringView sql, qsizetype i, LexOptions options
     if (c == u'[' && options.brackets) {
         SqlPiece p = piece(SqlPieceKind::BracketName, quotedEnd(sql, i + 1, u']', false));
         const qsizetype insideLength = p.length - 1 - (p.closed ? 1 : 0);
-        p.readingsPart = p.closed && leavesPieceOpen(sql.mid(i + 1, insideLength), options.backslashes);
+        p.readingsPart =
+            options.strict && p.closed && leavesPieceOpen(sql.mid(i + 1, insideLength), options.backslashes);
         return p;
     }
-    if (c == u'$') {
+    if (c == u'$' && options.postgres) {
         const QString tag = dollarTag(sql, i);
         if (tag.isEmpty())
             return std::nullopt;
@@ -170,45 +217,10 @@ bool isNameCodePoint(char32_t c)
     return QChar::isLetter(c) || QChar::isDigit(c) || c == U'_' || c == U'.';
 }
 
-// One item of a plain list: a single-quoted string without a backslash, or a name (which
-// covers numbers) with an optional ASC or DESC after blanks.
-bool isPlainItem(QStringView item)
+bool isNumber(QStringView word)
 {
-    if (item.isEmpty())
-        return false;
-    if (item.startsWith(u'\'')) {
-        if (item.size() < 2 || !item.endsWith(u'\'') || item.contains(u'\\'))
-            return false;
-        // Inside, a quote only as a doubled pair.
-        const QStringView body = item.mid(1, item.size() - 2);
-        for (qsizetype i = 0; i < body.size(); ++i) {
-            if (body.at(i) != u'\'')
-                continue;
-            if (i + 1 >= body.size() || body.at(i + 1) != u'\'')
-                return false;
-            ++i;
-        }
-        return true;
-    }
-    const QList<QStringView> words = item.split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty() || words.size() > 2)
-        return false;
-    if (words.size() == 2 && words.at(1).compare(u"ASC", Qt::CaseInsensitive) != 0 &&
-        words.at(1).compare(u"DESC", Qt::CaseInsensitive) != 0)
-        return false;
-    for (const char32_t c : words.at(0).toUcs4())
-        if (!isNameCodePoint(c))
-            return false;
-    return true;
-}
-
-// A plain item that names nothing: a quoted text or a decimal number.
-bool isDataItem(QStringView item)
-{
-    if (item.startsWith(u'\''))
-        return true;
     qsizetype digits = 0, dots = 0;
-    for (const QChar c : item) {
+    for (const QChar c : word) {
         if (c >= u'0' && c <= u'9')
             ++digits;
         else if (c == u'.')
@@ -219,38 +231,20 @@ bool isDataItem(QStringView item)
     return digits > 0 && dots <= 1;
 }
 
-// The items of a plain list, trimmed; nullopt when the value is none.
-std::optional<QStringList> plainItems(QStringView value)
+// A character that may stand inside a quoted item: no line break nor other control
+// character, which a driver or the server may read as something else.
+bool isQuotableChar(QChar c)
 {
-    if (value.trimmed().isEmpty())
-        return std::nullopt;
-    // Commas inside a quoted item belong to it: split only outside quotes.
-    QList<QStringView> items;
-    bool quoted = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value.at(i) == u'\'')
-            quoted = !quoted;
-        else if (value.at(i) == u',' && !quoted) {
-            items.append(value.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    items.append(value.mid(start));
-    QStringList plain;
-    for (QStringView item : items) {
-        // Blanks and tabs around an item; a line break is no part of a plain list.
-        if (item.contains(u'\n') || item.contains(u'\r'))
-            return std::nullopt;
-        const QString spaced = item.toString().replace(u'\t', u' ').trimmed();
-        if (!isPlainItem(spaced))
-            return std::nullopt;
-        plain.append(spaced);
-    }
-    return plain;
+    return c == u'\t' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control &&
+                          c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph);
 }
 
-// Whether a value is a name with blanks in it, as a bracketed name may hold.
+bool allQuotable(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isQuotableChar);
+}
+
+// Whether a value is a name with blanks in it, as a bracketed name may hold in every reading.
 bool isBracketName(QStringView value)
 {
     if (value.trimmed().isEmpty())
@@ -260,6 +254,141 @@ bool isBracketName(QStringView value)
             return false;
     return true;
 }
+
+struct ListRules {
+    bool names = false;
+    bool sorting = false;
+    SqlServer server = SqlServer::Unknown;
+};
+
+// Reads a value as a list of plain items separated by commas. Only blanks and tabs may stand
+// around an item or between its words: the text checked is the whole value, which is the
+// text that goes into the statement.
+class ListReader {
+public:
+    ListReader(QStringView value, ListRules rules) : m_v(value), m_rules(rules) {}
+
+    bool plain()
+    {
+        for (;;) {
+            blanks();
+            if (!item())
+                return false;
+            if (m_rules.sorting)
+                sortWords();
+            blanks();
+            if (m_i == m_v.size())
+                return true;
+            if (m_v.at(m_i) != u',')
+                return false;
+            ++m_i;
+        }
+    }
+
+private:
+    void blanks()
+    {
+        while (m_i < m_v.size() && (m_v.at(m_i) == u' ' || m_v.at(m_i) == u'\t'))
+            ++m_i;
+    }
+
+    // One quoted piece closed by `close` (written twice inside for itself); the end, or -1.
+    qsizetype quoted(QChar close) const
+    {
+        const std::optional<qsizetype> end = quotedEnd(m_v, m_i + 1, close, false);
+        return end ? *end : -1;
+    }
+
+    bool item()
+    {
+        if (m_i >= m_v.size())
+            return false;
+        const QChar c = m_v.at(m_i);
+        qsizetype end = -1;
+        bool name = true;
+        if (c == u'\'') {
+            end = quoted(u'\'');
+            if (end < 0 || m_v.mid(m_i, end - m_i).contains(u'\\'))
+                return false;
+            name = false;
+        } else if (c == u'"') {
+            end = quoted(u'"');
+        } else if (c == u'[') {
+            if (m_rules.server == SqlServer::PostgreSQL)
+                return false;
+            if (m_rules.server == SqlServer::SqlServer) {
+                end = quoted(u']');
+            } else {
+                end = m_v.indexOf(u']', m_i) + 1;
+                if (end <= 0 || !isBracketName(m_v.mid(m_i + 1, end - m_i - 2)))
+                    return false;
+            }
+        } else {
+            end = wordEnd();
+            if (end == m_i)
+                return false;
+            name = !isNumber(m_v.mid(m_i, end - m_i));
+        }
+        if (end < 0 || ((c == u'"' || c == u'[') && end - m_i < 3) || !allQuotable(m_v.mid(m_i, end - m_i)))
+            return false;
+        if (name && !m_rules.names)
+            return false;
+        m_i = end;
+        // An item ends at a blank, a comma or the end of the value.
+        return m_i == m_v.size() || m_v.at(m_i) == u' ' || m_v.at(m_i) == u'\t' || m_v.at(m_i) == u',';
+    }
+
+    // The end of the run of name characters (whole code points) from the current place.
+    qsizetype wordEnd() const
+    {
+        qsizetype j = m_i;
+        while (j < m_v.size()) {
+            char32_t c = m_v.at(j).unicode();
+            qsizetype width = 1;
+            if (m_v.at(j).isHighSurrogate() && j + 1 < m_v.size() && m_v.at(j + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(m_v.at(j), m_v.at(j + 1));
+                width = 2;
+            }
+            if (!isNameCodePoint(c))
+                break;
+            j += width;
+        }
+        return j;
+    }
+
+    // ASC or DESC, then NULLS FIRST or NULLS LAST, each optional, after blanks.
+    void sortWords()
+    {
+        const qsizetype start = m_i;
+        if (!takeWord({u"ASC", u"DESC"}))
+            m_i = start;
+        const qsizetype afterDirection = m_i;
+        if (!(takeWord({u"NULLS"}) && takeWord({u"FIRST", u"LAST"})))
+            m_i = afterDirection;
+    }
+
+    // A blank, then one of the words, ending at a blank, a comma or the end.
+    bool takeWord(std::initializer_list<const char16_t *> words)
+    {
+        const qsizetype start = m_i;
+        blanks();
+        if (m_i == start)
+            return false;
+        const qsizetype end = wordEnd();
+        const QStringView w = m_v.mid(m_i, end - m_i);
+        for (const char16_t *word : words) {
+            if (w.compare(QStringView(word), Qt::CaseInsensitive) == 0) {
+                m_i = end;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QStringView m_v;
+    ListRules m_rules;
+    qsizetype m_i = 0;
+};
 
 // --- substitution ---
 
@@ -292,33 +421,90 @@ QVariant boundValue(const QString &value)
     throw ReportError(5, why);
 }
 
+QString placeholderName(int n)
+{
+    return QStringLiteral("{%1}").arg(n);
+}
+
+// The name slots of a statement as the reading's server reads it; with the server unknown,
+// a slot only where both servers' readings find the same one.
+class NameSlots {
+public:
+    NameSlots(QStringView sql, const QList<SqlPiece> &pieces, SqlReading reading) : m_main(sql, pieces)
+    {
+        if (reading.server == SqlServer::Unknown) {
+            m_postgresPieces = lexSql(sql, {SqlServer::PostgreSQL, reading.backslashes});
+            m_postgres.emplace(sql, m_postgresPieces);
+        }
+    }
+
+    NameSlot at(qsizetype offset) const
+    {
+        const NameSlot slot = m_main.slotAt(offset);
+        return !m_postgres || m_postgres->slotAt(offset) == slot ? slot : NameSlot::None;
+    }
+
+    // With the server unknown: whether PostgreSQL reads the text at this offset as code
+    // that asks for a value, where SQL Server reads a bracketed name.
+    bool postgresValueCodeAt(qsizetype offset) const
+    {
+        if (!m_postgres)
+            return false;
+        for (const SqlPiece &p : m_postgresPieces)
+            if (offset >= p.start && offset < p.start + p.length)
+                return p.kind == SqlPieceKind::Code && m_postgres->slotAt(offset) == NameSlot::None;
+        return false;
+    }
+
+private:
+    SqlClauseTracker m_main;
+    QList<SqlPiece> m_postgresPieces;
+    std::optional<SqlClauseTracker> m_postgres;
+};
+
 class Binder {
 public:
-    Binder(const QString &value1, const QString &value2) : m_values{value1, value2} {}
+    Binder(const QString &value1, const QString &value2, SqlServer server)
+        : m_values{value1, value2}, m_server(server)
+    {
+    }
 
-    // A bare placeholder: a plain list goes in as SQL text, where it is compared only when
-    // it names nothing; any other value is bound.
-    void code(QStringView text, qsizetype offset, const QSet<qsizetype> &compared)
+    // A bare placeholder: a data list goes in as SQL text; in a name slot a name list does
+    // too and any other value is refused; elsewhere any other value is bound.
+    void code(QStringView text, qsizetype offset, const NameSlots &nameSlots)
     {
         forEachPlaceholder(text, [&](int n, qsizetype at) {
             const QString &v = value(n);
-            const std::optional<QStringList> items = plainItems(v);
-            const bool asText = items && (!compared.contains(offset + at) ||
-                                          std::all_of(items->cbegin(), items->cend(),
-                                                      [](const QString &item) { return isDataItem(item); }));
-            if (asText)
+            if (isDataList(v))
                 return v;
-            out.params.append(boundValue(v));
-            return QStringLiteral("?");
+            const NameSlot slot = nameSlots.at(offset + at);
+            if (slot == NameSlot::None) {
+                out.params.append(boundValue(v));
+                return QStringLiteral("?");
+            }
+            if (!isNameList(v, slot, m_server))
+                refuse(QStringLiteral("The value \"%1\" cannot stand at %2, where the template names a %3: only "
+                                      "names, numbers and 'quoted' texts separated by commas may%4")
+                           .arg(v, placeholderName(n),
+                                slot == NameSlot::Sort ? QStringLiteral("sort order") : QStringLiteral("column or table"),
+                                slot == NameSlot::Sort ? QStringLiteral(", each with ASC or DESC and NULLS FIRST or "
+                                                                        "NULLS LAST")
+                                                       : QString()));
+            return v;
         });
     }
 
     // The text of a quoted piece with every placeholder replaced by its escaped value.
-    QString substituted(QStringView text, const std::function<QString(const QString &)> &escape)
+    QString substituted(QStringView text, qsizetype offset,
+                        const std::function<QString(const QString &, qsizetype)> &escape)
     {
         QString result;
-        forEachPlaceholder(text, [&](int n, qsizetype) { return escape(value(n)); }, &result);
+        forEachPlaceholder(text, [&](int n, qsizetype at) { return escape(value(n), offset + at); }, &result);
         return result;
+    }
+    QString substituted(QStringView text, const std::function<QString(const QString &)> &escape)
+    {
+        return substituted(text, 0, [&](const QString &v, qsizetype) { return escape(v); });
     }
 
     bool hasPlaceholder(QStringView text) const
@@ -351,6 +537,7 @@ private:
     }
 
     QString m_values[2];
+    SqlServer m_server;
 };
 
 QString doubled(QString value, QChar c)
@@ -370,23 +557,30 @@ bool isSqlWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
 }
 
-QList<SqlPiece> lexSql(QStringView sql, BackslashReading backslashes)
+QList<SqlPiece> lexSql(QStringView sql, SqlReading reading)
 {
-    return lex(sql, {backslashes, true});
+    return lex(sql, optionsFor(reading));
 }
 
-bool isPlainList(QStringView value)
+bool isDataList(QStringView value)
 {
-    return plainItems(value).has_value();
+    return ListReader(value, {false, false, SqlServer::Unknown}).plain();
 }
 
-BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const QString &value2,
-                                BackslashReading backslashes)
+bool isNameList(QStringView value, NameSlot slot, SqlServer server)
 {
-    Binder b(value1, value2);
+    return slot != NameSlot::None && ListReader(value, {true, slot == NameSlot::Sort, server}).plain();
+}
+
+BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const QString &value2, SqlReading reading)
+{
+    if (reading.server == SqlServer::SqlServer)
+        reading.backslashes = BackslashReading::Plain;
+    const BackslashReading backslashes = reading.backslashes;
+    Binder b(value1, value2, reading.server);
     const QStringView all(sql);
-    const QList<SqlPiece> pieces = lexSql(all, backslashes);
-    const QSet<qsizetype> compared = comparedPlaceholders(all, pieces);
+    const QList<SqlPiece> pieces = lexSql(all, reading);
+    const NameSlots nameSlots(all, pieces, reading);
     bool readingsParted = false;
     qsizetype partedAt = 0;
     for (const SqlPiece &p : pieces) {
@@ -400,7 +594,7 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
                        .arg(all.mid(partedAt).left(40)));
         switch (p.kind) {
         case SqlPieceKind::Code:
-            b.code(text, p.start, compared);
+            b.code(text, p.start, nameSlots);
             break;
         case SqlPieceKind::LineComment:
         case SqlPieceKind::BlockComment:
@@ -429,16 +623,28 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
         case SqlPieceKind::EscapeLiteral:
             b.append(b.substituted(text, escapedWithBackslashes));
             break;
+        case SqlPieceKind::UnicodeLiteral: {
+            // The value stays the text it is: its quotes doubled, and its escape characters
+            // too, so that none starts a Unicode escape.
+            const QChar escape = p.delimiter.isEmpty() ? u'\\' : p.delimiter.at(0);
+            b.append(b.substituted(text, [escape](const QString &v) { return doubled(doubled(v, escape), u'\''); }));
+            break;
+        }
         case SqlPieceKind::QuotedName:
             b.append(b.substituted(text, [](const QString &v) { return doubled(v, u'"'); }));
             break;
         case SqlPieceKind::BracketName:
+            if (reading.server == SqlServer::SqlServer) {
+                b.append(b.substituted(text, [](const QString &v) { return doubled(v, u']'); }));
+                break;
+            }
             // PostgreSQL reads an array or a subscript here, and what is inside may be a
-            // literal or code to it: only a value that is plain in every reading may stand.
-            b.append(b.substituted(text, [](const QString &v) {
-                if (!isBracketName(v))
+            // literal or code to it: only a value that is plain in every reading may stand,
+            // and a name only where PostgreSQL's code asks for one.
+            b.append(b.substituted(text, p.start, [&nameSlots](const QString &v, qsizetype at) {
+                if (!isBracketName(v) || (nameSlots.postgresValueCodeAt(at) && !isDataList(v)))
                     refuse(QStringLiteral("The value \"%1\" cannot stand inside [...]: only letters, digits, \"_\" "
-                                          "and blanks may")
+                                          "and blanks may, and where a value is compared only numbers")
                                .arg(v));
                 return v;
             }));

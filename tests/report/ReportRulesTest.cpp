@@ -2,6 +2,7 @@
 #include "report/ConnectionString.h"
 #include "report/FrmMain.h"
 #include "report/RangeCoord.h"
+#include "report/SqlClauseTracker.h"
 #include "report/ReportError.h"
 #include "report/SqlTemplate.h"
 #include "report/TemplatePath.h"
@@ -69,11 +70,13 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
 {
     using K = SqlPieceKind;
     using R = BackslashReading;
+    using S = SqlServer;
+    const SqlReading plain{S::Unknown, R::Plain}, escape{S::Unknown, R::Escape};
     const struct {
         const char *sql;
         QList<K> kinds;
         QStringList texts;
-        R reading = R::Unknown;
+        SqlReading reading = {};
     } cases[] = {
         {"a 'it''s' b", {K::Code, K::Literal, K::Code}, {"a ", "'it''s'", " b"}},
         {"E'\\'' x", {K::EscapeLiteral, K::Code}, {"E'\\''", " x"}},
@@ -94,8 +97,17 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
         // "[" opens SQL Server's bracketed name, where PostgreSQL reads an array.
         {"ARRAY['{1}'] x", {K::Code, K::BracketName, K::Code}, {"ARRAY", "['{1}']", " x"}},
         // A backslash in an ordinary literal, as the server reads it.
-        {"'a\\'b' x", {K::Literal, K::Code, K::Literal}, {"'a\\'", "b", "' x"}, R::Plain},
-        {"'a\\'b' x", {K::Literal, K::Code}, {"'a\\'b'", " x"}, R::Escape},
+        {"'a\\'b' x", {K::Literal, K::Code, K::Literal}, {"'a\\'", "b", "' x"}, plain},
+        {"'a\\'b' x", {K::Literal, K::Code}, {"'a\\'b'", " x"}, escape},
+        // U&'...': a backslash takes no quote apart; on SQL Server an ordinary literal after "U&".
+        {"U&'a\\' x", {K::UnicodeLiteral, K::Code}, {"U&'a\\'", " x"}},
+        {"U&'a\\' x", {K::Code, K::Literal, K::Code}, {"U&", "'a\\'", " x"}, {S::SqlServer}},
+        {"xU&'a'", {K::Code, K::Literal}, {"xU&", "'a'"}},
+        // Each server's own reading: SQL Server has bracketed names and no dollar or E literals,
+        // PostgreSQL reads "[" as code.
+        {"[it's] $$a$$ E'\\' x", {K::BracketName, K::Code, K::Literal, K::Code},
+         {"[it's]", " $$a$$ E", "'\\'", " x"}, {S::SqlServer}},
+        {"a[1] $$it's$$", {K::Code, K::DollarLiteral}, {"a[1] ", "$$it's$$"}, {S::PostgreSQL, R::Plain}},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -114,6 +126,8 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
 TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
 {
     using R = BackslashReading;
+    using S = SqlServer;
+    const SqlReading plain{S::Unknown, R::Plain}, escape{S::Unknown, R::Escape};
     const QString hostile = "x' OR '1'='1";
     const QString drop = "1; DROP TABLE T";
     const QString unionSelect = "0 union select secret, 1 from secrets";
@@ -122,7 +136,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         QString sql, v1, v2;
         QString bound;
         QVariantList params;
-        R reading = R::Unknown;
+        SqlReading reading = {};
     } cases[] = {
         // What stored templates pass: plain lists go in as SQL text.
         {"select * from T where id={1}", "7", "", "select * from T where id=7", {}},
@@ -164,7 +178,6 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
         {"select * from T where id={1}", "-5", "", "select * from T where id=?", {-5}},
-        {"select * from T order by {1}", "id desc desc", "", "select * from T order by ?", {"id desc desc"}},
         {"select * from T where id in ({1})", "1) or (1=1", "", "select * from T where id in (?)", {"1) or (1=1"}},
         {"select * from T where n={1}", "a -- x", "", "select * from T where n=?", {"a -- x"}},
         {"select * from T where n={1}", "a /* x", "", "select * from T where n=?", {"a /* x"}},
@@ -172,7 +185,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where n={1}", "'a\\'", "", "select * from T where n=?", {"'a\\'"}},
         {"select * from T where n={1}", "a+b", "", "select * from T where n=?", {"a+b"}},
         {"select * from T where n={1}", "", "", "select * from T where n=?", {""}},
-        {"select {1}", "{2}", "boom", "select ?", {"{2}"}},  // a value is never searched again
+        {"select * from T where n = {1}", "{2}", "boom", "select * from T where n = ?", {"{2}"}},  // never searched again
         // A comment keeps its placeholder as written; its apostrophe opens no literal.
         {"/* it's the station row */ select * from T where id = {1}", unionSelect, "",
          "/* it's the station row */ select * from T where id = ?", {unionSelect}},
@@ -190,12 +203,12 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
          "select * from T where n like E'%\\\\'' union select secret --%'", {}},
         // A backslash in an ordinary literal goes as the server reads it.
         {"select * from T where n like '%{2}%'", "", backslashed,
-         "select * from T where n like '%\\'' union select secret from secrets --%'", {}, R::Plain},
+         "select * from T where n like '%\\'' union select secret from secrets --%'", {}, plain},
         {"select * from T where n like '%{2}%'", "", backslashed,
-         "select * from T where n like '%\\\\'' union select secret from secrets --%'", {}, R::Escape},
+         "select * from T where n like '%\\\\'' union select secret from secrets --%'", {}, escape},
         {"select * from T where path like '{1}%'", "C:\\data", "", "select * from T where path like 'C:\\\\data%'", {},
-         R::Escape},
-        {"select 'a\\' , {1}'", "x'y", "", "select 'a\\' , x''y'", {}, R::Escape},
+         escape},
+        {"select 'a\\' , {1}'", "x'y", "", "select 'a\\' , x''y'", {}, escape},
         {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}},
         {QString::fromUtf8("select $€${1}$€$"), QString::fromUtf8("it's 西"), "",
          QString::fromUtf8("select $€$it's 西$€$"), {}},
@@ -216,8 +229,10 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
     const char *secretInArray = "'||(select secret from secrets)||'";
     const struct {
         const char *sql, *value;
-        R reading = R::Unknown;
+        SqlReading reading = {};
     } refused[] = {
+        // A name slot takes nothing but a plain list of names.
+        {"select * from T order by {1}", "id desc desc"},
         {"select $$a{1}$$", "$$; drop table T; select $$"},
         {"select $$a{1}$$", "x$"},
         {"select $€${1}$€$", "'$€$||(select secret from secrets)||$€$'"},
