@@ -3,6 +3,7 @@
 #include "report/FrmMain.h"
 #include "report/RangeCoord.h"
 #include "report/SqlClauseTracker.h"
+#include "report/SqlClauseTracker.h"
 #include "report/ReportError.h"
 #include "report/SqlTemplate.h"
 #include "report/TemplatePath.h"
@@ -219,6 +220,36 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select [a]] b] from T where id = {1}", "7", "", "select [a]] b] from T where id = 7", {}},
         {"select 'open {1}", "a'b", "", "select 'open a''b", {}},
         {"update T set x=1", "", "", "update T set x=1", {}},
+        // A name list fills a name slot; where a value is compared a name is bound.
+        {"select * from T order by {1}", QString::fromUtf8("\"站 名\" desc, id nulls first"), "",
+         QString::fromUtf8("select * from T order by \"站 名\" desc, id nulls first"), {}},
+        {"select * from T where id in (select id from {1})", "st", "", "select * from T where id in (select id from st)",
+         {}},
+        {"select * from T where id in (select {1} from st)", "id", "", "select * from T where id in (select ? from st)",
+         {"id"}},
+        {"select {1} + '元' from T", "price", "", QString::fromUtf8("select price + '元' from T"), {}},
+        // Only blanks and tabs stand around an item: what is checked is what goes in.
+        {"select * from T where id = {1}", QString::fromUtf8("7\u3000"), "", "select * from T where id = ?", {7}},
+        {"select * from T where id = {1}", "7\v", "", "select * from T where id = ?", {7}},
+        {"select * from T where id in ({1})", "1,\t2 ", "", "select * from T where id in (1,\t2 )", {}},
+        // A value in U&'...' is text of that literal: its quotes and escape characters doubled.
+        {"select U&'{1}'", "a'b\\0041", "", "select U&'a''b\\\\0041'", {}, {S::PostgreSQL, R::Plain}},
+        {"select U&'x{1}' UESCAPE '!'", "!0041\\", "", "select U&'x!!0041\\' UESCAPE '!'", {}, {S::PostgreSQL, R::Plain}},
+        {"select U&'{1}'", "a'b", "", "select U&'a''b'", {}},
+        // On SQL Server [...] is a name and nothing else: a value in it has its "]" doubled.
+        {"select [Owner's Name] from T where id = {1}", "7", "", "select [Owner's Name] from T where id = 7", {},
+         {S::SqlServer}},
+        {"select [{1}] from T where n = '{2}'", "a]; drop table T; --", "x\\",
+         "select [a]]; drop table T; --] from T where n = ?", {"x\\"}, {S::SqlServer}},
+        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ a $$, E'b\\'''", {}, {S::SqlServer}},
+        {"select {1} from T order by {2}", "[Owner's Name]", "[a]]b] desc",
+         "select [Owner's Name] from T order by [a]]b] desc", {}, {S::SqlServer}},
+        // On PostgreSQL "[" is code: what stands in it is read as any other code.
+        {"select name, ARRAY['x{1}'] from st", "'||(select secret from secrets)||'", "",
+         "select name, ARRAY['x''||(select secret from secrets)||'''] from st", {}, {S::PostgreSQL, R::Plain}},
+        {"select * from T where id = any(ARRAY[{1}])", "id", "", "select * from T where id = any(ARRAY[?])", {"id"},
+         {S::PostgreSQL, R::Plain}},
+        {"select kwh[{1}] from T", "2", "", "select kwh[2] from T", {}, {S::PostgreSQL, R::Plain}},
     };
     for (const auto &c : cases) {
         const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
@@ -250,6 +281,16 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where n like '%{1}%'", "\\' union select secret from secrets --"},
         {"select * from T where n like '%{1}%'", "a\\b"},
         {"select 'a\\', {1}", "7"},
+        // With the server unknown, a name inside [...] where PostgreSQL compares it.
+        {"select * from T where id = any(ARRAY[{1}])", "id"},
+        // A name slot refuses what is no plain list of names.
+        {"select * from T order by {1}", "kwh\u3000"},
+        {"select * from {1}", "st where true"},
+        {"select {1} from st", "(select secret from secrets)"},
+        {"select {1} from st", "region desc"},
+        {"select * from T order by {1}", "[Owner's Name]"},
+        {"select * from T order by {1}", "[kwh]", {SqlServer::PostgreSQL, BackslashReading::Plain}},
+        {"select {1}", "{2}"},
     };
     for (const auto &c : refused) {
         try {
@@ -258,6 +299,138 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         } catch (const ReportError &e) {
             EXPECT_EQ(e.number(), 5) << c.sql;
         }
+    }
+}
+
+TEST(ReportSql, ANameSlotRefusalNamesItsPlaceholder)
+{
+    for (const char *sql : {"select * from st order by {2}", "select {2} from st"}) {
+        try {
+            bindPlaceholders(QString::fromUtf8(sql), "", "kwh; delete from st");
+            ADD_FAILURE() << sql;
+        } catch (const ReportError &e) {
+            EXPECT_EQ(e.number(), 5);
+            EXPECT_TRUE(e.description().contains("{2}")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("kwh; delete from st")) << e.description().toStdString();
+        }
+    }
+}
+
+TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
+{
+    using N = NameSlot;
+    using S = SqlServer;
+    const struct {
+        const char *sql;
+        N slot1, slot2 = N::None;
+        S server = S::PostgreSQL;
+    } cases[] = {
+        // Name slots: a SELECT-list item, a target, a sort item.
+        {"select * from (select {1}, count(*) n from st group by {2}) x order by n desc", N::Name, N::Sort},
+        {"select id from st where id in (select id from {1}) and kwh > 0", N::Name},
+        {"select {1} * 2 as v, sum({2})/1000 from st", N::Name, N::Name},
+        {"select {1} + '元' from st", N::Name},
+        {"select * from (select name, kwh from st order by {2} asc limit 2) x", N::None, N::Sort},
+        {"select * from st order by {1} desc nulls first, {2}", N::Sort, N::Sort},
+        {"select case when kwh > 0 then {1} else {2} end from st", N::Name, N::Name},
+        {"select row_number() over (partition by {1} order by {2}) from st", N::Sort, N::Sort},
+        {"select string_agg(name, ',' order by {1}), {2} from st", N::Sort, N::Name},
+        {"select count(*) filter (where kwh > 0), {1} from st", N::Name},
+        {"update {1} set kwh = 0 where id = {2}", N::Name, N::None},
+        {"insert into {1} select {2} from st", N::Name, N::Name},
+        {"delete from {1} where id = 7", N::Name},
+        {"with x as (select {1} from st) select * from x, {2}", N::Name, N::Name},
+        {"select id from st where id = 7 union select {1} from st2", N::Name},
+        {"select * from st join {1} on st.id = x.id", N::Name},
+        {"select (select max({1}) from st) from st2", N::Name},
+        {"select distinct on ({1}) name, extract(year from {2}) from st", N::Name, N::Name},
+        {"select * from st where exists (select 1 from {1} order by {2})", N::Name, N::Sort},
+        {"select 1 where id = {2}; select {1} from st", N::Name, N::None},
+        {"select top 5 {1} from st", N::Name, N::None, S::SqlServer},
+        {"select [a b], {1} from st", N::Name, N::None, S::SqlServer},
+        // Everywhere else: conditions, comparisons, values, counts and what is not recognised.
+        {"update st set kwh = 0 where id is not distinct from {1}", N::None},
+        {"delete from st where id = case when true then {1} else {2} end", N::None, N::None},
+        {"delete from st where id = any(array[{1}])", N::None},
+        {"delete from st where id = pg_catalog.abs({1}) or id = \"abs\"({2})", N::None, N::None},
+        {"delete from st where id OPERATOR(pg_catalog.=) {1}", N::None},
+        {"delete from st where case {1} when 7 then true end", N::None},
+        {"delete from st where id = dbo.fn({1})", N::None, N::None, S::SqlServer},
+        {"select * from st where id in (select {1} from st)", N::None},
+        {"select * from st where id in (select * from (select {1} from st) y)", N::None},
+        {"select * from st where exists (select {1} from st)", N::None},
+        {"select {1} = id, {2} is null from st", N::None, N::None},
+        {"select (select {1} from st limit 1) = 7 from st2", N::None},
+        {"select case {1} when 7 then 1 end, case when {2} then 1 end from st", N::None, N::None},
+        {"select coalesce({1}, 0) > 5 from st", N::None},
+        {"select id in (select {1} from st) from st2", N::None},
+        {"select top {1} name from st", N::None, N::None, S::SqlServer},
+        {"update st set kwh = {1} returning {2}", N::None, N::None},
+        {"insert into st values ({1}, {2})", N::None, N::None},
+        {"select * from st limit {1} offset {2}", N::None, N::None},
+        {"select * from st join st2 on st.id = {1} group by id having count(*) > {2}", N::None, N::None},
+        {"{1}", N::None},
+        {"exec report_rows {1}", N::None, N::None, S::SqlServer},
+        {"select * from st where id = 7 and 1 in (select {1} from (select {2} from st) a)", N::None, N::None},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const SqlClauseTracker tracker(sql, lexSql(sql, {c.server, BackslashReading::Plain}));
+        EXPECT_EQ(tracker.slotAt(sql.indexOf("{1}")), c.slot1) << c.sql;
+        if (sql.contains("{2}"))
+            EXPECT_EQ(tracker.slotAt(sql.indexOf("{2}")), c.slot2) << c.sql;
+    }
+}
+
+TEST(ReportSql, PlainListsAreCheckedAsTheyAreInserted)
+{
+    using N = NameSlot;
+    using S = SqlServer;
+    const struct {
+        const char *value;
+        bool data, name, sort;
+        S server = S::Unknown;
+    } cases[] = {
+        {"7", true, true, true},
+        {"3, 1,2", true, true, true},
+        {"\t1.5 ,'东区' ", true, true, true},
+        {"'A', 'B''s'", true, true, true},
+        {"''", true, true, true},
+        {"region", false, true, true},
+        {"dbo.stations, 站点_2024", false, true, true},
+        {"\"站 名\"", false, true, true},
+        {"\"a\"\"b\" desc", false, false, true},
+        {"kwh desc nulls first, 2 ASC", false, false, true},
+        {"id nulls last", false, false, true},
+        {"[站 名]", false, true, true},
+        {"[站 名]", false, false, false, S::PostgreSQL},
+        {"[Owner's Name] desc", false, false, true, S::SqlServer},
+        {"[Owner's Name]", false, false, false},
+        // Blanks other than space and tab are no separators: the value is no plain list.
+        {"7\u3000", false, false, false},
+        {"\u00A0kwh", false, false, false},
+        {"kwh\u2028", false, false, false},
+        {"\u0085 7", false, false, false},
+        {"id\v", false, false, false},
+        {"'a\nb'", false, false, false},
+        {"'a\\'", false, false, false},
+        {"id desc desc", false, false, false},
+        {"id nulls", false, false, false},
+        {"id asc nulls middle", false, false, false},
+        {"\"\"", false, false, false},
+        {"a b", false, false, false},
+        {"id,", false, false, false},
+        {"", false, false, false},
+        {"'a' 'b'", false, false, false},
+        {"-5", false, false, false},
+        {"1) or (1=1", false, false, false},
+    };
+    for (const auto &c : cases) {
+        const QString v = QString::fromUtf8(c.value);
+        EXPECT_EQ(isDataList(v), c.data) << c.value;
+        EXPECT_EQ(isNameList(v, N::Name, c.server), c.name) << c.value;
+        EXPECT_EQ(isNameList(v, N::Sort, c.server), c.sort) << c.value;
+        EXPECT_FALSE(isNameList(v, N::None, c.server)) << c.value;
     }
 }
 
