@@ -1,5 +1,6 @@
 #include "ComTestSupport.h"
 #include "OfficeRig.h"
+#include "PgServer.h"
 
 #include "controls/reports/tabulo/office/CalcApplication.h"
 #include "controls/reports/tabulo/office/OfficeProcess.h"
@@ -24,35 +25,6 @@ using namespace lumaro;
 using namespace lumaro::test;
 
 namespace {
-
-// The throwaway server the test fixture started: key=value lines in its state file.
-struct PgServer {
-    QString host, port, user, password, database;
-
-    static PgServer fromState()
-    {
-        PgServer s;
-        QFile f(QStringLiteral(LUMARO_REPORT_PG_STATE));
-        if (!f.open(QIODevice::ReadOnly))
-            return s;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            const QString key = QString::fromUtf8(line.left(eq)), value = QString::fromUtf8(line.mid(eq + 1));
-            if (key == "PGHOST") s.host = value;
-            if (key == "PGPORT") s.port = value;
-            if (key == "PGUSER") s.user = value;
-            if (key == "PGPASSWORD") s.password = value;
-            if (key == "PGDATABASE") s.database = value;
-        }
-        return s;
-    }
-    bool valid() const { return !port.isEmpty(); }
-    QString odbc(const QString &otherDatabase = {}) const
-    {
-        return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
-            .arg(host, port, otherDatabase.isEmpty() ? database : otherDatabase, user, password);
-    }
-};
 
 struct RunResult {
     int exitCode = -1;

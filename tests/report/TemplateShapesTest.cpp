@@ -1,0 +1,209 @@
+// Template statements run against the throwaway PostgreSQL server with their values placed
+// exactly as the report run places them: the shapes stored templates use give their rows,
+// and hostile values stay data.
+
+#include "PgServer.h"
+
+#include "report/ReportError.h"
+#include "report/ServerReading.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using namespace lumaro::report;
+using namespace lumaro::test;
+
+namespace {
+
+constexpr int databaseError = -1;
+
+// The rows of a statement, each its columns joined by "|"; throws ReportError as the run
+// does, and a database failure as databaseError.
+QStringList run(QSqlDatabase &db, const QString &sql, const QString &value1, const QString &value2)
+{
+    const BoundStatement statement = boundFor(db, sql, value1, value2);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement.sql))
+        throw ReportError(databaseError, query.lastError().text());
+    for (const QVariant &p : statement.params)
+        query.addBindValue(p);
+    if (!query.exec())
+        throw ReportError(databaseError, query.lastError().text());
+    QStringList rows;
+    while (query.next()) {
+        QStringList columns;
+        for (int c = 0; c < query.record().count(); ++c)
+            columns << query.value(c).toString();
+        rows << columns.join(u'|');
+    }
+    return rows;
+}
+
+class TemplateShapes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
+        pg = PgServer::fromState();
+        ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
+        owner("drop database if exists rpt_shapes");
+        owner("create database rpt_shapes");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
+        db.setDatabaseName(pg.odbc("rpt_shapes"));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+
+    void TearDown() override
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        owner("drop database if exists rpt_shapes");
+    }
+
+    // A statement in the fixture's own database, as its owner.
+    void owner(const QString &statement)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "shapes-owner");
+            db.setDatabaseName(pg.odbc());
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("shapes-owner");
+    }
+
+    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+
+    // The same rows in every table before each case.
+    void freshTables()
+    {
+        QSqlQuery q(db());
+        for (const char *statement :
+             {"drop table if exists st, secrets, outcome, 名录",
+              "create table st (id int primary key, region varchar(10), name varchar(20), kwh int)",
+              "insert into st values (1, '西', '甲', 10), (2, '西', '乙', 20), (3, '东', '丙', 30), (7, '南', '丁', 70)",
+              "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')",
+              "create table outcome (word text)", "create table 名录 (\"站 名\" varchar(20), 区 int)",
+              "insert into 名录 values ('甲站', 2), ('乙站', 1), ('丙站', 3)"})
+            ASSERT_TRUE(q.exec(QString::fromUtf8(statement))) << statement << ": " << q.lastError().text().toStdString();
+    }
+
+    QStringList rowsOf(const char *query)
+    {
+        QSqlDatabase d = db();
+        return run(d, QString::fromUtf8(query), {}, {});
+    }
+
+    static constexpr const char *connection = "template-shapes";
+    PgServer pg;
+};
+
+// Every row of st as it was set up.
+const char *const untouched = "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|70";
+
+}  // namespace
+
+TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
+{
+    const struct {
+        const char *exec;   // the row's "exec:" statement, or empty
+        const char *query;  // the row's "sql:" query
+        const char *value1, *value2;
+        QStringList rows;  // the query's rows; none where the run ends with an error
+        int error = 0;     // the error that ends the run, if any
+        const char *table = untouched;  // st afterwards
+    } cases[] = {
+        // (a) Shapes stored templates use: names in the slots their clauses give them.
+        {"", "select * from (select {1}, count(*) n, min(id) m from st group by {1}) x order by n desc, m", "region", "",
+         {"西|2|1", "东|1|3", "南|1|7"}},
+        {"", "select id from st where id in (select id from {1}) order by id", "st", "", {"1", "2", "3", "7"}},
+        {"", "select {1} * 2 as v from st where id = {2}", "kwh", "7", {"140"}},
+        {"", "select {1} || '元' from st where id = 1", "name", "", {"甲元"}},
+        {"", "select sum({1})/10 from st", "kwh", "", {"13"}},
+        {"", "select * from (select name, kwh from st order by {2} asc limit 2) x order by kwh", "", "kwh",
+         {"甲|10", "乙|20"}},
+        {"", "select id from st order by {2} desc", "", "kwh", {"7", "3", "2", "1"}},
+        {"", "select id from st order by {1}", "\"kwh\" desc nulls last, id", "", {"7", "3", "2", "1"}},
+        {"", "select id from st order by {1}", "id desc nulls first", "", {"7", "3", "2", "1"}},
+        {"", "select count(*) from {1}", "st", "", {"4"}},
+        {"", "select {1}, count(*) from st group by {1} order by 2 desc, min(id)", "region", "",
+         {"西|2", "东|1", "南|1"}},
+        {"", "select name from st where id in ({1}) order by id", "3, 1", "", {"甲", "丙"}},
+        {"", "select id from st where name in ({1}) order by id", "'甲', '丁'", "", {"1", "7"}},
+        {"", "select id from st where region = {1} order by id", "'西'", "", {"1", "2"}},
+        {"", "select id from st where id = {1}", "7", "", {"7"}},
+        {"", "select id from st order by id limit {1}", "2", "", {"1", "2"}},
+        {"", "select {1} from 名录 order by {2}", "\"站 名\"", "区 desc", {"丙站", "甲站", "乙站"}},
+        {"", "select r, id from (select row_number() over (partition by {1} order by {2}) r, id from st) x order by id",
+         "region", "kwh", {"1|1", "2|2", "1|3", "1|7"}},
+        {"", "with x as (select {1} as v from st) select v from x order by v", "kwh", "", {"10", "20", "30", "70"}},
+        {"", "select case when kwh > 15 then {1} else {2} end from st order by id", "name", "region",
+         {"西", "乙", "丙", "丁"}},
+        {"update {1} set kwh = kwh + 1 where id = {2}", "select kwh from st where id = 7", "st", "7", {"71"}, 0,
+         "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|71"},
+        {"insert into outcome select name from {1} where id = {2}", "select word from outcome", "st", "3", {"丙"}},
+        // The text checked is the text inserted: a number with a wide blank is bound as the number.
+        {"", "select id from st where id = {1}", "7\u3000", "", {"7"}},
+        {"", "select U&'{1}'", "a'b\\0041", "", {"a'b\\0041"}},
+        // (b) Hostile values: a name where a value is compared, or a value that is no plain
+        // list, is data; no row changes and nothing beyond the template's rows is read.
+        {"update st set kwh = 0 where name is not distinct from {1}", "select count(*) from st where kwh = 0", "name",
+         "", {"0"}},
+        {"delete from st where name = case when true then {1} end", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where name = case when false then '' else {1} end", "select count(*) from st", "name", "",
+         {"4"}},
+        {"delete from st where name = any(array[{1}])", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where name = pg_catalog.lower({1})", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where name = \"lower\"({1})", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where name OPERATOR(pg_catalog.=) {1}", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where case {1} when name then true end", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where name in (select {1} from st)", "select count(*) from st", "name", "", {"4"}},
+        {"delete from st where name in (select * from (select {1} from st) y)", "select count(*) from st", "name", "",
+         {"4"}},
+        {"delete from st where name = {1} or name = {2}", "select count(*) from st", "name", "'x' or true", {"4"}},
+        {"update st set kwh = 0 where region = {1}", "select count(*) from st where kwh = 0", "region\u3000", "", {"0"}},
+        {"update st set kwh = 0 where id = {1}", "select 1", "id", "", {}, databaseError},
+        {"", "select name from st where name = {1}", "0 union select secret from secrets", "", {}},
+        {"", "select id from st order by {1}", "kwh; delete from st", "", {}, 5},
+        {"", "select {1} from st", "(select secret from secrets)", "", {}, 5},
+        {"", "select id from st order by {2}", "", "id desc, (select 1)", {}, 5},
+        {"insert into outcome values (U&'{1}')", "select word from outcome", "'); delete from st; --", "",
+         {"'); delete from st; --"}},
+        {"insert into outcome select array_to_string(ARRAY['v:{1}'], ',')", "select word from outcome",
+         "'||(select secret from secrets)||'", "", {"v:'||(select secret from secrets)||'"}},
+        {"insert into outcome select $$[{1}]$$", "select word from outcome", "x]'; delete from st; --", "",
+         {"[x]'; delete from st; --]"}},
+    };
+    for (const auto &c : cases) {
+        const QString label = QString::fromUtf8(c.exec) + " / " + QString::fromUtf8(c.query) + " with " +
+                              QString::fromUtf8(c.value1) + " / " + QString::fromUtf8(c.value2);
+        freshTables();
+        QSqlDatabase d = db();
+        QStringList rows;
+        int error = 0;
+        try {
+            if (*c.exec)
+                run(d, QString::fromUtf8(c.exec), QString::fromUtf8(c.value1), QString::fromUtf8(c.value2));
+            rows = run(d, QString::fromUtf8(c.query), QString::fromUtf8(c.value1), QString::fromUtf8(c.value2));
+        } catch (const ReportError &e) {
+            error = e.number();
+            if (c.error != error)
+                ADD_FAILURE() << label.toStdString() << ": " << e.description().toStdString();
+        }
+        EXPECT_EQ(error, c.error) << label.toStdString();
+        EXPECT_EQ(rows, c.rows) << label.toStdString();
+        EXPECT_EQ(rowsOf("select string_agg(id || '|' || region || '|' || name || '|' || kwh, ',' order by id) from st"),
+                  QStringList{QString::fromUtf8(c.table)})
+            << label.toStdString();
+        EXPECT_FALSE(rows.join(u',').contains("top secret")) << label.toStdString();
+    }
+}
