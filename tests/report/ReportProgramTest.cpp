@@ -593,6 +593,7 @@ TEST_F(ReportProgram, ValuesStayDataHoweverTheServerTheDriverAndTheLocaleReadThe
          {at(1, 2, "exec:insert into outcome select name from st where region like '%{2}%'"),
           at(2, 2, "exec:insert into outcome select $€${1}$€$"), at(3, 1, ""), at(3, 2, "")}},
         {home + "Marker.xls", {at(1, 2, "exec:insert into outcome values ('ansi {1}')"), at(2, 1, ""), at(2, 2, "")}},
+        {home + "Slot.xls", {at(1, 1, "sql:select name from st order by {2}"), at(1, 2, "")}},
     }));
     const auto cLocale = [](QProcessEnvironment &env) {
         env.insert("LC_ALL", "C");
@@ -621,13 +622,22 @@ TEST_F(ReportProgram, ValuesStayDataHoweverTheServerTheDriverAndTheLocaleReadThe
         check->quit();
     }
 
-    // A name where a value is compared is bound and matches nothing; a value that would
-    // leave the array's literal as PostgreSQL reads it ends the run before its statement.
+    // A name where a value is compared is bound and matches nothing; PostgreSQL reads "[" as
+    // code, so the literal in the array holds the value as its text.
     const RunResult compare = runReport({line("Compare.xls", secretInArray, pg.password, "region", {}, {}, db)});
     ASSERT_TRUE(compare.finished);
-    EXPECT_EQ(compare.exitCode, 1) << compare.err.toStdString();
-    EXPECT_TRUE(compare.err.contains("Run-time error '5'")) << compare.err.toStdString();
-    EXPECT_TRUE(compare.err.contains("[...]")) << compare.err.toStdString();
+    EXPECT_EQ(compare.exitCode, 0) << compare.err.toStdString();
+    EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+    EXPECT_EQ(column("select string_agg(kwh::text, ',' order by id) from st", db), QStringList{"10,20,30,70"});
+    EXPECT_EQ(column("select word from outcome", db), QStringList{secretInArray});
+    setUp({"delete from outcome"}, db);
+
+    // A name slot takes nothing but names: any other value ends the run, naming its placeholder.
+    const RunResult slot = runReport({line("Slot.xls", "", pg.password, "kwh; delete from st", {}, {}, db)});
+    ASSERT_TRUE(slot.finished);
+    EXPECT_EQ(slot.exitCode, 1) << slot.err.toStdString();
+    EXPECT_TRUE(slot.err.contains("Run-time error '5'")) << slot.err.toStdString();
+    EXPECT_TRUE(slot.err.contains("{2}")) << slot.err.toStdString();
     EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
     EXPECT_EQ(column("select string_agg(kwh::text, ',' order by id) from st", db), QStringList{"10,20,30,70"});
 
