@@ -475,8 +475,10 @@ public:
     {
         forEachPlaceholder(text, [&](int n, qsizetype at) {
             const QString &v = value(n);
-            if (isDataList(v))
+            if (isDataList(v)) {
+                valueRanges.append({out.sql.size(), out.sql.size() + v.size()});
                 return v;
+            }
             const NameSlot slot = nameSlots.at(offset + at);
             if (slot == NameSlot::None) {
                 out.params.append(boundValue(v));
@@ -490,6 +492,7 @@ public:
                                 slot == NameSlot::Sort ? QStringLiteral(", each with ASC or DESC and NULLS FIRST or "
                                                                         "NULLS LAST")
                                                        : QString()));
+            valueRanges.append({out.sql.size(), out.sql.size() + v.size()});
             return v;
         });
     }
@@ -519,6 +522,8 @@ public:
     const QString &value(int n) const { return m_values[n - 1]; }
 
     BoundStatement out;
+    // Where values went into code as SQL text: [start, end) in out.sql.
+    QList<std::pair<qsizetype, qsizetype>> valueRanges;
 
 private:
     template <typename F>
@@ -548,6 +553,32 @@ QString doubled(QString value, QChar c)
 QString escapedWithBackslashes(const QString &v)
 {
     return doubled(doubled(v, u'\\'), u'\'');
+}
+
+// A value must not change how the text around it is read: a name glued to a quote that
+// follows would make it a prefix (E'...'), one glued to a "$" would take a dollar tag into
+// the name. Read again, the statement holds the template's own pieces where they were, and
+// any other piece lies inside a value written into code (a quoted item of its list).
+void keepsItsPieces(const Binder &b, const QList<std::pair<qsizetype, SqlPieceKind>> &own, SqlReading reading)
+{
+    qsizetype k = 0;
+    bool same = true;
+    for (const SqlPiece &p : lexSql(b.out.sql, reading)) {
+        if (p.kind == SqlPieceKind::Code)
+            continue;
+        const bool insideValue = std::any_of(b.valueRanges.cbegin(), b.valueRanges.cend(), [&](const auto &range) {
+            return p.start >= range.first && p.start + p.length <= range.second;
+        });
+        if (insideValue)
+            continue;
+        if (k >= own.size() || own.at(k).first != p.start || own.at(k).second != p.kind) {
+            same = false;
+            break;
+        }
+        ++k;
+    }
+    if (!same || k != own.size())
+        refuse(QStringLiteral("A value would change how the statement around it is read"));
 }
 
 }  // namespace
@@ -583,8 +614,11 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
     const NameSlots nameSlots(all, pieces, reading);
     bool readingsParted = false;
     qsizetype partedAt = 0;
+    // The template's own literals, names and comments, where they start in the statement made.
+    QList<std::pair<qsizetype, SqlPieceKind>> ownPieces;
     for (const SqlPiece &p : pieces) {
         const QStringView text = all.mid(p.start, p.length);
+        const qsizetype madeStart = b.out.sql.size();
         const bool comment = p.kind == SqlPieceKind::LineComment || p.kind == SqlPieceKind::BlockComment;
         // Past a piece that the servers end at different places, the same text may be code
         // to one and a literal or comment to the other: no value can be placed safely.
@@ -664,11 +698,15 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
             break;
         }
         }
+        // A literal bound as a whole is a parameter now, no piece of its own.
+        if (p.kind != SqlPieceKind::Code && b.out.sql.mid(madeStart) != u"?")
+            ownPieces.append({madeStart, p.kind});
         if (p.readingsPart && !readingsParted) {
             readingsParted = true;
             partedAt = p.start;
         }
     }
+    keepsItsPieces(b, ownPieces, reading);
     return b.out;
 }
 

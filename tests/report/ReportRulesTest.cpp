@@ -291,6 +291,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T order by {1}", "[Owner's Name]"},
         {"select * from T order by {1}", "[kwh]", {SqlServer::PostgreSQL, BackslashReading::Plain}},
         {"select {1}", "{2}"},
+        // A value glued to the template's text must not change how that text is read.
+        {"select {1}$a$ {2} $a$", "x", {SqlServer::PostgreSQL, BackslashReading::Plain}},
+        {"select {1}'a\\' from st", "E", {SqlServer::PostgreSQL, BackslashReading::Plain}},
     };
     for (const auto &c : refused) {
         try {
