@@ -152,7 +152,8 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
             return outcome;
         }
         outcome.paths[i] = target;
-        // The copy took the twin's place: what stays of the twin is its old spelling.
+        // The copy replaced the twin, as where both spellings name one file: the old
+        // spelling goes with it.
         for (const QString &twin : twinsOf(target)) {
             QFile f(QDir(folder).filePath(twin));
             if (!f.remove() && f.exists()) {
