@@ -71,7 +71,8 @@ void FrmChart::layOut()
 {
     // The title box spans the window near its top. The chart keeps its left and top
     // offsets and takes the rest less the same offsets, so its margins are equal on all
-    // four sides; its top edge lies under the title box, which stays above it.
+    // four sides; its top edge lies under the title box, which stays above it, so the
+    // chart draws its plot below the part that the box covers.
     const QRect inner = contentsRect();
     Text1->setGeometry(inner.left(), inner.top() + platform::twipsToPixels(kTitleTopTwips), inner.width(),
                        platform::twipsToPixels(kTitleHeightTwips));
@@ -81,6 +82,7 @@ void FrmChart::layOut()
     // A window too small for the chart keeps the chart's last size.
     if (width > 0 && height > 0)
         MSChart1->resize(width, height);
+    MSChart1->setCoveredTop(Text1->geometry().bottom() + 1 - MSChart1->y());
 }
 
 void FrmChart::resizeEvent(QResizeEvent *event)

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace lumaro::platform {
@@ -38,6 +39,9 @@ QValueAxis *makeValueAxis(const ValueAxis &axis, const ChartData &data)
     return y;
 }
 
+// The space the chart keeps free around its plot, labels and legend.
+constexpr int kChartMargin = 4;
+
 bool noRowLabels(const ChartData &data)
 {
     for (int r = 1; r <= data.rowCount(); ++r)
@@ -52,7 +56,7 @@ ChartControl::ChartControl(QWidget *parent) : QWidget(parent)
 {
     m_view = new QChartView(new QChart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->chart()->setMargins(QMargins(4, 4, 4, 4));
+    m_view->chart()->setMargins(QMargins(kChartMargin, kChartMargin, kChartMargin, kChartMargin));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -136,6 +140,14 @@ void ChartControl::setAxisMinorDivision(int division)
 {
     m_axis.minorDivision = division;
     changed();
+}
+
+void ChartControl::setCoveredTop(int pixels)
+{
+    // The chart lays its axes out inside its margins, the value axis's top label included,
+    // so a wider top margin moves all of the plot out from under the cover.
+    const int top = kChartMargin + std::max(0, pixels);
+    m_view->chart()->setMargins(QMargins(kChartMargin, top, kChartMargin, kChartMargin));
 }
 
 void ChartControl::redraw()

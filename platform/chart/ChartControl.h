@@ -49,6 +49,10 @@ public:
     void setAxisMaximum(double maximum);
     void setAxisMinorDivision(int division);
 
+    // How many pixels at the control's top another widget covers (a title box laid over
+    // it): the plot, its frame and its labels start below them.
+    void setCoveredTop(int pixels);
+
     // Draws the pending changes now.
     void redraw();
     // How often the chart has been drawn.

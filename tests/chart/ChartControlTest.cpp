@@ -1,9 +1,12 @@
 #include "platform/chart/ChartControl.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/PlotGeometry.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -100,6 +103,53 @@ TEST(ChartControlTest, BarChartDrawsOneBarPerRow)
     chart.redraw();
     ASSERT_EQ(chart.chart()->series().size(), 1);
     EXPECT_TRUE(qobject_cast<QLineSeries *>(chart.chart()->series().first()));
+}
+
+// A widget laid over the chart's top (a title box) covers part of it: the plot, its frame
+// and its labels move below the cover and keep their width and foot; without a cover, or
+// once it is taken away, the plot fills the chart as before.
+TEST(ChartControlTest, ThePlotStartsBelowACoveredTop)
+{
+    struct Case {
+        int covered;
+        double clearTop;  // the first row of pixels the plot may use
+    };
+    const Case cases[] = {{0, 0}, {-5, 0}, {21, 21}, {60, 60}, {0, 0}};
+    for (const int type : {ChartControl::kLine2d, ChartControl::kBar2d}) {
+        SCOPED_TRACE(type == ChartControl::kBar2d ? "bar" : "line");
+        ChartControl chart;
+        chart.setChartType(type);
+        chart.setColumnCount(1);
+        chart.setRowCount(4);
+        const double values[] = {1, 5, 9, 3};
+        for (int r = 0; r < 4; ++r)
+            chart.setData(r + 1, 1, values[r]);
+        chart.setAxisAutomatic(false);
+        chart.setAxisMinimum(0);
+        chart.setAxisMaximum(10);
+        chart.resize(600, 400);
+        chart.show();
+        chart.redraw();
+        lumaro::test::spin(20);
+        const auto *view = chart.findChild<QChartView *>();
+        ASSERT_TRUE(view);
+        const QRectF uncovered = lumaro::test::plotAreaIn(*view, chart);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.covered);
+            chart.setCoveredTop(c.covered);
+            lumaro::test::spin(20);
+            const QRectF plot = lumaro::test::plotAreaIn(*view, chart);
+            EXPECT_GE(plot.top() - 0.5, c.clearTop) << "the frame lies below the cover";
+            EXPECT_GE(lumaro::test::highestTextTop(*view, chart), c.clearTop) << "the axis maximum lies below the cover";
+            EXPECT_EQ(plot.left(), uncovered.left());
+            EXPECT_EQ(plot.right(), uncovered.right());
+            EXPECT_EQ(plot.bottom(), uncovered.bottom());
+            if (c.clearTop == 0)
+                EXPECT_EQ(plot.top(), uncovered.top()) << "nothing covered, nothing moved";
+            else
+                EXPECT_LT(plot.top() - uncovered.top(), c.covered + 4) << "the plot gives up no more than the cover";
+        }
+    }
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 #include "platform/chart/ChartControl.h"
 #include "platform/grid/Twips.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ChartWindowGeometry.h"
 
 #include <QApplication>
 #include <QBarSeries>
 #include <QChart>
+#include <QChartView>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lumaro::test {
@@ -144,6 +147,56 @@ TEST(ChartWindowTest, TheChartKeepsItsOffsetsAsEqualMarginsUnderTheTitle)
         QWidget *onTop = window.childAt(window.Text1->geometry().center());
         EXPECT_TRUE(onTop == window.Text1 || window.Text1->isAncestorOf(onTop)) << "the title box lies above the chart";
         last = chart;
+    }
+}
+
+// The title box keeps its place over the chart's top edge, but the chart draws its plot
+// below the box: its frame and its highest value label (the axis maximum) lie under no
+// part of the title, whatever the window's size, for a line or bar chart, with or without
+// a title. The rest of the chart is the plot's, as before.
+TEST(ChartWindowTest, TheTitleBoxCoversNoPartOfThePlot)
+{
+    struct Case {
+        std::int16_t type;
+        const char *title;
+        QSize size;  // the window's, or none for the size it opens with
+    };
+    const Case cases[] = {
+        {ChartControl::kLine2d, "发电量(KWh)", {}},
+        {ChartControl::kBar2d, "发电量(KWh)", {}},
+        {ChartControl::kLine2d, "", {}},
+        {ChartControl::kBar2d, "", {}},
+        {ChartControl::kLine2d, "最大充电电流(A)", {400, 260}},
+        {ChartControl::kBar2d, "最大充电电流(A)", {1200, 900}},
+    };
+    const std::vector<double> values = {1, 5, 9, 3};
+    const int margin = platform::twipsToPixels(120);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type == ChartControl::kBar2d ? "bar" : "line");
+        SCOPED_TRACE(c.size.width());
+        std::optional<ChartWindowGeometry> seen;
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&seen, poll, size = c.size] {
+            auto *window = qobject_cast<FrmChart *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            if (size.isValid())
+                window->resize(size);
+            seen = measureChartWindow(*window);
+            window->close();
+            poll->deleteLater();
+        });
+        poll->start(20);
+        FrmChart::showChart(values, 4, c.type, QString::fromUtf8(c.title));
+
+        ASSERT_TRUE(seen);
+        expectPlotBelowTitle(*seen);
+        // The boxes keep their places: the title over the chart's top edge, the chart
+        // with equal margins.
+        EXPECT_EQ(seen->title.top(), platform::twipsToPixels(60));
+        EXPECT_EQ(seen->title.height(), platform::twipsToPixels(375));
+        EXPECT_EQ(seen->chart.topLeft(), QPoint(margin, margin));
+        EXPECT_LT(seen->chart.top(), seen->title.bottom());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/grid/FlexGrid.h"
 #include "platform/serial/ReceiveGate.h"
 #include "tests/serial/PseudoTerminal.h"
+#include "tests/support/ChartWindowGeometry.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SharedFolder.h"
@@ -427,6 +428,40 @@ TEST_F(HistoryGridTest, ChartsTheTickedValuesOfTheChosenQuantityOldestFirst)
         click(r);
     viewer->Command7->click();
     EXPECT_EQ(shown.size(), 2u);
+}
+
+// The chart window of either chart button shows the title of its quantity over the chart
+// without hiding any part of the plot.
+TEST_F(HistoryGridTest, TheChartWindowsPlotLiesBelowItsTitle)
+{
+    const struct {
+        QPushButton *button;
+        const char *quantity;
+    } cases[] = {
+        {viewer->Command6, "放电量(KWh)"},      // a line chart whose axis maximum has a label
+        {viewer->Command7, "最大充电电流(A)"},  // a bar chart whose axis maximum has none
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        const QString quantity = QString::fromUtf8(c.quantity);
+        viewer->Combo3->setCurrentIndex(viewer->Combo3->findText(quantity));
+        ASSERT_EQ(viewer->Combo3->currentText(), quantity);
+        std::optional<ChartWindowGeometry> seen;
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, quantity] {
+            auto *window = qobject_cast<monitoring::FrmChart *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            EXPECT_EQ(window->Text1->text(), quantity);
+            seen = measureChartWindow(*window);
+            window->close();
+            poll->deleteLater();
+        });
+        poll->start(20);
+        c.button->click();
+        ASSERT_TRUE(seen);
+        expectPlotBelowTitle(*seen);
+    }
 }
 
 TEST_F(HistoryGridTest, ExportWritesTheWholeGridAndReplacesAChosenFile)

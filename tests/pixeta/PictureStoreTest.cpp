@@ -91,7 +91,7 @@ TEST_F(PictureStoreTest, AKeyListsEveryNameOfItsPattern)
 // Listing and saving with keys matched as the system the names come from matches them:
 // keys that differ only in letter case address the same files; a key lists every name
 // of its pattern; a save deletes the key's own pictures that left the strip, keeps what a
-// longer key may own, and never stores a file beside one whose name differs only in case.
+// longer key may own, and never leaves a file beside one whose name differs only in case.
 TEST_F(PictureStoreTest, KeysMatchIgnoringCaseAndASaveKeepsWhatALongerKeyMayOwn)
 {
     struct Case {
@@ -116,9 +116,9 @@ TEST_F(PictureStoreTest, KeysMatchIgnoringCaseAndASaveKeepsWhatALongerKeyMayOwn)
         {"a new picture never gets a name beside one that differs only in case",
          {"ABC'0'x.jpg"}, "abc", {"+x.jpg", "ABC'0'x.jpg"},
          {"ABC'0'x.jpg"}, {"abc'1'x.jpg", "ABC'0'x.jpg"}, {"ABC'0'x.jpg", "abc'1'x.jpg"}},
-        {"nor beside one that no slot holds, which the save then deletes",
+        {"it replaces one that no slot holds, as one name",
          {"ABC'0'x.jpg"}, "abc", {"+x.jpg"},
-         {"ABC'0'x.jpg"}, {"abc'1'x.jpg"}, {"abc'1'x.jpg"}},
+         {"ABC'0'x.jpg"}, {"abc'0'x.jpg"}, {"abc'0'x.jpg"}},
         {"a name in the same letter case that no slot holds is replaced",
          {"abc'0'x.jpg"}, "abc", {"+x.jpg"},
          {"abc'0'x.jpg"}, {"abc'0'x.jpg"}, {"abc'0'x.jpg"}},
@@ -175,6 +175,87 @@ TEST_F(PictureStoreTest, KeysMatchIgnoringCaseAndASaveKeepsWhatALongerKeyMayOwn)
                 copies << QFileInfo(out.paths[i]).fileName();
         for (const QString &name : left)
             EXPECT_EQ(contents(name), copies.contains(name) ? "new" : "stored") << name.toStdString();
+    }
+}
+
+// A new picture is stored under its slot's present index, so the report finds it as that
+// picture. A file whose name differs only in letter case is the same name where the names
+// come from: one that no slot holds is replaced, one that a slot holds keeps its name and
+// the new picture takes the next free index.
+TEST_F(PictureStoreTest, ANewPictureTakesItsSlotsIndexAndReplacesATwinNoSlotHolds)
+{
+    struct Case {
+        const char *name;
+        QStringList entries;  // in the folder before the save; a trailing "/" makes a folder
+        QString key;
+        QStringList strip;    // the filled slots: a stored name, or "+" and a picked file's name
+        QStringList paths;    // the slots' names after the save
+        QStringList left;     // the folder after the save, sorted
+        QStringList found;    // the picture the report finds for index 0, 1, ...; "-" for none
+    };
+    const Case cases[] = {
+        {"a plain new name",
+         {"abc'0'red.jpg"}, "ABC", {"abc'0'red.jpg", "+BLUE.jpg"},
+         {"abc'0'red.jpg", "ABC'1'BLUE.jpg"}, {"ABC'1'BLUE.jpg", "abc'0'red.jpg"},
+         {"abc'0'red.jpg", "ABC'1'BLUE.jpg", "-"}},
+        {"a twin no slot holds, at the slot's own index, is replaced",
+         {"abc'0'red.jpg", "abc'1'blue.jpg"}, "ABC", {"abc'0'red.jpg", "+BLUE.jpg"},
+         {"abc'0'red.jpg", "ABC'1'BLUE.jpg"}, {"ABC'1'BLUE.jpg", "abc'0'red.jpg"},
+         {"abc'0'red.jpg", "ABC'1'BLUE.jpg", "-"}},
+        {"a twin no slot holds, saved under the key in other letters, is replaced",
+         {"ABC'0'x.jpg"}, "abc", {"+x.jpg"},
+         {"abc'0'x.jpg"}, {"abc'0'x.jpg"},
+         {"abc'0'x.jpg", "-"}},
+        {"every twin no slot holds is replaced",
+         {"abc'0'x.jpg", "ABC'0'X.jpg", "aBc'0'X.JPG"}, "Abc", {"+x.jpg"},
+         {"Abc'0'x.jpg"}, {"Abc'0'x.jpg"},
+         {"Abc'0'x.jpg", "-"}},
+        {"the very name no slot holds is replaced",
+         {"ABC'0'x.jpg"}, "ABC", {"+x.jpg"},
+         {"ABC'0'x.jpg"}, {"ABC'0'x.jpg"},
+         {"ABC'0'x.jpg", "-"}},
+        {"a twin a slot holds keeps its name; the new picture takes the next index",
+         {"abc'1'blue.jpg"}, "ABC", {"abc'1'blue.jpg", "+BLUE.jpg"},
+         {"abc'1'blue.jpg", "ABC'2'BLUE.jpg"}, {"ABC'2'BLUE.jpg", "abc'1'blue.jpg"},
+         {"-", "abc'1'blue.jpg", "ABC'2'BLUE.jpg", "-"}},
+        {"and replaces a twin no slot holds at that next index",
+         {"abc'1'blue.jpg", "abc'2'Blue.jpg"}, "ABC", {"abc'1'blue.jpg", "+BLUE.jpg"},
+         {"abc'1'blue.jpg", "ABC'2'BLUE.jpg"}, {"ABC'2'BLUE.jpg", "abc'1'blue.jpg"},
+         {"-", "abc'1'blue.jpg", "ABC'2'BLUE.jpg", "-"}},
+        {"a folder of the twin's name is no picture to replace",
+         {"abc'0'x.jpg/"}, "ABC", {"+x.jpg"},
+         {"ABC'1'x.jpg"}, {"ABC'1'x.jpg", "abc'0'x.jpg"},
+         {"-", "ABC'1'x.jpg", "-"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(pics()).removeRecursively());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("pics")));
+        for (const QString &entry : c.entries) {
+            if (entry.endsWith(u'/'))
+                ASSERT_TRUE(QDir(pics()).mkdir(entry.chopped(1)));
+            else
+                stored(entry);
+        }
+        QStringList slotPaths;
+        for (const QString &slot : c.strip)
+            slotPaths << (slot.startsWith(u'+') ? picked(slot.mid(1), "new") : in(slot));
+
+        const SaveOutcome out = storePictures(pics(), c.key, slotPaths);
+        ASSERT_FALSE(out.error) << out.error->toStdString();
+        QStringList paths;
+        for (const QString &path : out.paths)
+            paths << (QFileInfo(path).absolutePath() == pics() ? QFileInfo(path).fileName() : path);
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(QDir(pics()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), c.left);
+        for (qsizetype i = 0; i < c.strip.size(); ++i) {
+            const QByteArray expected = c.strip[i].startsWith(u'+') ? "new" : "stored";
+            EXPECT_EQ(contents(c.paths[i]), expected) << c.paths[i].toStdString();
+        }
+        QStringList found;
+        for (qsizetype k = 0; k < c.found.size(); ++k)
+            found << findKeyPicture(pics(), c.key, k).value_or(QStringLiteral("-"));
+        EXPECT_EQ(found, c.found);
     }
 }
 

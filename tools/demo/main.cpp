@@ -9,14 +9,31 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
 
 using namespace lumaro::core;
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: lumaro-demo-setup FOLDER\n"
+    "Prepares FOLDER as a demo program folder: two buses, five stations.\n";
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lumaro-demo-setup FOLDER\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // An option this program does not know is a mistake, not a folder to make; a folder
+    // whose name begins with "-" is still reached as ./-name.
+    if (argc != 2 || argv[1][0] == '-') {
+        if (argc == 2)
+            std::fprintf(stderr, "unknown option: %s\n", argv[1]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();

@@ -108,17 +108,31 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
         if (liesInFolder(path, folder))
             hold(path);
     }
-    // The names in the folder by their letter-case-free form: a new name is never given
-    // to a file beside another whose name differs from it only in case.
+    // The names in the folder by their letter-case-free form. Where the stored names come
+    // from, a name and its spelling in another letter case are one name: a new picture
+    // replaces such a twin that is a file of the key and that no slot holds, as it
+    // replaces a file of its very name. A twin that a slot holds, or that is no file of
+    // the key (a folder, say), keeps its name, and the new picture takes the next free index.
     QMultiHash<QString, QString> present;
     for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         present.insert(name.toCaseFolded(), name);
+    QSet<QString> keyFileNames;
+    for (const QString &file : listed)
+        keyFileNames.insert(QFileInfo(file).fileName());
+    const auto twinsOf = [&](const QString &target) {
+        const QString name = QFileInfo(target).fileName();
+        QStringList twins;
+        for (const QString &other : present.values(name.toCaseFolded()))
+            if (other != name)
+                twins << other;
+        return twins;
+    };
     const auto taken = [&](const QString &target) {
         const QString name = QFileInfo(target).fileName();
         if (held.contains(fileIdentity(target)) || heldNames.contains(name.toCaseFolded()))
             return true;
-        for (const QString &other : present.values(name.toCaseFolded()))
-            if (other != name)
+        for (const QString &twin : twinsOf(target))
+            if (!keyFileNames.contains(twin) || held.contains(fileIdentity(QDir(folder).filePath(twin))))
                 return true;
         return false;
     };
@@ -138,6 +152,16 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
             return outcome;
         }
         outcome.paths[i] = target;
+        // The copy replaced the twin, as where both spellings name one file: the old
+        // spelling goes with it.
+        for (const QString &twin : twinsOf(target)) {
+            QFile f(QDir(folder).filePath(twin));
+            if (!f.remove() && f.exists()) {
+                outcome.error = QStringLiteral("无法删除文件 %1：%2").arg(f.fileName(), f.errorString());
+                return outcome;
+            }
+            present.remove(foldedName(target), twin);
+        }
         hold(target);
         present.insert(foldedName(target), QFileInfo(target).fileName());
     }

@@ -24,12 +24,14 @@ struct SaveOutcome {
 };
 
 // Stores the filled slots' files under the key: every file from outside the folder is
-// copied in under its stored name (a name that a slot holds, or that differs only in
-// letter case from one in the folder, takes the next free index), then every picture or
-// workbook listed for the key that no slot holds (by name, letter case ignored) is
-// deleted, except a file that can also be read as a picture of a longer key. A failed copy
-// stops before anything is deleted; slots stored before keep their new paths. Nothing the
-// slots hold is ever deleted.
+// copied in under its stored name, built with the slot's present index. The copy replaces
+// a file of the key that no slot holds and whose name is that name in any letter case (one
+// name where the stored names come from); where a slot holds such a file, or something
+// other than a file of the key bears the name, the copy takes the next free index instead.
+// Then every picture or workbook listed for the key that no slot holds (by name, letter
+// case ignored) is deleted, except a file that can also be read as a picture of a longer
+// key. A failed copy stops before that delete pass; slots stored before keep their new
+// paths. Nothing the slots hold is ever deleted or replaced.
 SaveOutcome storePictures(const QString &folder, const QString &key, const QStringList &slotPaths);
 
 }  // namespace lumaro::reports
