@@ -6,16 +6,20 @@
 #include "app/core/StationNameRules.h"
 #include "app/core/Startup.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/StationFiles.h"
+#include "tests/support/StationLock.h"
 #include "tests/support/TempHome.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace lumaro::core;
 using lumaro::platform::MessageAnswer;
@@ -130,6 +134,69 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
             EXPECT_EQ(messages.texts(), expected);
             EXPECT_EQ(log.lines.size(), present ? 1 : 0);
             EXPECT_EQ(QFile::exists(path), present) << "no database is made by a write";
+        }
+    }
+}
+
+// A change while another program holds the database locked fails at once with the
+// step's message and leaves the stations as they were; once the lock has ended the same
+// change goes through.
+TEST_F(StationDialogTest, AWriteThatMeetsALockFailsAtOnceWithItsMessage)
+{
+    const QString path = StationDatabasePath();
+    const QString unusable = QString::fromUtf8("站点数据库 \"%1\" 无法使用，").arg(QDir::toNativeSeparators(path));
+    const QString question = QString::fromUtf8("确定要删除站点?");
+    // Far below the two seconds each statement used to wait, with room for a loaded machine.
+    constexpr qint64 kBoundMs = 1000;
+    struct Case {
+        const char *name;
+        std::function<void(FrmAddStation &)> act;
+        const char *done;
+        const char *notDone;
+        bool asks;
+        QStringList after;  // the stations once the change went through
+    };
+    const Case cases[] = {
+        {"add", [&](FrmAddStation &d) { fill(d, "new", "2", 0); d.Command1Click(); }, "添加站点成功", "站点未添加。",
+         false, {"kept", "new"}},
+        {"update", [&](FrmAddStation &d) { fill(d, "kept", "3", 1); d.Command3Click(); }, "更新站点成功",
+         "站点未更新。", false, {"kept"}},
+        {"update with a new name", [&](FrmAddStation &d) { fill(d, "renamed", "3", 1); d.Command3Click(); },
+         "更新站点成功", "站点未更新。", false, {"renamed"}},
+        {"delete", [&](FrmAddStation &d) { messages.queueAnswer(MessageAnswer::Yes); d.Command4Click(); },
+         "删除站点成功", "站点未删除。", true, {}},
+    };
+    for (const Case &c : cases) {
+        for (const bool locked : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (locked ? ", database locked" : ", database free"));
+            QFile::remove(path);
+            CheckDatabase();
+            StationRecord kept;
+            kept.StationName = "kept";
+            kept.DeviceID = "1";
+            kept.Port = "COM1,9600";
+            ASSERT_TRUE(InsertStation(kept));
+            std::optional<lumaro::test::StationLock> lock;
+            if (locked) {
+                lock.emplace(path);
+                ASSERT_TRUE(lock->isHeld());
+            }
+            messages.clear();
+            log.lines.clear();
+            FrmAddStation dialog;
+            dialog.OriginalName = "kept";
+            QElapsedTimer took;
+            took.start();
+            c.act(dialog);
+            EXPECT_LT(took.elapsed(), kBoundMs);
+            lock.reset();
+            QStringList expected;
+            if (c.asks)
+                expected << question;
+            expected << (locked ? unusable + QString::fromUtf8(c.notDone) : QString::fromUtf8(c.done));
+            EXPECT_EQ(messages.texts(), expected);
+            EXPECT_EQ(log.lines.size(), locked ? 0 : 1);
+            EXPECT_EQ(lumaro::test::StationNamesIn(path), locked ? QStringList{"kept"} : c.after);
         }
     }
 }
