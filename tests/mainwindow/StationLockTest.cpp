@@ -126,11 +126,11 @@ TEST_F(StationLockTest, ARefreshWaitsForTheLockAndKeepsTheStationsMeanwhile)
         locked.start();
         main->RefreshAllStations->trigger();
         // While the lock lasts, nothing is emptied.
-        while (locked.elapsed() < c.lockMs) {
+        do {
             ASSERT_EQ(stationsInTree(), before) << "after " << locked.elapsed() << " ms";
             ASSERT_EQ(loggerStations(), before) << "after " << locked.elapsed() << " ms";
             lumaro::test::spin(50);
-        }
+        } while (locked.elapsed() < c.lockMs);
         EXPECT_EQ(main->logText().count(kLockedLine), c.told ? 1 : 0);
         lock.reset();
         ASSERT_TRUE(waitUntil([&] { return loaderDone() && stationsInTree() == after; }, 5000))
