@@ -12,6 +12,7 @@
 #include "app/core/Pictures.h"
 #include "app/core/PortList.h"
 #include "app/core/Settings.h"
+#include "app/core/StationDatabase.h"
 #include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Windows.h"
@@ -138,6 +139,10 @@ FrmMDI::FrmMDI(QWidget *parent) : QMainWindow(parent)
     buildPanes();
     Timer2 = new platform::WinTimer(this, 300);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmMDI::loaderTick);
+    m_reloadRetry = new QTimer(this);
+    m_reloadRetry->setSingleShot(true);
+    m_reloadRetry->setInterval(kStationLockRetryMs);
+    connect(m_reloadRetry, &QTimer::timeout, this, &FrmMDI::reloadWhenReadable);
 }
 
 FrmMDI::~FrmMDI()
@@ -674,6 +679,23 @@ void FrmMDI::RebuildStationTree()
 
 void FrmMDI::ReloadStations()
 {
+    m_lockWait.clear();
+    reloadWhenReadable();
+}
+
+void FrmMDI::reloadWhenReadable()
+{
+    // While another program holds the station database locked, the tree, the grids and
+    // the look-ups keep the stations they have (the poller and the logger go on with
+    // them), and the reload runs once the table can be read again: emptying them first
+    // would leave nothing to show until the next reload.
+    if (!StationTableReadable() && StationDatabaseLocked()) {
+        noteLockedRead();
+        m_reloadRetry->start();
+        return;
+    }
+    m_reloadRetry->stop();
+    m_lockWait.clear();
     RefreshStationLookups();
     RebuildStationTree();
     PortCounter = 0;
@@ -682,19 +704,28 @@ void FrmMDI::ReloadStations()
     Windows::get<FrmMonitoring1>()->Command9Click();
 }
 
+void FrmMDI::noteLockedRead()
+{
+    if (m_lockWait.heldUp())
+        AppendLogLine(QStringLiteral("站点数据库被其他程序锁定，无法读取，解除锁定后自动加载站点"));
+}
+
 void FrmMDI::loaderTick()
 {
     // The stations of the port before are still being added.
     if (m_portLoad)
         return;
     const QStringList ports = loadPorts();
-    ++PortCounter;
-    if (PortCounter <= ports.size()) {
+    if (PortCounter < ports.size()) {
+        ++PortCounter;
         LoadPortStations(ports[PortCounter - 1]);
         return;
     }
+    // Held up by another program's lock, the next tick reads again.
+    if (!reportUnlistedStations())
+        return;
+    ++PortCounter;
     Timer2->setEnabled(false);
-    reportUnlistedStations();
     auto *poller = Windows::get<FrmGlobalMonitoring>();
     poller->DiscoveryRow = 0;
     m_discoveryOf = m_reloads;
@@ -732,6 +763,16 @@ void FrmMDI::addPortStations()
     PortLoad &load = *m_portLoad;
     QTreeWidgetItem *portNode = nodeByKey(load.portEntry);
     const auto page = portNode ? StationsOnPortPage(load.portEntry, load.lastRow, kStationsPerPage) : std::nullopt;
+    if (!page && portNode && StationDatabaseLocked()) {
+        // Another program holds the database locked: the same page is read again shortly,
+        // and the loader waits for this port meanwhile.
+        noteLockedRead();
+        QTimer::singleShot(kStationLockRetryMs, this, [this, load = load.number] {
+            if (m_portLoad && m_portLoad->number == load)
+                addPortStations();
+        });
+        return;
+    }
     if (!page) {
         // Nodes and rows added before stay; the rest of this port is not listed.
         if (portNode)
@@ -739,6 +780,7 @@ void FrmMDI::addPortStations()
         m_portLoad.reset();
         return;
     }
+    m_lockWait.clear();
     load.lastRow = page->lastRow;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     auto *logger = Windows::get<FrmMaintenanceRecord>();
@@ -777,18 +819,24 @@ void FrmMDI::addPortStations()
     });
 }
 
-void FrmMDI::reportUnlistedStations()
+bool FrmMDI::reportUnlistedStations()
 {
     // A station whose port entry is no longer configured is listed nowhere and never
     // polled; say so instead of letting it vanish silently.
     const auto unlisted = StationsNotOnPorts(loadPorts());
+    if (!unlisted && StationDatabaseLocked()) {
+        noteLockedRead();
+        return false;
+    }
     if (!unlisted) {
         // The station table could not be read, also where no port asked for it.
         m_stationsRead = false;
-        return;
+        return true;
     }
+    m_lockWait.clear();
     for (const StationRecord &station : *unlisted)
         AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
+    return true;
 }
 
 void FrmMDI::setStationEnabled()

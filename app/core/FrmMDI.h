@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/MainWindowLink.h"
+#include "app/core/StationLockWait.h"
 #include "app/core/StationTable.h"
 #include "platform/base/WinTimer.h"
 
@@ -13,6 +14,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -123,8 +125,10 @@ private:
     QString frontCaption() const;
     void setPaneVisible(QWidget *pane, bool visible);
     void appendReloadLine();
+    void reloadWhenReadable();
+    void noteLockedRead();
     void addPortStations();
-    void reportUnlistedStations();
+    bool reportUnlistedStations();
     void openStationDialog(bool add, bool update, bool remove, bool fields);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture);
 
@@ -147,6 +151,10 @@ private:
     // tree or speaking for it.
     quint64 m_reloads = 0;
     quint64 m_discoveryOf = 0;
+    // A reload held up by another program's lock on the station database tries again
+    // on this timer; the wait is reported once when the lock lasts.
+    QTimer *m_reloadRetry = nullptr;
+    StationLockWait m_lockWait;
 };
 
 }  // namespace lumaro::core

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace lumaro::core {
 
@@ -18,25 +20,92 @@ QString SettingsFilePath()
     return platform::programFile(QStringLiteral("MSCON.DLL"));
 }
 
-void CheckDatabase()
+namespace {
+
+enum class DatabaseState { Usable, Locked, Unusable };
+
+DatabaseState checkDatabaseOnce()
 {
     const bool existed = QFileInfo::exists(StationDatabasePath());
     StationConnection connection(/*createIfMissing=*/!existed);
-    bool usable = connection.isOpen();
-    if (usable && !existed)
-        usable = CreateStationTable(connection);
-    if (usable) {
-        // The query selects no row: it only proves that the table and its Port column exist.
-        QSqlQuery query(connection.database());
-        query.prepare(QStringLiteral("select * from Station where Port = ?"));
+    if (!connection.isOpen() || (!existed && !CreateStationTable(connection)))
+        return DatabaseState::Unusable;
+    // The query selects no row: it only proves that the table and its Port column exist.
+    QSqlQuery query(connection.database());
+    if (query.prepare(QStringLiteral("select * from Station where Port = ?"))) {
         query.addBindValue(QString());
-        usable = query.exec();
+        if (query.exec())
+            return DatabaseState::Usable;
     }
-    if (!usable)
-        platform::showMessage(
-            QStringLiteral("站点数据库 \"%1\" 无法使用，站点将无法读取或保存。\n请检查该文件后重新启动程序。")
-                .arg(QDir::toNativeSeparators(StationDatabasePath())),
-            platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return IsLockError(query.lastError()) ? DatabaseState::Locked : DatabaseState::Unusable;
+}
+
+void reportUnusableDatabase()
+{
+    platform::showMessage(
+        QStringLiteral("站点数据库 \"%1\" 无法使用，站点将无法读取或保存。\n请检查该文件后重新启动程序。")
+            .arg(QDir::toNativeSeparators(StationDatabasePath())),
+        platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+}
+
+// The check under way, counted so that a newer check (or one of another program folder)
+// ends the retries of an older one.
+struct PendingCheck {
+    quint64 number = 0;
+    bool pending = false;
+    QString path;
+};
+
+PendingCheck &pendingCheck()
+{
+    static PendingCheck check;
+    return check;
+}
+
+void retryCheckWhileLocked(quint64 number)
+{
+    QTimer::singleShot(kStationLockRetryMs, QCoreApplication::instance(), [number] {
+        PendingCheck &check = pendingCheck();
+        if (!check.pending || check.number != number)
+            return;
+        if (check.path != StationDatabasePath()) {
+            check.pending = false;
+            return;
+        }
+        const DatabaseState state = checkDatabaseOnce();
+        if (state == DatabaseState::Locked) {
+            retryCheckWhileLocked(number);
+            return;
+        }
+        check.pending = false;
+        if (state == DatabaseState::Unusable)
+            reportUnusableDatabase();
+    });
+}
+
+}  // namespace
+
+void CheckDatabase()
+{
+    PendingCheck &check = pendingCheck();
+    check.pending = false;
+    ++check.number;
+    const DatabaseState state = checkDatabaseOnce();
+    // A file that another program holds locked is sound: it is checked again shortly,
+    // from the event loop, and only a file found unusable then is reported.
+    if (state == DatabaseState::Locked && QCoreApplication::instance()) {
+        check.pending = true;
+        check.path = StationDatabasePath();
+        retryCheckWhileLocked(check.number);
+        return;
+    }
+    if (state != DatabaseState::Usable)
+        reportUnusableDatabase();
+}
+
+bool DatabaseCheckPending()
+{
+    return pendingCheck().pending;
 }
 
 namespace {

@@ -8,7 +8,11 @@ namespace lumaro::core {
 // Makes sure the station database can be used: a missing file is created with its
 // empty station table; a file that exists but cannot be used is reported to the
 // operator once, and start-up goes on (station operations then fail on their own).
+// A file that another program holds locked is checked again every kStationLockRetryMs
+// from the event loop until the lock has ended, and reported only if it is unusable then.
 void CheckDatabase();
+// Whether the check of a locked file is still waiting for the lock to end.
+bool DatabaseCheckPending();
 
 // The settings file's full path in the program folder.
 QString SettingsFilePath();

@@ -42,6 +42,16 @@ QString StationDatabasePath()
     return platform::programFile(QStringLiteral("MSCONS.DLL"));
 }
 
+bool IsLockError(const QSqlError &error)
+{
+    // The driver gives SQLite's result code; its low byte is the primary code.
+    constexpr int kBusy = 5;    // SQLITE_BUSY: another connection holds the file
+    constexpr int kLocked = 6;  // SQLITE_LOCKED: a table locked within a shared cache
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+    return number && (code == kBusy || code == kLocked);
+}
+
 StationConnection::StationConnection(bool createIfMissing)
 {
     const QString path = StationDatabasePath();
@@ -64,7 +74,7 @@ StationConnection::StationConnection(bool createIfMissing)
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kStationBusyWaitMs));
     // The file the connection opened is the one at the path before and after the open;
     // one replaced in between is opened again.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -3,10 +3,25 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QSqlError;
+
 namespace lumaro::core {
 
 // The station database "MSCONS.DLL" in the program folder.
 QString StationDatabasePath();
+
+// How long a statement waits for the station database while another program holds it
+// locked, before it fails: the window never stalls longer than this on one statement.
+// A read that failed on a lock is tried again from a timer instead (every
+// kStationLockRetryMs); only when the lock outlasts kStationLockPatienceMs is the
+// operator told.
+constexpr int kStationBusyWaitMs = 50;
+constexpr int kStationLockRetryMs = 250;
+constexpr int kStationLockPatienceMs = 2000;
+
+// Whether the error is another connection's lock on the database (the database is sound
+// and can be tried again), not a fault of the file or the statement.
+bool IsLockError(const QSqlError &error);
 
 // The connection an operation runs its statements on. Every operation takes one; the
 // underlying connection to a database file is kept from one operation to the next for

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -29,6 +30,20 @@ QString StationRecord::*const kFields[] = {
     &StationRecord::Voltage};
 
 static_assert(std::size(kColumns) == std::size(kFields));
+
+// Whether the last operation failed only on another program's lock.
+bool &failedOnLock()
+{
+    static bool locked = false;
+    return locked;
+}
+
+// Notes why an operation failed; false, for the caller to return.
+bool failure(const QSqlError &error)
+{
+    failedOnLock() = IsLockError(error);
+    return false;
+}
 
 QString columnList()
 {
@@ -81,6 +96,10 @@ public:
             bind(*m_query);
             if (m_query->exec())
                 return m_query.get();
+            failure(m_query->lastError());
+            // A lock is no lost connection: preparing again would only wait for it once more.
+            if (failedOnLock())
+                return nullptr;
             prepare(db);
         }
         return nullptr;
@@ -92,8 +111,10 @@ private:
         m_query = std::make_unique<QSqlQuery>(db);
         m_query->setForwardOnly(true);
         m_connection = db.connectionName();
-        if (!m_query->prepare(m_sql))
+        if (!m_query->prepare(m_sql)) {
+            failure(m_query->lastError());
             m_query.reset();
+        }
     }
 
     static std::vector<PreparedStatement *> &registry()
@@ -152,6 +173,7 @@ std::optional<bool> readLookupRows(LookupRefresh &copy, int limit)
 {
     static PreparedStatement select(QStringLiteral(
         "select rowid, StationName, Port, DeviceID from Station where rowid > ? order by rowid limit ?"));
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return std::nullopt;
@@ -206,6 +228,13 @@ bool continueLookupRefresh(quint64 number)
     // Without an event loop to come back from, the whole table is read now.
     const int limit = QCoreApplication::instance() ? kRowsPerPage : 0;
     const auto complete = readLookupRows(*refresh, limit);
+    if (!complete && failedOnLock() && limit > 0) {
+        // Another program holds the database locked: the look-ups go on answering from
+        // the copy before, and the same page is read again shortly.
+        QTimer::singleShot(kStationLockRetryMs, QCoreApplication::instance(),
+                           [number] { continueLookupRefresh(number); });
+        return true;
+    }
     if (!complete) {
         // As a read that fails at once: no copy, and the next look-up tries again.
         refresh.reset();
@@ -239,21 +268,53 @@ bool insertOn(const StationConnection &connection, const StationRecord &record)
     QStringList marks;
     for (std::size_t i = 0; i < std::size(kColumns); ++i)
         marks << QStringLiteral("?");
-    query.prepare(QStringLiteral("insert into Station (%1) Values (%2)").arg(columnList(), marks.join(u',')));
+    // Preparing reads the table's definition, which another program's lock can hold up.
+    if (!query.prepare(QStringLiteral("insert into Station (%1) Values (%2)").arg(columnList(), marks.join(u','))))
+        return failure(query.lastError());
     for (auto field : kFields)
         query.addBindValue(record.*field);
-    return query.exec();
+    return query.exec() || failure(query.lastError());
 }
 
 bool deleteOn(const StationConnection &connection, const QString &stationName)
 {
     QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("delete from Station where StationName = ?"));
+    if (!query.prepare(QStringLiteral("delete from Station where StationName = ?")))
+        return failure(query.lastError());
     query.addBindValue(stationName);
-    return query.exec();
+    return query.exec() || failure(query.lastError());
+}
+
+// Prepares and runs a read: false when either failed.
+bool runRead(QSqlQuery &query, const QString &sql, const QStringList &values = {})
+{
+    if (!query.prepare(sql))
+        return failure(query.lastError());
+    for (const QString &value : values)
+        query.addBindValue(value);
+    return query.exec() || failure(query.lastError());
 }
 
 }  // namespace
+
+bool StationDatabaseLocked()
+{
+    return failedOnLock();
+}
+
+bool StationTableReadable()
+{
+    static PreparedStatement select(QStringLiteral("select 1 from Station limit 1"));
+    failedOnLock() = false;
+    StationConnection connection;
+    if (!connection.isOpen())
+        return false;
+    QSqlQuery *query = select.run(connection, [](QSqlQuery &) {});
+    if (!query)
+        return false;
+    query->finish();
+    return true;
+}
 
 QString GetPortByStation(const QString &stationName)
 {
@@ -285,6 +346,7 @@ bool StationLookupsRefreshing()
 std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry)
 {
     static PreparedStatement select(QStringLiteral("select * from Station where Port = ? order by rowid"));
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return std::nullopt;
@@ -303,6 +365,7 @@ std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 a
 {
     static PreparedStatement select(
         QStringLiteral("select rowid, * from Station where Port = ? and rowid > ? order by rowid limit ?"));
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return std::nullopt;
@@ -330,12 +393,13 @@ std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 a
 
 std::optional<std::vector<StationRecord>> AllStations()
 {
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return std::nullopt;
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select * from Station order by rowid")))
+    if (!runRead(query, QStringLiteral("select * from Station order by rowid")))
         return std::nullopt;
     std::vector<StationRecord> stations;
     const ColumnPositions columns(query);
@@ -346,6 +410,7 @@ std::optional<std::vector<StationRecord>> AllStations()
 
 std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries)
 {
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return std::nullopt;
@@ -353,11 +418,10 @@ std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &
     marks.fill(QStringLiteral("?"), portEntries.size());
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select * from Station where coalesce(Port, '') not in (%1) order by rowid")
-                      .arg(marks.join(u',')));
-    for (const QString &entry : portEntries)
-        query.addBindValue(entry);
-    if (!query.exec())
+    if (!runRead(query,
+                 QStringLiteral("select * from Station where coalesce(Port, '') not in (%1) order by rowid")
+                     .arg(marks.join(u',')),
+                 portEntries))
         return std::nullopt;
     std::vector<StationRecord> stations;
     const ColumnPositions columns(query);
@@ -369,6 +433,7 @@ std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &
 StationLookup LoadStation(const QString &stationName)
 {
     static PreparedStatement select(QStringLiteral("select * from Station where StationName = ? order by rowid"));
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return {};
@@ -385,6 +450,7 @@ StationLookup LoadStation(const QString &stationName)
 
 bool InsertStation(const StationRecord &record)
 {
+    failedOnLock() = false;
     StationConnection connection;
     const bool inserted = connection.isOpen() && insertOn(connection, record);
     if (inserted)
@@ -394,6 +460,7 @@ bool InsertStation(const StationRecord &record)
 
 bool DeleteStation(const QString &stationName)
 {
+    failedOnLock() = false;
     StationConnection connection;
     const bool deleted = connection.isOpen() && deleteOn(connection, stationName);
     if (deleted)
@@ -403,13 +470,14 @@ bool DeleteStation(const QString &stationName)
 
 bool UpdateStation(const QString &originalName, const StationRecord &record)
 {
+    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
         return false;
     QSqlDatabase db = connection.database();
     if (!db.transaction())
-        return false;
-    if (deleteOn(connection, originalName) && insertOn(connection, record) && db.commit()) {
+        return failure(db.lastError());
+    if (deleteOn(connection, originalName) && insertOn(connection, record) && (db.commit() || failure(db.lastError()))) {
         rebuildLookupIndex();
         return true;
     }

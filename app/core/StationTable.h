@@ -39,11 +39,20 @@ QString GetDeviceIdByStation(const QString &stationName);
 // once it is read. The rows are read a thousand per event, so that a table of many
 // thousand stations never holds up the window; meanwhile the look-ups answer from the
 // copy read before (a look-up with no copy at all, or a change through the functions
-// below, reads the whole table at once instead). false when the database cannot be
-// read (the look-ups then answer "" and try again).
+// below, reads the whole table at once instead). A page that another program's lock
+// holds up is read again shortly, the look-ups answering from the copy before meanwhile.
+// false when the database cannot be read (the look-ups then answer "" and try again).
 bool RefreshStationLookups();
 // Whether the copy of a RefreshStationLookups is still being read.
 bool StationLookupsRefreshing();
+
+// Whether the station table can be read now (a read of at most one row).
+bool StationTableReadable();
+
+// Whether the last read or change of this table (the functions here) failed only
+// because another program holds the station database locked: the file is sound, and
+// the same step can be tried again once the lock has ended.
+bool StationDatabaseLocked();
 
 // The stations whose Port is the given port entry, in the order they were stored;
 // nullopt when the database cannot be read.

@@ -6,16 +6,20 @@
 #include "app/core/StationNameRules.h"
 #include "app/core/Startup.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/StationFiles.h"
+#include "tests/support/StationLock.h"
 #include "tests/support/TempHome.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace lumaro::core;
 using lumaro::platform::MessageAnswer;
@@ -84,30 +88,41 @@ TEST_F(StationDialogTest, AddChecksInOrderAndRefusesDuplicates)
 
 // Add, update and delete over a usable database do their work as before; when the
 // database file is gone each of them says so, writes nothing (no file is made) and logs
-// nothing.
+// nothing. A database that another program holds locked gets the same answer at once
+// (the dialog is not held up by the lock), and its stations stay as they were.
 TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
 {
     const QString path = StationDatabasePath();
     const QString unusable = QString::fromUtf8("站点数据库 \"%1\" 无法使用，").arg(QDir::toNativeSeparators(path));
     const QString question = QString::fromUtf8("确定要删除站点?");
+    // Far below the two seconds each statement used to wait on a lock, with room for a
+    // loaded machine.
+    constexpr qint64 kBoundMs = 1000;
     struct Case {
         const char *name;
         std::function<void(FrmAddStation &)> act;
         const char *done;     // the message when the database is there
         const char *notDone;  // the end of the message when it is not
         bool asks;            // the delete asks first
+        QStringList after;    // the stations once the change went through
     };
     const Case cases[] = {
-        {"add", [&](FrmAddStation &d) { fill(d, "new", "2", 0); d.Command1Click(); }, "添加站点成功", "站点未添加。", false},
-        {"update", [&](FrmAddStation &d) { fill(d, "kept", "3", 1); d.Command3Click(); }, "更新站点成功", "站点未更新。", false},
+        {"add", [&](FrmAddStation &d) { fill(d, "new", "2", 0); d.Command1Click(); }, "添加站点成功", "站点未添加。",
+         false, {"kept", "new"}},
+        {"update", [&](FrmAddStation &d) { fill(d, "kept", "3", 1); d.Command3Click(); }, "更新站点成功", "站点未更新。",
+         false, {"kept"}},
         {"update with a new name", [&](FrmAddStation &d) { fill(d, "renamed", "3", 1); d.Command3Click(); },
-         "更新站点成功", "站点未更新。", false},
+         "更新站点成功", "站点未更新。", false, {"renamed"}},
         {"delete", [&](FrmAddStation &d) { messages.queueAnswer(MessageAnswer::Yes); d.Command4Click(); },
-         "删除站点成功", "站点未删除。", true},
+         "删除站点成功", "站点未删除。", true, {}},
     };
+    enum class Database { There, Gone, Locked };
+    const std::pair<Database, const char *> states[] = {
+        {Database::There, ", database there"}, {Database::Gone, ", database gone"}, {Database::Locked, ", database locked"}};
     for (const Case &c : cases) {
-        for (const bool present : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (present ? ", database there" : ", database gone"));
+        for (const auto &[state, stateName] : states) {
+            SCOPED_TRACE(std::string(c.name) + stateName);
+            const bool present = state == Database::There;
             QFile::remove(path);
             CheckDatabase();
             StationRecord kept;
@@ -115,21 +130,32 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
             kept.DeviceID = "1";
             kept.Port = "COM1,9600";
             ASSERT_TRUE(InsertStation(kept));
-            if (!present) {
+            if (state == Database::Gone) {
                 ASSERT_TRUE(QFile::remove(path));
+            }
+            std::optional<lumaro::test::StationLock> lock;
+            if (state == Database::Locked) {
+                lock.emplace(path);
+                ASSERT_TRUE(lock->isHeld());
             }
             messages.clear();
             log.lines.clear();
             FrmAddStation dialog;
             dialog.OriginalName = "kept";
+            QElapsedTimer took;
+            took.start();
             c.act(dialog);
+            EXPECT_LT(took.elapsed(), kBoundMs);
+            lock.reset();
             QStringList expected;
             if (c.asks)
                 expected << question;
             expected << (present ? QString::fromUtf8(c.done) : unusable + QString::fromUtf8(c.notDone));
             EXPECT_EQ(messages.texts(), expected);
             EXPECT_EQ(log.lines.size(), present ? 1 : 0);
-            EXPECT_EQ(QFile::exists(path), present) << "no database is made by a write";
+            EXPECT_EQ(QFile::exists(path), state != Database::Gone) << "no database is made by a write";
+            if (state != Database::Gone)
+                EXPECT_EQ(lumaro::test::StationNamesIn(path), present ? c.after : QStringList{"kept"});
         }
     }
 }
