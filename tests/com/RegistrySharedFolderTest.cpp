@@ -167,13 +167,12 @@ TEST(RegistrySharedFolder, OnlyAFileOfTheUserOrRootThatNoOneElseWritesIsUsed)
         if (c.refusal) {
             EXPECT_EQ(read, hr::ReadRegistry);
             EXPECT_EQ(contents, RegistryContents());
-            const std::optional<QString> refusal = registry.refusal();
-            ASSERT_TRUE(refusal);
-            EXPECT_TRUE(refusal->contains(QString::fromUtf8(c.refusal))) << refusal->toStdString();
+            const QString refusal = registry.refusal().value_or(QString());
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
             EXPECT_EQ(created, hr::ReadRegistry);
             EXPECT_FALSE(object);
             EXPECT_EQ(run.exitCode, 5);
-            EXPECT_TRUE(run.err.contains(*refusal)) << run.err.toStdString();
+            EXPECT_TRUE(!refusal.isEmpty() && run.err.contains(refusal)) << run.err.toStdString();
             EXPECT_EQ(contentOf(scene.registry), before);
             EXPECT_EQ(contentOf(scene.ownElsewhere), counter);
         } else {
@@ -234,7 +233,7 @@ TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
         ASSERT_TRUE(c.plant(shared, victim));
 
         const RegistryRun run = registerWith(shared.file("registry.json"), comLibFile("ComTestGauge.ocx"));
-        ASSERT_TRUE(run.ended) << "regsvr32 waited on what another user put there";
+        EXPECT_TRUE(run.ended) << "regsvr32 waited on what another user put there";
         EXPECT_EQ(run.exitCode, c.registered ? 0 : 5) << run.err.toStdString();
         EXPECT_EQ(contentOf(victim), "the user's notes\n");
         const QFileInfo lock(shared.file("registry.json.lock"));
