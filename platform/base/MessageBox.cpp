@@ -1,5 +1,7 @@
 #include "platform/base/MessageBox.h"
 
+#include "platform/base/LinkGuard.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -11,7 +13,9 @@
 #include <QSpacerItem>
 #include <QTranslator>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace lumaro::platform {
 namespace {
@@ -122,10 +126,14 @@ MessageAnswer showMessage(const QString &text, MessageButtons buttons, MessageIc
     // every box written to this file as one JSON line and answered with Ok.
     const QString log = qEnvironmentVariable("LUMARO_MESSAGE_LOG");
     if (!log.isEmpty()) {
-        QFile file(log);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Appended through the link rule: never to a file another user's link leads to.
+        const GuardedOpen opened = openGuarded(log, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+        QFile file;
+        if (opened.fd >= 0 && file.open(opened.fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
             const QJsonObject line{{QStringLiteral("title"), request.title}, {QStringLiteral("text"), text}};
             file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        } else if (opened.fd >= 0) {
+            ::close(opened.fd);
         }
         return MessageAnswer::Ok;
     }

@@ -1,17 +1,29 @@
 #include "platform/com/Registry.h"
 
+#include "platform/base/LinkGuard.h"
 #include "platform/com/TypeLibrary.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
-#include <QSaveFile>
+#include <QLoggingCategory>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumaro::com {
 namespace {
+
+Q_LOGGING_CATEGORY(lcRegistry, "lumaro.com.registry")
 
 constexpr auto formatName = "lumaro-com-registry";
 constexpr int formatVersion = 1;
@@ -96,6 +108,109 @@ QString xdgDataHome()
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+// Whether the group is the user's own private group (named as the user, the user's
+// primary group, no listed members): a registry written under the umask 002 that such
+// systems give their users is group-writable, yet no one else can write it.
+bool isPrivateGroupOfUser(gid_t gid)
+{
+    if (gid != ::getegid())
+        return false;
+    const struct passwd *user = ::getpwuid(::geteuid());
+    const struct group *group = ::getgrgid(gid);
+    return user && group && user->pw_gid == gid && std::strcmp(user->pw_name, group->gr_name) == 0
+           && (!group->gr_mem || !group->gr_mem[0]);
+}
+
+// Why a registry file, judged on its open handle, is not to be read: the libraries it
+// names are loaded and run, so it must be a plain file that only the user or root could
+// have written.
+std::optional<QString> untrusted(const QString &file, const struct stat &st)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("The registry file %1 is not used: it is not a plain file.").arg(file);
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("The registry file %1 is not used: it belongs to another user (user ID %2), "
+                              "not to you or root.")
+            .arg(file)
+            .arg(st.st_uid);
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !isPrivateGroupOfUser(st.st_gid)))
+        return QStringLiteral("The registry file %1 is not used: others may write to it (mode %2).")
+            .arg(file, QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'));
+    return std::nullopt;
+}
+
+// The registry file opened for reading: the handle, or that the file is missing, or why
+// it is refused or failed.
+struct OpenedRegistry {
+    int fd = -1;
+    bool missing = false;
+    std::optional<QString> refusal;
+};
+
+OpenedRegistry openRegistry(const QString &file)
+{
+    // O_NONBLOCK: a FIFO at the name is judged and refused, not waited on.
+    const platform::GuardedOpen open = platform::openGuarded(file, O_RDONLY | O_NONBLOCK);
+    if (open.refusal)
+        return {-1, false, open.refusal};
+    if (open.fd < 0)
+        return {-1, open.error == ENOENT, std::nullopt};
+    struct stat st {};
+    std::optional<QString> refusal;
+    if (::fstat(open.fd, &st) != 0)
+        refusal = QStringLiteral("The registry file %1 cannot be examined.").arg(file);
+    else
+        refusal = untrusted(file, st);
+    if (refusal) {
+        ::close(open.fd);
+        return {-1, false, refusal};
+    }
+    return {open.fd, false, std::nullopt};
+}
+
+// The lock every change of the registry holds: flock(2) on a plain file beside it that
+// stays in place, so no stale lock is ever judged or removed. It is opened through the
+// link rule and without waiting on a FIFO; closing the handle lets go of the lock.
+class RegistryLock {
+public:
+    RegistryLock() = default;
+    RegistryLock(const RegistryLock &) = delete;
+    RegistryLock &operator=(const RegistryLock &) = delete;
+    ~RegistryLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool take(const QString &path, int timeoutMs)
+    {
+        const platform::GuardedOpen open = platform::openGuarded(path, O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
+        if (open.refusal)
+            qCWarning(lcRegistry).noquote() << *open.refusal;
+        if (open.fd < 0)
+            return false;
+        m_fd = open.fd;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            qCWarning(lcRegistry).noquote() << QStringLiteral("The registry lock %1 is not a plain file.").arg(path);
+            return false;
+        }
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
 void eraseProgId(RegistryContents &c, QStringView progId)
 {
     for (auto it = c.progIds.begin(); it != c.progIds.end();) {
@@ -159,11 +274,29 @@ Registry::Registry(QString file) : m_file(std::move(file)) {}
 
 HResult Registry::read(RegistryContents *out) const
 {
+    bool missing = false;
+    return load(out, &missing);
+}
+
+std::optional<QString> Registry::refusal() const
+{
+    const OpenedRegistry opened = openRegistry(m_file);
+    if (opened.fd >= 0)
+        ::close(opened.fd);
+    return opened.refusal;
+}
+
+HResult Registry::load(RegistryContents *out, bool *missing) const
+{
     *out = {};
-    QFile f(m_file);
-    if (!f.exists())
+    const OpenedRegistry opened = openRegistry(m_file);
+    *missing = opened.missing;
+    if (opened.missing)
         return hr::Ok;
-    if (!f.open(QIODevice::ReadOnly))
+    if (opened.refusal)
+        qCWarning(lcRegistry).noquote() << *opened.refusal;
+    QFile f;
+    if (opened.fd < 0 || !f.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return hr::ReadRegistry;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
@@ -179,22 +312,26 @@ HResult Registry::update(const std::function<bool(RegistryContents &)> &change, 
     const QFileInfo info(m_file);
     if (!QDir().mkpath(info.absolutePath()))
         return hr::WriteRegistry;
-    QLockFile lock(m_file + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockTimeoutMs))
+    RegistryLock lock;
+    if (!lock.take(m_file + QStringLiteral(".lock"), lockTimeoutMs))
         return hr::WriteRegistry;
     RegistryContents contents;
-    if (const HResult status = read(&contents); failed(status))
+    bool missing = false;
+    if (const HResult status = load(&contents, &missing); failed(status))
         return status;
     const RegistryContents before = contents;
     if (!change(contents))
         return hr::Fail;
     if (contents == before)
         return hr::Ok;
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly))
-        return hr::WriteRegistry;
-    out.write(QJsonDocument(toJson(contents)).toJson(QJsonDocument::Indented));
-    return out.commit() ? hr::Ok : hr::WriteRegistry;
+    // A new registry is the user's alone, whatever the umask, so that it is read back; a
+    // file replaced keeps its mode, which reading it found to be writable by no one else.
+    const platform::GuardedReplace written
+        = platform::replaceGuarded(m_file, QJsonDocument(toJson(contents)).toJson(QJsonDocument::Indented),
+                                   missing ? platform::ReplaceAccess::OwnerOnly : platform::ReplaceAccess::KeepMode);
+    if (written.refusal)
+        qCWarning(lcRegistry).noquote() << *written.refusal;
+    return written.written ? hr::Ok : hr::WriteRegistry;
 }
 
 }  // namespace lumaro::com

@@ -60,6 +60,11 @@ struct RegistryContents {
 // The file-based class registry that stands in for HKEY_CLASSES_ROOT. One JSON file;
 // every change takes a lock file beside it, reads, changes and replaces the file
 // atomically, so neither a second writer nor a crash can leave a torn registry.
+//
+// The registry names the libraries a host loads and runs, so a file that someone else
+// could have put there or changed is not read: it must be a plain file of the user's own
+// or of root that neither group nor others may write, reached through no link planted
+// by another user. The lock file and the replacement go through the same link rule.
 class Registry {
 public:
     // $LUMARO_COM_REGISTRY when set, else $XDG_DATA_HOME/lumaro/com-registry.json
@@ -71,8 +76,12 @@ public:
     const QString &file() const { return m_file; }
 
     // The current contents; a missing file reads as an empty registry. A file that
-    // cannot be read or is no registry fails with hr::ReadRegistry.
+    // cannot be read, is no registry or is refused (see refusal()) fails with
+    // hr::ReadRegistry; a refusal is also logged with its reason.
     HResult read(RegistryContents *out) const;
+
+    // Why the file is not read, or nothing when it may be (a missing file included).
+    std::optional<QString> refusal() const;
 
     // Applies the change under the lock and replaces the file. A change that returns
     // false, a registry that cannot be read and a lock not had within the timeout leave
@@ -80,6 +89,8 @@ public:
     HResult update(const std::function<bool(RegistryContents &)> &change, int lockTimeoutMs = 10000);
 
 private:
+    HResult load(RegistryContents *out, bool *missing) const;
+
     QString m_file;
 };
 

@@ -2,7 +2,10 @@
 
 #include "controls/reports/common/PictureNaming.h"
 #include "controls/reports/pixeta/iPixeta.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Immutable.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -492,4 +496,82 @@ TEST_F(PictureStoreTest, ThumbnailsOfHugeMissingAndFalsePictures)
 
     EXPECT_TRUE(loadThumbnail(root.filePath(QStringLiteral("picked/gone.jpg"))).isNull());
     EXPECT_TRUE(loadThumbnail(picked("false.jpg", "this is no picture")).isNull());
+}
+
+// A picture folder in a shared sticky folder: another user plants a link at its name to a
+// folder of theirs, where the record's pictures would be theirs to read. The save stops
+// with the link's refusal and puts nothing there. The user's own folder in the shared
+// folder, the shared folder itself and the user's own link to a folder elsewhere take
+// the copy as before, for the user alone (0600).
+TEST(PictureStoreSharedFolder, ACopyIsNeverWrittenThroughAnotherUsersLink)
+{
+    if (!lumaro::test::OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    struct Scene {
+        const lumaro::test::SharedFolder &shared;
+        QString elsewhere;
+        lumaro::test::OtherUser other;
+    };
+    struct StoreCase {
+        const char *name;
+        // Plants what the case needs; gives the picture folder the save is handed.
+        std::function<QString(const Scene &)> plant;
+        // The folder the copy lands in, or empty when the save is refused.
+        std::function<QString(const Scene &)> landsIn;
+    };
+    const auto nowhere = [](const Scene &) { return QString(); };
+    const StoreCase cases[] = {
+        {"the picture folder as another user's link to a folder of theirs",
+         [](const Scene &s) {
+             const QByteArray theirs = QFile::encodeName(s.shared.file("theirs"));
+             const QByteArray link = QFile::encodeName(s.shared.file("pics"));
+             const bool planted = s.other.run([&] {
+                 return ::mkdir(theirs.constData(), 0777) == 0 && ::chmod(theirs.constData(), 0777) == 0
+                     && ::symlink(theirs.constData(), link.constData()) == 0;
+             });
+             return planted ? s.shared.file("pics") : QString();
+         },
+         nowhere},
+        {"the user's own picture folder in the shared folder",
+         [](const Scene &s) { return QDir().mkdir(s.shared.file("pics")) ? s.shared.file("pics") : QString(); },
+         [](const Scene &s) { return s.shared.file("pics"); }},
+        {"the shared folder itself",
+         [](const Scene &s) { return s.shared.path(); },
+         [](const Scene &s) { return s.shared.path(); }},
+        {"the user's own link to a picture folder elsewhere",
+         [](const Scene &s) {
+             return QFile::link(s.elsewhere, s.shared.file("pics")) ? s.shared.file("pics") : QString();
+         },
+         [](const Scene &s) { return s.elsewhere; }},
+    };
+    for (const StoreCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumaro::test::SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_TRUE(lumaro::test::OtherUser::letThrough(QFileInfo(shared.path()).path()));
+        QTemporaryDir elsewhere;
+        QTemporaryDir pickedFrom;
+        const Scene scene{shared, elsewhere.path(), lumaro::test::OtherUser()};
+        const QString folder = c.plant(scene);
+        ASSERT_FALSE(folder.isEmpty());
+        const QString picked = pickedFrom.filePath("front.jpg");
+        ASSERT_TRUE(lumaro::test::writeFile(picked, "picture"));
+
+        const SaveOutcome out = storePictures(folder, "K", {picked});
+        const QString landsIn = c.landsIn(scene);
+        if (landsIn.isEmpty()) {
+            ASSERT_TRUE(out.error);
+            EXPECT_TRUE(out.error->contains(QStringLiteral("其他用户在共享目录中放置的链接"))) << out.error->toStdString();
+            EXPECT_EQ(out.paths, QStringList{picked});
+            EXPECT_TRUE(QDir(shared.file("theirs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        } else {
+            ASSERT_FALSE(out.error) << out.error->toStdString();
+            EXPECT_EQ(out.paths, QStringList{QDir(folder).filePath("K'0'front.jpg")});
+            const QString copy = QDir(landsIn).filePath("K'0'front.jpg");
+            EXPECT_EQ(lumaro::test::contentOf(copy), "picture");
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+    }
 }

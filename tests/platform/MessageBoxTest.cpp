@@ -1,12 +1,20 @@
 #include "platform/base/MessageBox.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace lumaro::platform;
 
@@ -97,5 +105,70 @@ TEST(MessageBoxTest, WithoutADisplayTheBoxGoesToStandardErrorAndTakesItsDefaultB
     }
     if (!log.isNull())
         qputenv("LUMARO_MESSAGE_LOG", log);
+    setMessageHandler([](const MessageRequest &) { return MessageAnswer::Ok; });
+}
+
+// The file LUMARO_MESSAGE_LOG names may lie in a shared sticky folder where another user
+// plants a link at its name to a file of the user's: the box's line is not appended there.
+// A log made anew in that folder, the user's own log and the user's own link to a log
+// elsewhere get the line as before.
+TEST(MessageBoxTest, TheMessageLogIsNeverAppendedThroughAnotherUsersLink)
+{
+    if (!lumaro::test::OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    struct LogCase {
+        const char *name;
+        // Plants what the case needs beside the user's file `mine`; gives the file the
+        // line lands in, or an empty name when it lands nowhere.
+        std::function<QString(const lumaro::test::SharedFolder &, const QString &mine)> plant;
+    };
+    const lumaro::test::OtherUser other;
+    const LogCase cases[] = {
+        {"another user's link at the log's name to a file of the user's",
+         [&other](const lumaro::test::SharedFolder &shared, const QString &mine) {
+             const QByteArray target = QFile::encodeName(mine);
+             const QByteArray link = QFile::encodeName(shared.file("messages.jsonl"));
+             return other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; }) ? QString()
+                                                                                                     : QString("?");
+         }},
+        {"a log made anew in the shared folder",
+         [](const lumaro::test::SharedFolder &shared, const QString &) { return shared.file("messages.jsonl"); }},
+        {"the user's own log in the shared folder",
+         [](const lumaro::test::SharedFolder &shared, const QString &) {
+             return lumaro::test::writeFile(shared.file("messages.jsonl"), "earlier\n") ? shared.file("messages.jsonl")
+                                                                                      : QString("?");
+         }},
+        {"the user's own link to a log of its own",
+         [](const lumaro::test::SharedFolder &shared, const QString &mine) {
+             return QFile::link(mine, shared.file("messages.jsonl")) ? mine : QString("?");
+         }},
+    };
+    const QByteArray savedLog = qgetenv("LUMARO_MESSAGE_LOG");
+    setMessageHandler({});
+    for (const LogCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumaro::test::SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_TRUE(lumaro::test::OtherUser::letThrough(QFileInfo(shared.path()).path()));
+        QTemporaryDir elsewhere;
+        const QString mine = elsewhere.filePath("notes.txt");
+        ASSERT_TRUE(lumaro::test::writeFile(mine, "earlier\n"));
+        const QString landsIn = c.plant(shared, mine);
+        ASSERT_NE(landsIn, "?");
+        const QByteArray before = lumaro::test::contentOf(landsIn);
+
+        qputenv("LUMARO_MESSAGE_LOG", QFile::encodeName(shared.file("messages.jsonl")));
+        EXPECT_EQ(showMessage(QStringLiteral("数据保存失败"), MessageButtons::Ok, MessageIcon::Warning), MessageAnswer::Ok);
+        qunsetenv("LUMARO_MESSAGE_LOG");
+
+        if (landsIn.isEmpty()) {
+            EXPECT_EQ(lumaro::test::contentOf(mine), "earlier\n");
+        } else {
+            EXPECT_EQ(lumaro::test::contentOf(landsIn),
+                      before + QStringLiteral("{\"text\":\"数据保存失败\",\"title\":\"Lumaro\"}\n").toUtf8());
+        }
+    }
+    if (!savedLog.isNull())
+        qputenv("LUMARO_MESSAGE_LOG", savedLog);
     setMessageHandler([](const MessageRequest &) { return MessageAnswer::Ok; });
 }

@@ -1,12 +1,19 @@
+#include "controls/reports/tabulo/FillRules.h"
 #include "controls/reports/tabulo/Tabulo.h"
 #include "platform/com/Dispatch.h"
 #include "platform/data/Recordset.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro;
 using lumaro::com::DispatchError;
@@ -87,7 +94,7 @@ TEST_F(CopiesFolder, ACopyNeverReplacesAnExistingFile)
 {
     tabulo::Tabulo control;
     const QString sales = writeTemplate("Sales.xls");
-    ASSERT_TRUE(QDir().mkpath(copies()));
+    ASSERT_EQ(tabulo::tempReportFolder(), copies());
     // Files of this and the next second's copy names already exist (a report still open).
     const QDateTime now = QDateTime::currentDateTime();
     QStringList taken;
@@ -126,4 +133,112 @@ TEST_F(CopiesFolder, AFillWithoutAnOfficeShowsOneBoxAndWritesTheFirstCellBack)
     EXPECT_TRUE(boxes.texts().at(0).startsWith(QString::fromUtf8("报表有错误，请检查！")));
     // The fill's template copy counts as made even when it failed: no second attempt.
     EXPECT_TRUE(control.bOpened());
+}
+
+namespace {
+
+bool makeFolder(const QByteArray &path, mode_t mode)
+{
+    return ::mkdir(path.constData(), mode) == 0 && ::chmod(path.constData(), mode) == 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// With the cache folder in a shared sticky folder, another user makes the copies' folder
+// first (or a link to a folder of theirs), or the user's own folder lets others in:
+// whoever may enter it can swap a copy for a file of their own and read what the report
+// writes. Such a folder is refused with its name and the reason, and the run ends with
+// the copy error before any copy is made. The user's own private folder, one made anew
+// and the user's own link to one work as before (the copy is made; with no office
+// started the opening then fails with error 91).
+TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
+{
+    if (!test::OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    struct Scene {
+        const test::SharedFolder &shared;
+        QString elsewhere;
+        test::OtherUser other;
+        QByteArray in(const char *name) const { return QFile::encodeName(shared.file(QString::fromUtf8(name))); }
+    };
+    struct CopiesCase {
+        const char *name;
+        std::function<bool(const Scene &)> plant;
+        const char *refusal;  // words of the reason, or nullptr when the copy is made
+    };
+    const auto ownFolder = [](mode_t mode) {
+        return [mode](const Scene &s) { return makeFolder(s.in("lumaro"), 0755) && makeFolder(s.in("lumaro/TempReport"), mode); };
+    };
+    const auto theirFolder = [](mode_t mode) {
+        return [mode](const Scene &s) {
+            const QByteArray parent = s.in("lumaro");
+            const QByteArray folder = s.in("lumaro/TempReport");
+            return s.other.run([&] { return makeFolder(parent, 0777) && makeFolder(folder, mode); });
+        };
+    };
+    const CopiesCase cases[] = {
+        {"another user's folder, open to all", theirFolder(0777), "belongs to another user"},
+        {"another user's private folder", theirFolder(0700), "belongs to another user"},
+        {"the user's own folder, open to all", ownFolder(0777), "has mode 0777"},
+        {"the user's own folder that others may read", ownFolder(0755), "has mode 0755"},
+        {"another user's link to a folder of theirs",
+         [](const Scene &s) {
+             const QByteArray theirs = s.in("theirs");
+             const QByteArray folder = s.in("theirs/TempReport");
+             const QByteArray link = s.in("lumaro");
+             return s.other.run([&] {
+                 return makeFolder(theirs, 0755) && makeFolder(folder, 0700)
+                     && ::symlink(theirs.constData(), link.constData()) == 0;
+             });
+         },
+         "其他用户在共享目录中放置的链接"},
+        {"the user's own private folder", ownFolder(0700), nullptr},
+        {"a folder made anew", [](const Scene &) { return true; }, nullptr},
+        {"the user's own link to a private folder of its own",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.elsewhere);
+             return makeFolder(target + "/TempReport", 0700) && ::symlink(target.constData(), s.in("lumaro").constData()) == 0;
+         },
+         nullptr},
+    };
+    for (const CopiesCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        ASSERT_TRUE(test::OtherUser::letThrough(QFileInfo(shared.path()).path()));
+        QTemporaryDir elsewhere;
+        QTemporaryDir templates;
+        const Scene scene{shared, elsewhere.path(), test::OtherUser()};
+        ASSERT_TRUE(c.plant(scene));
+        QFile sales(templates.filePath("Sales.xls"));
+        ASSERT_TRUE(sales.open(QIODevice::WriteOnly));
+        sales.write("template");
+        sales.close();
+        const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(shared.path()));
+        const QString copies = shared.file("lumaro/TempReport");
+
+        tabulo::Tabulo control;
+        const auto [number, description] = errorOf([&] { control.ShowReportNoData(sales.fileName()); });
+        qputenv("XDG_CACHE_HOME", previous);
+        EXPECT_FALSE(control.bOpened());
+        const QStringList made = QDir(copies).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (c.refusal) {
+            EXPECT_EQ(number, 76);
+            EXPECT_TRUE(description.contains(copies)) << description.toStdString();
+            EXPECT_TRUE(description.contains(QString::fromUtf8(c.refusal))) << description.toStdString();
+            EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(number, 91) << description.toStdString();
+            ASSERT_EQ(made.size(), 1);
+            EXPECT_EQ(modeOf(QDir(copies).filePath(made.first())), 0600u);
+            EXPECT_EQ(modeOf(QFileInfo(copies).canonicalFilePath()), 0700u);
+        }
+    }
 }

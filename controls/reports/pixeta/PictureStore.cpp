@@ -2,14 +2,13 @@
 
 #include "controls/reports/common/PictureNaming.h"
 #include "controls/reports/pixeta/StripRules.h"
+#include "platform/base/LinkGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QSet>
-#include <QTemporaryFile>
-#include <cstdio>
 
 namespace lumaro::reports {
 namespace {
@@ -53,24 +52,22 @@ QString foldedName(const QString &path)
     return QFileInfo(path).fileName().toCaseFolded();
 }
 
-// Copies a file to the target through a temporary file beside it, so a reader never
-// sees half a picture and an earlier file of that name is replaced in one step.
+// Copies a file to the target through a new file beside it, so a reader never sees half
+// a picture and an earlier file of that name is replaced in one step. The copy is put in
+// the folder the link rule reached, never through a link another user planted on the way.
 std::optional<QString> copyInto(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString());
-    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.pixeta-XXXXXX"));
-    if (!out.open())
-        return QStringLiteral("无法写入图片文件夹 %1：%2").arg(QFileInfo(target).absolutePath(), out.errorString());
-    char buffer[1 << 16];
-    for (qint64 n; (n = in.read(buffer, sizeof buffer)) != 0;) {
-        if (n < 0 || out.write(buffer, n) != n)
-            return QStringLiteral("无法复制文件 %1 到 %2").arg(source, target);
-    }
-    if (!out.flush() || ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
         return QStringLiteral("无法复制文件 %1 到 %2").arg(source, target);
-    out.setAutoRemove(false);
+    const platform::GuardedReplace written = platform::replaceGuarded(target, bytes, platform::ReplaceAccess::OwnerOnly);
+    if (written.refusal)
+        return *written.refusal;
+    if (!written.written)
+        return QStringLiteral("无法写入图片文件夹 %1：%2").arg(QFileInfo(target).absolutePath(), written.error);
     return std::nullopt;
 }
 

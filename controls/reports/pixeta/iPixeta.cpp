@@ -3,6 +3,7 @@
 #include "controls/reports/pixeta/PictureSlot.h"
 #include "controls/reports/pixeta/PictureStore.h"
 #include "controls/reports/pixeta/StripRules.h"
+#include "platform/base/LinkGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/control/ControlErrors.h"
 #include "platform/control/EventArgs.h"
@@ -286,10 +287,21 @@ void iPixeta::openCopy(const QString &path)
     }
     const QString folder = openCopyFolder();
     const QString copy = QDir(folder).filePath(name);
-    QFile::remove(copy);
     QFile source(path);
-    if (!QDir().mkpath(folder) || !source.copy(copy)) {
-        platform::showMessage(QStringLiteral("无法打开文件 %1：%2").arg(QDir::toNativeSeparators(path), source.errorString()),
+    QString failure;
+    if (!source.open(QIODevice::ReadOnly)) {
+        failure = source.errorString();
+    } else if (!QDir().mkpath(folder)) {
+        failure = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
+    } else {
+        // The last copy is replaced in one step, in the folder the link rule reached.
+        const platform::GuardedReplace written
+            = platform::replaceGuarded(copy, source.readAll(), platform::ReplaceAccess::OwnerOnly);
+        if (!written.written)
+            failure = written.refusal.value_or(written.error);
+    }
+    if (!failure.isEmpty()) {
+        platform::showMessage(QStringLiteral("无法打开文件 %1：%2").arg(QDir::toNativeSeparators(path), failure),
                               platform::MessageButtons::Ok, platform::MessageIcon::None, this);
         return;
     }

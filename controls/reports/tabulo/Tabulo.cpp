@@ -1,6 +1,7 @@
 #include "controls/reports/tabulo/Tabulo.h"
 
 #include "controls/reports/tabulo/FillRules.h"
+#include "controls/reports/tabulo/ReportCopyFolder.h"
 #include "controls/reports/tabulo/TabuloErrors.h"
 #include "controls/reports/tabulo/TemplateFill.h"
 #include "controls/reports/tabulo/office/CalcApplication.h"
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace lumaro::tabulo {
 namespace {
@@ -56,7 +60,9 @@ QString numberedName(const QString &path, int n)
 }
 
 // Copies the template to a file of the given name that did not exist before, never
-// replacing a file (another report may still have it open); returns the name taken.
+// replacing a file (another report may still have it open); returns the name taken. The
+// copy is made only in a folder that passes ReportCopyFolder's judgement, through its
+// handle.
 QString copyExclusively(const QString &templatePath, const QString &copyPath)
 {
     QFile source(templatePath);
@@ -65,19 +71,31 @@ QString copyExclusively(const QString &templatePath, const QString &copyPath)
     if (!source.open(QIODevice::ReadOnly))
         raiseError(TabuloError::FileNotFound, QStringLiteral("%1 cannot be read (%2)").arg(templatePath, source.errorString()));
     const QByteArray contents = source.readAll();
-    if (!QFileInfo(copyPath).dir().exists())
+    const ReportCopyFolder folder(QFileInfo(copyPath).path());
+    if (folder.refusal())
+        raiseError(TabuloError::PathNotFound, *folder.refusal());
+    if (!folder.isOpen())
         raiseError(TabuloError::PathNotFound, QFileInfo(copyPath).path());
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? copyPath : numberedName(copyPath, n);
-        QFile target(name);
-        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
-            if (QFileInfo::exists(name))
+        const QString fileName = QFileInfo(name).fileName();
+        const int fd = folder.createFile(fileName);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EEXIST)
                 continue;
-            raiseError(TabuloError::PathNotFound, QStringLiteral("%1 cannot be written (%2)").arg(name, target.errorString()));
+            raiseError(TabuloError::PathNotFound,
+                       QStringLiteral("%1 cannot be written (%2)").arg(name, QString::fromLocal8Bit(::strerror(error))));
         }
-        if (target.write(contents) != contents.size() || !target.flush()) {
-            target.remove();
-            raiseError(TabuloError::PathNotFound, QStringLiteral("%1 cannot be written (%2)").arg(name, target.errorString()));
+        QFile target;
+        if (!target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
+            target.write(contents) != contents.size() || !target.flush()) {
+            const QString reason = target.errorString();
+            if (!target.isOpen())
+                ::close(fd);
+            target.close();
+            folder.removeFile(fileName);
+            raiseError(TabuloError::PathNotFound, QStringLiteral("%1 cannot be written (%2)").arg(name, reason));
         }
         return name;
     }

@@ -5,6 +5,7 @@
 // 3 library not loaded, 4 entry point missing, 5 the entry point failed.
 
 #include "platform/com/ComServer.h"
+#include "platform/com/Registry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -94,11 +95,16 @@ int registerOne(const Options &options, const QString &file)
     }
     const lumaro::com::HResult status = function();
     if (lumaro::com::failed(status)) {
-        say(options, stderr,
-            QStringLiteral("The module \"%1\" was loaded but the call to %2 failed with error code %3.\n\n"
-                           "For more information about this problem, search online using the error "
-                           "code as a search term.")
-                .arg(file, QLatin1String(entry), lumaro::com::hresultText(status)));
+        QString text = QStringLiteral("The module \"%1\" was loaded but the call to %2 failed with error code %3.\n\n"
+                                      "For more information about this problem, search online using the error "
+                                      "code as a search term.")
+                           .arg(file, QLatin1String(entry), lumaro::com::hresultText(status));
+        // A registry file that is not ours to trust is named with the reason.
+        if (status == lumaro::com::hr::ReadRegistry) {
+            if (const std::optional<QString> refusal = lumaro::com::Registry().refusal())
+                text += QStringLiteral("\n\n") + *refusal;
+        }
+        say(options, stderr, text);
         return FailRegister;
     }
     say(options, stdout, QStringLiteral("%1 in %2 succeeded.").arg(QLatin1String(entry), file));

@@ -1,0 +1,78 @@
+#include "controls/reports/tabulo/ReportCopyFolder.h"
+
+#include "platform/base/LinkGuard.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumaro::tabulo {
+namespace {
+
+constexpr mode_t kOwnerOnly = 0700;
+
+std::optional<QString> refusalOf(const QString &path, const struct stat &st)
+{
+    const QString rule = QStringLiteral("copies go only to a folder of your own that no one else may enter (mode 0700)");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("the folder for report copies %1 belongs to another user (user ID %2); %3")
+            .arg(path)
+            .arg(st.st_uid)
+            .arg(rule);
+    if ((st.st_mode & 0777) != kOwnerOnly)
+        return QStringLiteral("the folder for report copies %1 has mode %2; %3")
+            .arg(path, QString::number(st.st_mode & 0777, 8).rightJustified(4, u'0'), rule);
+    return std::nullopt;
+}
+
+}  // namespace
+
+ReportCopyFolder::ReportCopyFolder(const QString &path) : m_path(path)
+{
+    // O_NONBLOCK: whatever stands at the name is judged, never waited on.
+    const platform::GuardedOpen open = platform::openGuarded(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (open.refusal) {
+        m_refusal = open.refusal;
+        return;
+    }
+    if (open.fd < 0) {
+        if (open.error == ENOTDIR)
+            m_refusal = QStringLiteral("the folder for report copies %1 is not a folder").arg(path);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(open.fd, &st) != 0)
+        m_refusal = QStringLiteral("the folder for report copies %1 cannot be examined").arg(path);
+    else
+        m_refusal = refusalOf(path, st);
+    if (m_refusal)
+        ::close(open.fd);
+    else
+        m_fd = open.fd;
+}
+
+ReportCopyFolder::~ReportCopyFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int ReportCopyFolder::createFile(const QString &name) const
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::openat(m_fd, QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+}
+
+void ReportCopyFolder::removeFile(const QString &name) const
+{
+    if (m_fd >= 0)
+        ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0);
+}
+
+}  // namespace lumaro::tabulo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+namespace lumaro::test {
+
+// Another local user, played by a child process of the test that switches to a user id
+// no account has (setresuid, which needs root, as the tests run) and does there what
+// the test asks: makes files, folders, FIFOs and links of its own in a shared folder of
+// the test's, or runs the program's code as that user. No account or system setting is
+// touched; the child's own group is the user id, and it has no other groups.
+class OtherUser {
+public:
+    // The `index`-th user id above 60000 that no account has: distinct users for
+    // distinct indexes.
+    explicit OtherUser(int index = 0);
+
+    static bool available();  // whether this process may switch users (root)
+    uid_t uid() const { return m_uid; }
+
+    // Runs `work` in a child process as this user; true when the child switched and the
+    // work returned true. The child ends with _exit and leaves nothing running.
+    bool run(const std::function<bool()> &work) const;
+
+    // Lets other users pass through the folder (mode 0711), as the test's own temporary
+    // folder above a shared folder otherwise keeps them out.
+    static bool letThrough(const QString &folder);
+
+private:
+    uid_t m_uid = 0;
+};
+
+}  // namespace lumaro::test
