@@ -649,12 +649,16 @@ void FrmMDI::RebuildStationTree()
     m_stationsRead = true;
     ++m_reloads;
 
+    // Emptying a monitoring page's picker chooses no station there (nor, through the
+    // mirroring, on the other page): it would arm the automatic start with no station.
     auto *live = Windows::get<FrmRealTimeMonitoring>();
-    live->Combo1->clear();
+    ClearStationPicker(live->Combo1);
     live->ClearAll();
     auto *daily = Windows::get<FrmMonitoring1>();
-    daily->Combo1->clear();
+    ClearStationPicker(daily->Combo1);
     daily->ClearAll();
+    // The history viewer takes its emptied picker as a change of station, which ends a
+    // read of the station before; that is what a reload wants there.
     auto *historyViewer = Windows::get<FrmHlstoryMonitoring>();
     historyViewer->Combo1->clear();
     historyViewer->ClearAll();

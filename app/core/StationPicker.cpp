@@ -5,6 +5,17 @@
 #include <memory>
 
 namespace lumaro::core {
+namespace {
+
+// Set on a picker while ClearStationPicker empties it.
+constexpr char kClearing[] = "lumaroStationPickerClearing";
+
+bool isBeingCleared(const QComboBox *picker)
+{
+    return picker->property(kClearing).toBool();
+}
+
+}  // namespace
 
 void FillStationPicker(QComboBox *picker, const QStringList &names)
 {
@@ -17,16 +28,32 @@ void FillStationPicker(QComboBox *picker, const QStringList &names)
     picker->addItems(names);
 }
 
+void ClearStationPicker(QComboBox *picker)
+{
+    if (!picker)
+        return;
+    picker->setProperty(kClearing, true);
+    picker->clear();
+    // A text typed into an editable picker goes with the list.
+    picker->setEditText(QString());
+    picker->setProperty(kClearing, false);
+}
+
 void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice,
                      RepeatedPick repeated)
 {
     if (repeated == RepeatedPick::ChoosesNothing) {
         // Every choice changes the text; a pick that does not is no choice.
-        QObject::connect(picker, &QComboBox::editTextChanged, context, [choice] { choice(); });
+        QObject::connect(picker, &QComboBox::editTextChanged, context, [picker, choice] {
+            if (!isBeingCleared(picker))
+                choice();
+        });
         return;
     }
     auto ranForText = std::make_shared<bool>(false);
     QObject::connect(picker, &QComboBox::editTextChanged, context, [=] {
+        if (isBeingCleared(picker))
+            return;
         choice();
         *ranForText = true;
         QTimer::singleShot(0, context, [ranForText] { *ranForText = false; });

@@ -16,6 +16,13 @@ namespace lumaro::core {
 // are left as they were.
 void FillStationPicker(QComboBox *picker, const QStringList &names);
 
+// Empties a station picker, its list and its text, without a station choice: the
+// station reload empties the pickers of the monitoring pages, and a choice of "no
+// station" there would arm their automatic start, which then finds no station and
+// says so to an operator who asked for nothing. Only the choice that OnStationChoice
+// runs is left out; the picker's own signals go out as usual.
+void ClearStationPicker(QComboBox *picker);
+
 // What a pick from the list of the station the picker already shows means to a window:
 // a new start for that station (the live page reads it again), or nothing at all, for a
 // window where a station choice would break off work under way for that very station

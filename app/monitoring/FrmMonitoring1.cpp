@@ -210,6 +210,8 @@ void FrmMonitoring1::ClearAll()
         box->clear();
     for (Box member : kStatisticBoxes)
         (this->*member)->clear();
+    // A late answer to a read sent before the boxes were emptied is not for them.
+    m_askedAddress.reset();
 }
 
 void FrmMonitoring1::stationChoice()

@@ -271,6 +271,8 @@ void FrmRealTimeMonitoring::ClearAll()
     InitCurves();
     // Until the load mode of the station now shown is read, its load must not be switched.
     Picture9->setEnabled(false);
+    // A late answer to a request sent before the boxes were emptied is not for them.
+    m_askedAddress.reset();
 }
 
 void FrmRealTimeMonitoring::stationChoice()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,14 @@
 namespace lumaro::platform {
 
 class SerialPortControl;
+
+// Milliseconds on the monotonic clock, which the user-interface thread and the serial
+// I/O thread read alike.
+inline qint64 monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // One open of a port by one serial port object, shared between the object on the
 // user-interface thread and the serial I/O thread that does the device work for it.
@@ -89,6 +98,12 @@ public:
         m_outputWaiting = bytes;
     }
 
+    // When the object closed the port (monotonicMs), -1 while it is open. The device's
+    // idle time counts from here, not from when the I/O thread takes the close up,
+    // which may be a while later (see SerialIo::When).
+    void markClosed() { m_closedAtMs = monotonicMs(); }
+    qint64 closedAtMs() const { return m_closedAtMs; }
+
     // Whether the object raises send events (SThreshold above 0): output that went out
     // is only worth a notice then.
     std::atomic<bool> wantsSendNotices{false};
@@ -106,6 +121,7 @@ private:
     State m_state = State::Opening;
     QByteArray m_input;
     qint64 m_outputWaiting = 0;
+    std::atomic<qint64> m_closedAtMs{-1};
 };
 
 using PortSessionPtr = std::shared_ptr<PortSession>;

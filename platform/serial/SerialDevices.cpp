@@ -9,9 +9,10 @@
 namespace lumaro::platform {
 namespace {
 
-// A parked device is not closed while a reply is coming in on another one: closing
-// waits for the disk (the lock file goes), and the rest of that reply would wait
-// behind it.
+// A parked device whose idle time is over is not closed while a reply is coming in on
+// another one: closing waits for the disk (the lock file goes), and the rest of that
+// reply would wait behind it. It waits for a quiet moment only this long, though: on
+// busy buses one reply follows another, and the device would never be let go.
 constexpr qint64 kQuietBeforeCloseMs = 250;
 
 // Whether the device has gone: hung up, failed, or no longer open.
@@ -26,7 +27,6 @@ bool hasHungUp(const QSerialPort &port)
 SerialDevices::SerialDevices(Notify notify, int idleReleaseMs)
     : m_notify(std::move(notify)), m_idleReleaseMs(idleReleaseMs)
 {
-    m_clock.start();
     m_idleTimer.setParent(this);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &SerialDevices::releaseIdle);
@@ -75,9 +75,13 @@ void SerialDevices::followLinkChanges()
     // of its number no longer leads to is closed once no session uses it.
     m_links.clear();
     bool due = false;
+    const qint64 now = monotonicMs();
     for (const auto &device : m_devices) {
         const auto path = serialDevicePath(device->portNumber);
-        device->stale = !path || *path != device->path;
+        const bool stale = !path || *path != device->path;
+        if (stale && !device->stale)
+            device->staleAtMs = now;
+        device->stale = stale;
         due = due || (device->stale && !device->owner);
     }
     if (due)
@@ -167,7 +171,10 @@ void SerialDevices::release(const PortSessionPtr &session)
     if (!device)
         return;
     device->owner.reset();
-    device->parkedAtMs = m_clock.elapsed();
+    // The idle time runs from the port's close, which may have reached this thread late.
+    const qint64 now = monotonicMs();
+    const qint64 closedAt = session->closedAtMs();
+    device->parkedAtMs = closedAt >= 0 ? std::min(closedAt, now) : now;
     scheduleIdleCheck();
 }
 
@@ -237,7 +244,7 @@ void SerialDevices::onReadyRead(Device *device)
     const QByteArray bytes = device->port->readAll();
     if (bytes.isEmpty() || !device->owner)
         return;
-    device->lastInputMs = m_clock.elapsed();
+    device->lastInputMs = monotonicMs();
     device->owner->appendInput(bytes);
     m_notify(device->owner, Notice::Received);
 }
@@ -350,18 +357,35 @@ void SerialDevices::setIdleReleaseMs(int ms)
     scheduleIdleCheck();
 }
 
+qint64 SerialDevices::closeDueMs(const Device &device) const
+{
+    // A device that its number's link no longer leads to goes as soon as it is parked.
+    if (device.stale)
+        return std::max(device.staleAtMs, device.parkedAtMs);
+    return device.parkedAtMs + m_idleReleaseMs;
+}
+
+qint64 SerialDevices::quietFromMs() const
+{
+    qint64 quietFrom = 0;
+    for (const auto &device : m_devices)
+        if (device->owner && device->lastInputMs >= 0)
+            quietFrom = std::max(quietFrom, device->lastInputMs + kQuietBeforeCloseMs);
+    return quietFrom;
+}
+
 void SerialDevices::releaseIdle()
 {
-    const qint64 now = m_clock.elapsed();
-    const bool replyComing = std::any_of(m_devices.begin(), m_devices.end(), [now](const auto &d) {
-        return d->owner && d->lastInputMs >= 0 && now - d->lastInputMs < kQuietBeforeCloseMs;
-    });
-    if (replyComing) {
-        m_idleTimer.start(int(kQuietBeforeCloseMs));
-        return;
-    }
+    const qint64 now = monotonicMs();
+    const bool replyComing = quietFromMs() > now;
+    const auto closesNow = [&](const Device &device) {
+        if (device.owner)
+            return false;
+        const qint64 due = closeDueMs(device);
+        return now >= due && (!replyComing || now >= due + kQuietBeforeCloseMs);
+    };
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if ((*it)->owner || (!(*it)->stale && now - (*it)->parkedAtMs < m_idleReleaseMs)) {
+        if (!closesNow(**it)) {
             ++it;
             continue;
         }
@@ -373,17 +397,22 @@ void SerialDevices::releaseIdle()
 
 void SerialDevices::scheduleIdleCheck()
 {
+    const qint64 now = monotonicMs();
+    const qint64 quietFrom = quietFromMs();
     qint64 earliest = -1;
-    for (const auto &device : m_devices)
-        if (!device->owner) {
-            const qint64 due = device->stale ? 0 : device->parkedAtMs + m_idleReleaseMs;
-            earliest = earliest < 0 ? due : std::min(earliest, due);
-        }
+    for (const auto &device : m_devices) {
+        if (device->owner)
+            continue;
+        const qint64 due = closeDueMs(*device);
+        // Once due, a device waits for the quiet, or for its quiet wait to end.
+        const qint64 at = due > now ? due : std::min(quietFrom, due + kQuietBeforeCloseMs);
+        earliest = earliest < 0 ? at : std::min(earliest, at);
+    }
     if (earliest < 0) {
         m_idleTimer.stop();
         return;
     }
-    m_idleTimer.start(int(std::max<qint64>(0, earliest - m_clock.elapsed())));
+    m_idleTimer.start(int(std::max<qint64>(0, earliest - now)));
 }
 
 }  // namespace lumaro::platform

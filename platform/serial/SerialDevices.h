@@ -3,7 +3,6 @@
 #include "platform/serial/LineSettings.h"
 #include "platform/serial/PortSession.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSerialPort>
@@ -24,8 +23,9 @@ class PortLinkWatch;
 // so that the next open of the same device (the poller's next request, a window
 // taking the bus over) costs no open at the device level. What a parked device
 // receives is dropped, as a closed port would never have seen it. A device parked
-// for the idle time is closed, which frees it (and its lock) for other programs; so
-// does releaseParked. A device that fails (pulled out, the other end gone, a write
+// for the idle time (counted from the port's close) is closed, which frees it (and
+// its lock) for other programs, after one short wait at most for a reply coming in on
+// another device; releaseParked closes it at once. A device that fails (pulled out, the other end gone, a write
 // error) is closed at once and its session told.
 //
 // Every open starts with an empty input on the device itself: nothing that reached it
@@ -75,10 +75,11 @@ private:
         std::unique_ptr<QSerialPort> port;
         std::optional<LineSettings> applied;
         PortSessionPtr owner;
-        qint64 parkedAtMs = 0;
+        qint64 parkedAtMs = 0;  // monotonicMs when its last session closed the port
         qint64 lastInputMs = -1;
         int portNumber = 0;  // whose link led to it at its last open
         bool stale = false;  // that link leads elsewhere now
+        qint64 staleAtMs = 0;
     };
 
     std::optional<QString> devicePathOf(int portNumber);
@@ -94,6 +95,10 @@ private:
     void fail(quint64 deviceId);
     void closeDevice(std::unique_ptr<Device> &device);
     void remove(Device *device);
+    // When a parked device is due to be closed.
+    qint64 closeDueMs(const Device &device) const;
+    // When the input coming in on the devices in use has been quiet long enough.
+    qint64 quietFromMs() const;
     void releaseIdle();
     void scheduleIdleCheck();
 
@@ -103,7 +108,6 @@ private:
     QHash<int, QString> m_links;  // port number -> device, as read at the device's open
     std::unique_ptr<PortLinkWatch> m_linkWatch;  // made on the I/O thread at the first look-up
     QTimer m_idleTimer;
-    QElapsedTimer m_clock;
     quint64 m_lastDeviceId = 0;
 };
 

@@ -226,6 +226,7 @@ void SerialPortControl::closePort()
     if (m_session) {
         const PortSessionPtr session = std::exchange(m_session, nullptr);
         session->control = nullptr;
+        session->markClosed();
         if (SerialIo *io = SerialIo::instance())
             io->post([session](SerialDevices &devices) { devices.release(session); }, SerialIo::When::Later);
     }

@@ -108,3 +108,32 @@ TEST(StationPickerTest, APickOfTheStationShownIsAChoiceOnlyWhereTheWindowWantsIt
         EXPECT_EQ(choices, c.choicesOnPickOfTheSame);
     }
 }
+
+TEST(StationPickerTest, EmptyingThePickerIsNoChoiceAndTheNextTextIsOne)
+{
+    using lumaro::core::ClearStationPicker;
+    using lumaro::core::OnStationChoice;
+    using lumaro::core::RepeatedPick;
+    for (RepeatedPick repeated : {RepeatedPick::Chooses, RepeatedPick::ChoosesNothing}) {
+        SCOPED_TRACE(int(repeated));
+        QComboBox picker;
+        picker.setEditable(true);
+        FillStationPicker(&picker, {"a1", "a2"});
+        int choices = 0;
+        OnStationChoice(&picker, &picker, [&choices] { ++choices; }, repeated);
+        picker.setCurrentIndex(1);
+        picker.setEditText(QStringLiteral("typed"));
+        choices = 0;
+
+        QSignalSpy edit(&picker, &QComboBox::editTextChanged);
+        ClearStationPicker(&picker);
+        EXPECT_EQ(picker.count(), 0);
+        EXPECT_TRUE(picker.currentText().isEmpty());
+        EXPECT_GE(edit.count(), 1) << "the picker's own signals go out";
+        EXPECT_EQ(choices, 0);
+
+        picker.setEditText(QStringLiteral("b"));
+        picker.setEditText(QString());
+        EXPECT_EQ(choices, 2) << "typed texts, the empty one too, are choices again";
+    }
+}

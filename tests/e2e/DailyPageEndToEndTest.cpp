@@ -163,5 +163,87 @@ TEST_F(DailyPageEndToEnd, AStationTypedThatIsNoStationSendsNothing)
                           kCycleWaitMs));
 }
 
+
+// What the picker of the daily page goes through after a station was chosen, monitored
+// and stopped, and the stations were reloaded (which empties the pickers). Emptying a
+// picker is no station choice: nothing starts and no box asks for a station. A click
+// in either page's list and a typed text still are choices, and the automatic start
+// that a typed empty text arms says "选择一个可用的站点名", as Start does on an
+// emptied picker.
+enum class ChosenOn { DailyPage, LivePage };
+
+struct AfterReload {
+    const char *name;
+    ChosenOn chosenOn;  // where the station was chosen before the reload
+    void (*act)(FrmMonitoring1 *daily, FrmRealTimeMonitoring *live);
+    bool choice;      // the daily page took the act as a station choice
+    bool monitoring;  // both pages monitor 6 s later
+    int boxes;        // "选择一个可用的站点名" boxes from the reload on
+};
+
+void pick(QComboBox *picker, int index)
+{
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+}
+
+const AfterReload kAfterReload[] = {
+    {"NothingAfterAChoiceOnTheDailyPage", ChosenOn::DailyPage, [](FrmMonitoring1 *, FrmRealTimeMonitoring *) {},
+     false, false, 0},
+    {"NothingAfterAChoiceOnTheLivePage", ChosenOn::LivePage, [](FrmMonitoring1 *, FrmRealTimeMonitoring *) {},
+     false, false, 0},
+    {"StartOnTheEmptiedPicker", ChosenOn::DailyPage,
+     [](FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command2->click(); }, false, false, 1},
+    {"ClickInTheList", ChosenOn::DailyPage,
+     [](FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { pick(daily->Combo1, 1); }, true, true, 0},
+    {"TextSetByTheLivePage", ChosenOn::LivePage,
+     [](FrmMonitoring1 *, FrmRealTimeMonitoring *live) { pick(live->Combo1, 1); }, true, true, 0},
+    {"StationTyped", ChosenOn::DailyPage,
+     [](FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Combo1->setEditText(QString::fromUtf8("二号站")); },
+     true, true, 0},
+    // Both pages' automatic starts run with the empty text, and each says so.
+    {"TextTypedAndErased", ChosenOn::DailyPage,
+     [](FrmMonitoring1 *daily, FrmRealTimeMonitoring *) {
+         daily->Combo1->setEditText(QString::fromUtf8("二"));
+         daily->Combo1->setEditText(QString());
+     },
+     true, false, 2},
+};
+
+void PrintTo(const AfterReload &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PickerAfterReload : public DailyPageEndToEnd, public ::testing::WithParamInterface<AfterReload> {};
+
+TEST_P(PickerAfterReload, OnlyAStationChoiceArmsTheAutomaticStart)
+{
+    const AfterReload &c = GetParam();
+    pick(c.chosenOn == ChosenOn::DailyPage ? daily->Combo1 : live->Combo1, 0);
+    ASSERT_EQ(daily->Combo1->currentText(), station1);
+    ASSERT_TRUE(waitUntil([&] { return daily->isMonitoring() && live->isMonitoring(); }, 5000));
+    daily->Command9->click();
+    ASSERT_FALSE(live->isMonitoring());
+
+    const QString box = QString::fromUtf8("选择一个可用的站点名");
+    rig.messages().clear();
+    main->RefreshAllStations->trigger();
+    EXPECT_TRUE(daily->Combo1->currentText().isEmpty());
+    EXPECT_TRUE(live->Combo1->currentText().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return daily->Combo1->count() == 2; }, 15000));
+    EXPECT_TRUE(daily->Combo1->currentText().isEmpty()) << "filling the list picks no station";
+
+    c.act(daily, live);
+    EXPECT_EQ(daily->AutoStartFlag == 1, c.choice);
+    spin(6000);
+    EXPECT_EQ(rig.messages().texts(), QStringList(c.boxes, box));
+    EXPECT_EQ(daily->isMonitoring(), c.monitoring);
+    EXPECT_EQ(live->isMonitoring(), c.monitoring);
+}
+
+INSTANTIATE_TEST_SUITE_P(DailyPageEndToEnd, PickerAfterReload, ::testing::ValuesIn(kAfterReload),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lumaro::test

@@ -7,7 +7,9 @@
 #include "tests/support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace lumaro::platform {
@@ -223,6 +225,67 @@ TEST_F(SerialIoTest, AProgramThatEndsMidRequestEndsAtOnceAndLetsThePortGo)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(program.readAllStandardOutput().trimmed(), "sent");
     EXPECT_EQ(otherProgramOpens(com7.slavePath()), kOpened) << "its lock went with it";
+}
+
+// A closed port's device stays open for its idle time, counted from the close, and
+// is let go then, after one short wait at most for a reply coming in on another
+// device: whether other work takes the close to the I/O thread at once or nothing
+// does (the close then waits there for a while), and while replies keep coming in on
+// another port, one after another, as on busy buses.
+TEST_F(SerialIoTest, AClosedPortsDeviceIsLetGoOnceItsIdleTimeHasRunWhateverTheOtherPortDoes)
+{
+    struct Case {
+        const char *name;
+        bool otherWorkAtOnce;  // a write on the other port right after the close
+        bool repliesOnOther;   // a byte reaches the other port every 50 ms throughout
+    };
+    const Case cases[] = {
+        {"other work takes the close along", true, false},
+        {"nothing else happens", false, false},
+        {"replies keep coming in on the other port", true, true},
+    };
+    // Longer than the I/O thread may leave a close waiting, so that wait counts.
+    constexpr int kIdleMs = SerialIo::kLaterMs + 1000;
+    // The idle time, the short quiet wait (250 ms) and room for a loaded machine.
+    constexpr qint64 kBoundMs = kIdleMs + 250 + 600;
+    SerialIo::setIdleReleaseMs(kIdleMs);
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialPortControl other;
+        ASSERT_TRUE(open(other, 8));
+        QTimer replies;
+        QObject::connect(&replies, &QTimer::timeout, [this] { com8.write({0x55}); });
+        if (c.repliesOnOther)
+            replies.start(50);
+
+        SerialPortControl port;
+        ASSERT_TRUE(open(port, 7));
+        ASSERT_TRUE(port.output({0x01}));
+        ASSERT_EQ(com7.readExactly(1, 1000), ByteVector{0x01});
+        QElapsedTimer sinceClose;
+        port.setPortOpen(false);
+        sinceClose.start();
+        if (c.otherWorkAtOnce) {
+            ASSERT_TRUE(other.output({0x02}));
+        }
+
+        // Only other programs are asked from here on: asking the I/O thread would take
+        // a waiting close along.
+        test::spin(kIdleMs - 400);
+        EXPECT_EQ(otherProgramOpens(com7.slavePath()), kTaken) << "kept for the idle time";
+        const bool letGo = test::waitUntil([this] { return otherProgramOpens(com7.slavePath()) == kOpened; },
+                                           int(2 * kBoundMs));
+        const qint64 after = sinceClose.elapsed();
+        EXPECT_TRUE(letGo);
+        EXPECT_LE(after, kBoundMs);
+        EXPECT_EQ(otherProgramOpens(com8.slavePath()), kTaken) << "the port in use is kept";
+
+        replies.stop();
+        other.setPortOpen(false);
+        SerialIo::releaseIdlePorts();
+        ASSERT_TRUE(test::waitUntil([] { return SerialIo::openDevices() == 0; }, 5000));
+    }
 }
 
 // Bytes that reached a device while nobody had it open wait there (a pseudo-terminal
