@@ -134,7 +134,9 @@ TEST(GuardedFilesTest, OnlyARegularFileIsOpenedAndNothingWaitsOnTheName)
         EXPECT_FALSE(opened.waited);
         EXPECT_EQ(opened.fd >= 0, c.error == 0);
         EXPECT_EQ(opened.error, c.error);
-        if (opened.fd >= 0) {
+        if (opened.fd >= 0 && opened.waited) {
+            ::close(opened.fd);  // a FIFO whose reader is gone: nothing to write to
+        } else if (opened.fd >= 0) {
             EXPECT_EQ(::fcntl(opened.fd, F_GETFL) & O_NONBLOCK, 0);
             EXPECT_EQ(::write(opened.fd, "record\r\n", 8), 8);
             ::close(opened.fd);
