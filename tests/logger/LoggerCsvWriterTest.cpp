@@ -1,8 +1,9 @@
 #include "app/history/LoggerCsvWriter.h"
 #include "app/history/LoggerFile.h"
 #include "platform/base/AnsiText.h"
-#include "tests/logger/ReadOnlyFolder.h"
 #include "platform/base/LinkGuard.h"
+#include "tests/logger/ReadOnlyFolder.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SharedFolder.h"
 
@@ -10,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <memory>
@@ -508,11 +509,8 @@ TEST(LoggerFileLinks, TheTakeBackOfAnEmptyFileRemovesNothingElsewhere)
     for (const bool swapped : {true, false}) {
         SCOPED_TRACE(swapped ? "the station folder swapped for a link" : "nothing changed");
         QTemporaryDir victim;
-        for (const char *name : {"1.csv", "2.csv", "3.csv"}) {
-            QFile f(victim.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("old log ") + name);
-        }
+        for (const char *name : {"1.csv", "2.csv", "3.csv"})
+            ASSERT_TRUE(test::writeFile(victim.filePath(name), QByteArray("old log ") + name));
         test::SharedFolder shared;
         ASSERT_TRUE(shared.isValid());
         const QString base = shared.file(QStringLiteral("theirs"));
@@ -542,11 +540,8 @@ TEST(LoggerFileLinks, TheTakeBackOfAnEmptyFileRemovesNothingElsewhere)
         }
         platform::setLinkGuardRaceHook({});
         EXPECT_GE(raced, 1);
-        for (const char *name : {"1.csv", "2.csv", "3.csv"}) {
-            QFile f(victim.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-            EXPECT_EQ(f.readAll(), QByteArray("old log ") + name);
-        }
+        for (const char *name : {"1.csv", "2.csv", "3.csv"})
+            EXPECT_EQ(test::contentOf(victim.filePath(name)), QByteArray("old log ") + name);
         EXPECT_FALSE(QFileInfo::exists(base + (swapped ? "/St.old/1.csv" : "/St/1.csv")));
         EXPECT_EQ(writer.queued(), 1u);
         ASSERT_EQ(log.size(), 1);
@@ -554,9 +549,8 @@ TEST(LoggerFileLinks, TheTakeBackOfAnEmptyFileRemovesNothingElsewhere)
         if (!swapped) {
             writer.run(base, {QStringLiteral("St")}, 30, 32000, counter);
             EXPECT_EQ(writer.queued(), 0u);
-            QFile f(base + "/St/1.csv");
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QStringList lines = platform::decodeAnsi(f.readAll()).split(QStringLiteral("\r\n"));
+            const QStringList lines
+                = platform::decodeAnsi(test::contentOf(base + "/St/1.csv")).split(QStringLiteral("\r\n"));
             ASSERT_EQ(lines.size(), 3);
             EXPECT_EQ(lines[0], HeaderLine());
         }
@@ -582,10 +576,7 @@ TEST(LoggerFileLinks, AFifoAtAStationsFileNameHoldsUpNoOtherStation)
         writer.run(base, {"a", "b"}, 30, 32000, counter);
         ASSERT_EQ(writer.queued(), 0u);
         const QString fileA = base + "/a/1.csv";
-        const QByteArray before = [&] {
-            QFile f(fileA);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray before = test::contentOf(fileA);
         bool planted = false;
         platform::setLinkGuardRaceHook([&](const QString &at) {
             if (fifo && at == fileA && !planted) {
@@ -605,20 +596,14 @@ TEST(LoggerFileLinks, AFifoAtAStationsFileNameHoldsUpNoOtherStation)
         platform::setLinkGuardRaceHook({});
         EXPECT_FALSE(waited);
         EXPECT_EQ(planted, fifo);
-        QFile b(base + "/b/1.csv");
-        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-        EXPECT_EQ(b.readAll().count("\r\n"), 3);
+        EXPECT_EQ(test::contentOf(base + "/b/1.csv").count("\r\n"), 3);
         EXPECT_EQ(writer.queued(), fifo ? 1u : 0u);
         EXPECT_EQ(log.size(), fifo ? 1 : 0);
         if (fifo) {
             EXPECT_TRUE(log.value(0).contains(fileA)) << log.value(0).toStdString();
-            QFile kept(base + "/a/kept");
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), before);
+            EXPECT_EQ(test::contentOf(base + "/a/kept"), before);
         } else {
-            QFile a(fileA);
-            ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-            EXPECT_EQ(a.readAll().count("\r\n"), 3);
+            EXPECT_EQ(test::contentOf(fileA).count("\r\n"), 3);
         }
     }
 }
