@@ -54,8 +54,9 @@ QString ImportFileName(const QString &chosen);
 
 // Writes the keys and the saving date into the section, all or nothing (a missing file
 // is created, other content of an existing one is kept). False when the file could not
-// be written (a read-only folder, a full disk, a text that has no GBK form) or is reached
-// through a link that another user planted in a shared folder (platform/base/LinkGuard).
+// be written (a read-only folder or file, a full disk, a text that has no GBK form) or
+// is reached through a link that another user planted in a shared folder
+// (platform/base/LinkGuard).
 bool WriteParameterSettings(const QString &file, const ParameterTexts &texts, const QDateTime &savedAt);
 
 // The values of the file by field, each as the profile functions read it (blanks

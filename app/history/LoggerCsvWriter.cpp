@@ -248,7 +248,7 @@ bool LoggerCsvWriter::startFile(const QString &station, const QString &path)
     }
     if (!file.appendWhole(platform::encodeAnsi(HeaderLine()) + kLineBreak)) {
         // An empty file would count as a file of the run: take it back and try again later.
-        ::unlink(pathBytes(path).constData());
+        file.takeBack();
         problem(station, QStringLiteral("无法写入数据文件 \"%1\"，该站点的记录暂存在队列中").arg(path));
         return false;
     }

@@ -14,10 +14,14 @@ LoggerFile LoggerFile::open(const QString &path, Mode mode)
     // A base folder the operator chose may be a shared one; a link another user planted
     // there, as a station folder or as a file, is not followed.
     const int flags = O_WRONLY | O_APPEND | (mode == Mode::Create ? O_CREAT | O_EXCL : 0);
-    return LoggerFile(platform::openGuarded(path, flags, 0644).fd);
+    platform::GuardedOpen opened = platform::openGuarded(path, flags, 0644);
+    return LoggerFile(opened.fd, std::move(opened.place));
 }
 
-LoggerFile::LoggerFile(LoggerFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+LoggerFile::LoggerFile(LoggerFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_place(std::move(other.m_place))
+{
+}
 
 LoggerFile &LoggerFile::operator=(LoggerFile &&other) noexcept
 {
@@ -25,6 +29,7 @@ LoggerFile &LoggerFile::operator=(LoggerFile &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_place = std::move(other.m_place);
     }
     return *this;
 }
@@ -49,6 +54,11 @@ bool LoggerFile::appendWhole(const QByteArray &bytes)
     if (written > 0 && ::ftruncate(m_fd, st.st_size) != 0)
         return false;
     return false;
+}
+
+bool LoggerFile::takeBack()
+{
+    return m_fd >= 0 && m_place.removeIfSame();
 }
 
 }  // namespace lumaro::history

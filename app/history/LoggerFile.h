@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/base/GuardedPlace.h"
+
 #include <QByteArray>
 #include <QString>
+#include <utility>
 
 namespace lumaro::history {
 
@@ -28,9 +31,15 @@ public:
     // is cut off again, so the file never ends in part of a line.
     bool appendWhole(const QByteArray &bytes);
 
+    // Removes the file (one the logger started and could not fill) from the folder it
+    // was opened in, through that folder's handle, and only while its name there still
+    // names it: a folder on the path swapped for a link since leads nowhere else.
+    bool takeBack();
+
 private:
-    explicit LoggerFile(int fd) : m_fd(fd) {}
+    LoggerFile(int fd, platform::GuardedPlace place) : m_fd(fd), m_place(std::move(place)) {}
     int m_fd = -1;
+    platform::GuardedPlace m_place;
 };
 
 }  // namespace lumaro::history

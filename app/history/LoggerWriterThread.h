@@ -7,11 +7,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <deque>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <thread>
 
 namespace lumaro::history {
@@ -52,9 +50,17 @@ public:
     // cannot be written).
     std::size_t unwritten() const;
 
-    // Makes the runs asked for, then ends the thread. Later runs are made on the
-    // calling thread.
-    void finish();
+    // How long the end of the writer is waited for at most: a write that hangs (a file
+    // system that no longer answers) must not hold up the program's end.
+    static constexpr std::chrono::milliseconds kEndWait{5000};
+
+    // Makes the runs asked for, then ends the thread, waiting at most `wait` for that.
+    // True once the thread has ended; later runs are then made on the calling thread.
+    // False while it is still busy (a write that hangs): it goes on with the runs asked
+    // for and ends once the write returns; finish() may be asked again. An object that
+    // goes while its thread is still busy leaves the thread to end on its own, with
+    // nothing more reported.
+    bool finish(std::chrono::milliseconds wait = kEndWait);
 
 signals:
     void logLine(const QString &line);
@@ -66,23 +72,14 @@ signals:
     void counterReset(int cyclesStarted);
 
 private:
-    void loop();
-    void make(std::deque<LoggerRecord> records, const Run &run);
+    // What the writer thread touches, kept alive by that thread too: a thread left busy
+    // at the end outlives this object.
+    struct State;
+    static void loop(const std::shared_ptr<State> &state);
+    static void make(State &state, std::deque<LoggerRecord> records, const Run &run);
 
-    LoggerCsvWriter m_writer;  // only the writer thread touches it while that runs
-    int m_resetAt = 0;
-    QHash<QString, QString> m_files;  // as last sent
-    std::atomic<bool> m_resendFiles{false};
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<LoggerRecord> m_waiting;
-    std::optional<Run> m_run;
-    std::size_t m_maxWaiting;
-    std::size_t m_droppedWaiting = 0;
-    std::size_t m_inWriter = 0;  // records the writer holds
-    bool m_stopping = false;
-    bool m_finished = false;
+    std::shared_ptr<State> m_state;
+    bool m_endTimedOut = false;
     std::thread m_thread;
 };
 

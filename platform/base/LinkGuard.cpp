@@ -37,6 +37,7 @@ public:
 
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     void reset()
@@ -147,6 +148,25 @@ public:
     const QByteArray &leaf() const { return m_leaf; }
     int error() const { return m_error; }
 
+    // The folder reached, handed over to the caller; the walk is done with it.
+    int takeFolder() { return m_frames.back().fd.release(); }
+
+    // Whether the folder reached is a shared one, or another user's below one: a file in
+    // it is written only when it is one the user may trust there.
+    bool sharedHere() const { return m_frames.back().sharedSticky || m_frames.back().foreign; }
+
+    // Whether a link or file of that owner may be followed or written in the folder
+    // reached, under the rule.
+    bool trustedHere(uid_t owner) const
+    {
+        const Frame &in = m_frames.back();
+        if (in.sharedSticky)
+            return owner == ::geteuid() || owner == in.owner;
+        if (in.foreign)
+            return trusted(owner, *in.sharedOwner);
+        return true;
+    }
+
 private:
     bool start()
     {
@@ -213,20 +233,9 @@ private:
         return owner == ::geteuid() || owner == 0 || owner == sharedOwner;
     }
 
-    // Whether the link, held open, may be followed from the folder it lies in.
-    bool allowed(const struct stat &link) const
-    {
-        const Frame &in = m_frames.back();
-        if (in.sharedSticky)
-            return link.st_uid == ::geteuid() || link.st_uid == in.owner;
-        if (in.foreign)
-            return trusted(link.st_uid, *in.sharedOwner);
-        return true;
-    }
-
     Outcome follow(const Fd &link, const struct stat &st)
     {
-        if (!allowed(st))
+        if (!trustedHere(st.st_uid))
             return Outcome::Refused;
         if (++m_links > kMaxLinks)
             return fail(ELOOP);
@@ -287,6 +296,28 @@ std::pair<Fd, QByteArray> createCopy(int folder, const QByteArray &leaf, mode_t 
     return {};
 }
 
+// The error for what stands at a name and is no regular file.
+int notAFileError(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+}
+
+// Whether what stands at a name is what an open with `flags` may take: a folder when
+// O_DIRECTORY asks for one, otherwise only a regular file.
+bool isWanted(const struct stat &st, int flags)
+{
+    return (flags & O_DIRECTORY) ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+// Whether the user may write to the file (its stat) that stands at `leaf` in the folder.
+// Root may write to anything; for root a file is read-only when no one may write to it.
+bool writableByUs(int folder, const QByteArray &leaf, const struct stat &st)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(folder, leaf.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(::strerror(error));
@@ -311,22 +342,47 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
 {
     // An exclusive create never follows a link at the last part, as open(2) does not.
     const bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
+    // Opened without waiting (a FIFO with no reader) and without cutting: what was opened
+    // is judged first.
+    const int openFlags = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     PathWalk walk(path);
     PathWalk::Outcome outcome = walk.walk(!exclusive);
     bool hookRan = false;
     for (int attempt = 0; attempt <= kMaxLinks; ++attempt) {
         if (outcome == PathWalk::Outcome::Refused)
-            return {-1, plantedLinkMessage(path), 0};
+            return {-1, plantedLinkMessage(path), 0, {}};
         if (outcome == PathWalk::Outcome::Failed)
-            return {-1, std::nullopt, walk.error()};
+            return {-1, std::nullopt, walk.error(), {}};
         if (!std::exchange(hookRan, true))
             runRaceHook(path);
+        // A device, FIFO or socket at the name is not even opened (opening a device can
+        // act on it); one put there after this look is refused once opened.
+        struct stat there {};
+        if (!exclusive && ::fstatat(walk.folder(), walk.leaf().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && !isWanted(there, flags) && !S_ISLNK(there.st_mode))
+            return {-1, std::nullopt, notAFileError(there), {}};
         int fd;
         do
-            fd = ::openat(walk.folder(), walk.leaf().constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            fd = ::openat(walk.folder(), walk.leaf().constData(), openFlags, mode);
         while (fd < 0 && errno == EINTR);
-        if (fd >= 0)
-            return {fd, std::nullopt, 0};
+        if (fd >= 0) {
+            Fd file(fd);
+            struct stat st {};
+            if (::fstat(file.get(), &st) != 0)
+                return {-1, std::nullopt, errno, {}};
+            if (!isWanted(st, flags))
+                return {-1, std::nullopt, notAFileError(st), {}};
+            if (writing && walk.sharedHere() && (!walk.trustedHere(st.st_uid) || st.st_nlink != 1))
+                return {-1, std::nullopt, EACCES, {}};
+            const int status = ::fcntl(file.get(), F_GETFL);
+            if (status < 0 || ::fcntl(file.get(), F_SETFL, (status & ~O_NONBLOCK) | (flags & O_NONBLOCK)) != 0)
+                return {-1, std::nullopt, errno, {}};
+            if ((flags & O_TRUNC) && ::ftruncate(file.get(), 0) != 0)
+                return {-1, std::nullopt, errno, {}};
+            const QByteArray leaf = walk.leaf();
+            return {file.release(), std::nullopt, 0, GuardedPlace(walk.takeFolder(), leaf, identityOf(st))};
+        }
         // A link where the walk found none was put there since, and is judged now (the
         // open itself fails on it with ELOOP, or with EACCES where the kernel applies
         // its own link rule).
@@ -334,10 +390,10 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
         struct stat leaf {};
         if (exclusive || ::fstatat(walk.folder(), walk.leaf().constData(), &leaf, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISLNK(leaf.st_mode))
-            return {-1, std::nullopt, error};
+            return {-1, std::nullopt, error, {}};
         outcome = walk.again();
     }
-    return {-1, std::nullopt, ELOOP};
+    return {-1, std::nullopt, ELOOP, {}};
 }
 
 int makeFolderGuarded(const QString &path, mode_t mode)
@@ -369,15 +425,23 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
     const QByteArray &leaf = walk.leaf();
     struct stat old {};
     const bool replacing = ::fstatat(folder, leaf.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    // A file made read-only keeps its content, as a write to it would fail.
+    if (replacing && !writableByUs(folder, leaf, old))
+        return {false, std::nullopt, errorText(EACCES)};
     const bool ownerOnly = access == ReplaceAccess::OwnerOnly;
     // A copy that takes the old file's mode is private until it has it.
     auto created = createCopy(folder, leaf, ownerOnly || replacing ? 0600 : 0666);
     const Fd &copy = created.first;
     const QByteArray copyName = created.second;
-    if (!copy.isOpen())
+    struct stat copied {};
+    if (!copy.isOpen() || ::fstat(copy.get(), &copied) != 0)
         return {false, std::nullopt, errorText(errno)};
+    const FileIdentity copyId = identityOf(copied);
+    // The copy is removed, and put in place, only while its name is still the copy's:
+    // in another user's folder that user may have put a file of theirs at the name.
     const auto discard = [&](int error) {
-        ::unlinkat(folder, copyName.constData(), 0);
+        if (namesFile(folder, copyName, copyId))
+            ::unlinkat(folder, copyName.constData(), 0);
         return GuardedReplace{false, std::nullopt, errorText(error)};
     };
     const mode_t finalMode = ownerOnly ? mode_t(0600) : old.st_mode & 07777;
@@ -386,6 +450,8 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
     if (!writeAll(copy.get(), bytes) || ::fsync(copy.get()) != 0)
         return discard(errno);
     runRaceHook(path);
+    if (!namesFile(folder, copyName, copyId))
+        return discard(ESTALE);
     // The folder's handle, not its path: the file lands in the folder that was checked,
     // and a link put at the last part since is replaced, not followed.
     if (::renameat(folder, copyName.constData(), folder, leaf.constData()) != 0)

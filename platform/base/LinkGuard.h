@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/GuardedPlace.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -22,6 +24,13 @@ namespace lumaro::platform {
 // then opened, or replaced, in the folder that was reached, through that folder's
 // handle: what is written is what was checked, whatever is renamed or planted along
 // the path meanwhile.
+//
+// Inside such a shared folder, or below it in another user's folder, a file opened for
+// writing must also be the user's own (or, as for links, the shared folder's owner's,
+// and in another user's folder root's) with no second name: another user's file, or a
+// hard link to a file elsewhere, would take what was meant for the user's own file.
+// Anywhere, only a regular file is opened: nothing waits on a FIFO or touches a device
+// that stands at the name.
 
 // The message that names a file refused under the rule.
 QString plantedLinkMessage(const QString &path);
@@ -36,11 +45,16 @@ struct GuardedOpen {
     int fd = -1;                     // the open file, the caller's to close
     std::optional<QString> refusal;  // the rule refused a link on the way
     int error = 0;                   // errno when the open failed otherwise
+    GuardedPlace place;              // where the file was opened; empty when it was not
 };
 
 // open(2) of the path with `flags` (O_NOFOLLOW and O_CLOEXEC are added) and `mode`,
 // every link on the way judged under the rule. A link at the last part is followed
 // when the rule allows it, as open(2) would; with O_CREAT | O_EXCL it is not followed.
+// What is not a regular file (a folder, with O_DIRECTORY) is refused without waiting on
+// it (error EISDIR for a folder, ENXIO for a FIFO, socket or device), and so is a file opened for writing in a
+// shared folder that is not the user's own or has another name too (EACCES); O_TRUNC
+// cuts a file only once it was found to be one that may be written.
 GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666);
 
 // mkdir(2) of the path's last part in the folder the walk reaches, every link on the way
@@ -63,7 +77,9 @@ struct GuardedReplace {
 // it in the place of that part with renameat(2) on the same folder handle, so the
 // replacement lands in the folder that was checked. A last part that is a link the
 // rule allows is followed: the file it points to is replaced, as QSaveFile does. The
-// old file stays as it was when anything fails.
+// old file stays as it was when anything fails, and when it is read-only: one that the
+// user could not write to (for root, which may write anything, one that has no write
+// permission for anyone, as chmod 444 leaves it).
 GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes,
                               ReplaceAccess access = ReplaceAccess::KeepMode);
 

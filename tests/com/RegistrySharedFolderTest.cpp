@@ -148,7 +148,6 @@ TEST(RegistrySharedFolder, OnlyAFileOfTheUserOrRootThatNoOneElseWritesIsUsed)
         SCOPED_TRACE(c.name);
         SharedFolder shared;
         ASSERT_TRUE(shared.isValid());
-        ASSERT_TRUE(OtherUser::letThrough(QFileInfo(shared.path()).path()));
         QTemporaryDir elsewhere;
         const Scene scene{shared, shared.file("registry.json"), elsewhere.filePath("own.json"), counter, OtherUser()};
         ASSERT_TRUE(writeFile(scene.ownElsewhere, counter));
@@ -233,7 +232,6 @@ TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
         SCOPED_TRACE(c.name);
         SharedFolder shared;
         ASSERT_TRUE(shared.isValid());
-        ASSERT_TRUE(OtherUser::letThrough(QFileInfo(shared.path()).path()));
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.filePath("notes.txt");
         ASSERT_TRUE(writeFile(victim, "the user's notes\n"));

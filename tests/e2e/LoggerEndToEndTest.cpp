@@ -13,7 +13,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace lumaro;
 using history::FrmMaintenanceRecord;
@@ -226,4 +233,53 @@ TEST(LoggerEndToEnd, ABlockedStationHoldsUpNoOtherAndGetsItsKeptRecordsOnceFreed
         EXPECT_LE(c[i - 1].section(u',', 0, 0), c[i].section(u',', 0, 0)) << "out of order at " << i;
     EXPECT_EQ(std::size_t(records(logs + "/a").size() + records(logs + "/b").size() + c.size()), logger->recordsMade());
     EXPECT_EQ(main->logText().count(QString::fromUtf8("站点 \"c\" 的数据保存恢复正常")), 1);
+}
+
+// A FIFO stands at one station's file name, swapped again and again with that station's
+// own file (as another program or user might): the real program never waits on it, the
+// other station's records keep coming, and a TERM ends the program.
+TEST(LoggerEndToEnd, AFifoAtAStationsFileNameHoldsUpNeitherTheOtherStationsNorTheEnd)
+{
+    test::ProgramRig rig(kScale);
+    ctrlsim::SimulatorProcess *bus = nullptr;
+    prepare(rig, &bus);
+    const QString a = rig.home() + "/logs/a";
+    const QString b = rig.home() + "/logs/b";
+    ASSERT_TRUE(QDir().mkpath(b));
+    {
+        QFile own(b + "/1.csv");
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write(platform::encodeAnsi(history::HeaderLine()) + "\r\n");
+    }
+    const QByteArray file = QFile::encodeName(b + "/1.csv");
+    const QByteArray fifo = QFile::encodeName(b + "/.fifo");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    struct Swapper {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        ~Swapper()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } swapper;
+    swapper.thread = std::thread([&] {
+        while (!swapper.stop) {
+            ::renameat2(AT_FDCWD, file.constData(), AT_FDCWD, fifo.constData(), RENAME_EXCHANGE);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+
+    QProcess program;
+    ASSERT_TRUE(rig.startProgram(program)) << program.errorString().toStdString();
+    // The login window logs the administrator in by itself.
+    ASSERT_TRUE(waitUntil([&] { return records(a).size() >= 2; }, 60000));
+    const qsizetype before = records(a).size();
+    EXPECT_TRUE(waitUntil([&] { return records(a).size() >= before + 8; }, 60000)) << records(a).size();
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }

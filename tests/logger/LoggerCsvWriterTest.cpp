@@ -1,14 +1,20 @@
 #include "app/history/LoggerCsvWriter.h"
 #include "app/history/LoggerFile.h"
 #include "platform/base/AnsiText.h"
+#include "platform/base/LinkGuard.h"
 #include "tests/logger/ReadOnlyFolder.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <gtest/gtest.h>
@@ -488,5 +494,116 @@ TEST_F(LoggerCsvWriterTest, ABlockedStationKeepsItsOwnRecordsWhileTheOthersAreWr
         EXPECT_TRUE(caseLog[3].contains(QStringLiteral("恢复正常")));
         small.run(base, {"a", "s", "b"}, 30, 32000, counter);
         EXPECT_EQ(caseLog.size(), 4);
+    }
+}
+
+// A new file whose header the disk cannot take is taken back, and only that file: the
+// base folder is another user's, in a shared folder, and at the moment the logger makes
+// the file that user swaps the station folder for a link to the victim's old logs. The
+// victim's files stay; the empty file goes from the folder it was made in. Without the
+// swap the empty file is taken back as before and the records follow once there is room.
+TEST(LoggerFileLinks, TheTakeBackOfAnEmptyFileRemovesNothingElsewhere)
+{
+    if (!test::OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    for (const bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped ? "the station folder swapped for a link" : "nothing changed");
+        QTemporaryDir victim;
+        for (const char *name : {"1.csv", "2.csv", "3.csv"})
+            ASSERT_TRUE(test::writeFile(victim.filePath(name), QByteArray("old log ") + name));
+        test::SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        const QString base = shared.file(QStringLiteral("theirs"));
+        const QByteArray baseBytes = QFile::encodeName(base);
+        ASSERT_TRUE(test::OtherUser().run([&] { return ::mkdir(baseBytes.constData(), 0777) == 0; }));
+        ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("St")));
+        const QByteArray station = baseBytes + "/St";
+        const QByteArray moved = baseBytes + "/St.old";
+        const QByteArray victimFolder = QFile::encodeName(victim.path());
+        int raced = 0;
+        platform::setLinkGuardRaceHook([&](const QString &) {
+            if (raced++ == 0 && swapped) {
+                EXPECT_TRUE(test::OtherUser().run([&] {
+                    return ::rename(station.constData(), moved.constData()) == 0
+                        && ::symlink(victimFolder.constData(), station.constData()) == 0;
+                }));
+            }
+        });
+        QStringList log;
+        LoggerCsvWriter writer([&](const QString &line) { log << line; });
+        int counter = 0;
+        writer.enqueue(record(QStringLiteral("St"), 1));
+        {
+            FileSizeLimit full(rlim_t(platform::encodeAnsi(HeaderLine()).size() - 5));
+            ASSERT_TRUE(full.ok());
+            writer.run(base, {QStringLiteral("St")}, 30, 32000, counter);
+        }
+        platform::setLinkGuardRaceHook({});
+        EXPECT_GE(raced, 1);
+        for (const char *name : {"1.csv", "2.csv", "3.csv"})
+            EXPECT_EQ(test::contentOf(victim.filePath(name)), QByteArray("old log ") + name);
+        EXPECT_FALSE(QFileInfo::exists(base + (swapped ? "/St.old/1.csv" : "/St/1.csv")));
+        EXPECT_EQ(writer.queued(), 1u);
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(QStringLiteral("无法写入数据文件"))) << log[0].toStdString();
+        if (!swapped) {
+            writer.run(base, {QStringLiteral("St")}, 30, 32000, counter);
+            EXPECT_EQ(writer.queued(), 0u);
+            const QStringList lines
+                = platform::decodeAnsi(test::contentOf(base + "/St/1.csv")).split(QStringLiteral("\r\n"));
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines[0], HeaderLine());
+        }
+    }
+}
+
+// A FIFO put at a station's file name, between the logger finding that file and opening
+// it, is refused at once: the station keeps its record and says so, and the next station
+// is written in the same run. An ordinary file there is written as before. The run goes
+// on a thread of its own, so that a writer that waits fails the test instead of holding
+// it up (after ten seconds the FIFO gets a reader).
+TEST(LoggerFileLinks, AFifoAtAStationsFileNameHoldsUpNoOtherStation)
+{
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO at the name" : "the station's own file");
+        QTemporaryDir dir;
+        const QString base = dir.path();
+        QStringList log;
+        LoggerCsvWriter writer([&](const QString &line) { log << line; });
+        int counter = 0;
+        for (const char *station : {"a", "b"})
+            writer.enqueue(record(station, 1));
+        writer.run(base, {"a", "b"}, 30, 32000, counter);
+        ASSERT_EQ(writer.queued(), 0u);
+        const QString fileA = base + "/a/1.csv";
+        const QByteArray before = test::contentOf(fileA);
+        bool planted = false;
+        platform::setLinkGuardRaceHook([&](const QString &at) {
+            if (fifo && at == fileA && !planted) {
+                planted = QFile::rename(fileA, base + "/a/kept") && ::mkfifo(QFile::encodeName(fileA).constData(), 0600) == 0;
+            }
+        });
+        for (const char *station : {"a", "b"})
+            writer.enqueue(record(station, 2));
+        auto pending = std::async(std::launch::async, [&] { writer.run(base, {"a", "b"}, 30, 32000, counter); });
+        const bool waited = pending.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        if (waited) {
+            const int reader = ::open(QFile::encodeName(fileA).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            pending.wait();
+            if (reader >= 0)
+                ::close(reader);
+        }
+        platform::setLinkGuardRaceHook({});
+        EXPECT_FALSE(waited);
+        EXPECT_EQ(planted, fifo);
+        EXPECT_EQ(test::contentOf(base + "/b/1.csv").count("\r\n"), 3);
+        EXPECT_EQ(writer.queued(), fifo ? 1u : 0u);
+        EXPECT_EQ(log.size(), fifo ? 1 : 0);
+        if (fifo) {
+            EXPECT_TRUE(log.value(0).contains(fileA)) << log.value(0).toStdString();
+            EXPECT_EQ(test::contentOf(base + "/a/kept"), before);
+        } else {
+            EXPECT_EQ(test::contentOf(fileA).count("\r\n"), 3);
+        }
     }
 }

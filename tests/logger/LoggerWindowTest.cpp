@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lumaro;
 using history::FrmMaintenanceRecord;
@@ -131,6 +132,45 @@ TEST_F(LoggerWindowTest, OkClampsWritesAndApplies)
     EXPECT_TRUE(w.Timer2->isEnabled());
     EXPECT_FALSE(w.TextFilePath->text().isEmpty());  // the program's folder again
     EXPECT_EQ(w.VSFlexGrid1->textMatrix(2, 0), "-1");
+}
+
+// 确定 on a settings file the user made read-only (chmod 444) leaves it as it is: the
+// write fails as a write to a read-only file does and the old values stay, its mode too.
+// A file that can be written takes the new values and becomes the owner's alone, as the
+// settings file always does (it holds the password).
+TEST_F(LoggerWindowTest, OkLeavesAReadOnlySettingsFileAsItIs)
+{
+    struct Case {
+        const char *name;
+        mode_t mode;
+        bool written;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, 0444},
+        {"writable", 0644, true, 0600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = QFile::encodeName(core::IniPath);
+        ::chmod(file.constData(), 0644);
+        settings("Line Count=5000\r\n");
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        QFile before(core::IniPath);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        FrmMaintenanceRecord w;
+        w.ApplyLoggerSettings();
+        w.TextLineCount->setText("2000");
+        w.Command3Click();
+        QFile after(core::IniPath);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll() == bytes, !c.written);
+        EXPECT_EQ(core::GetIniString(history::kLoggerSection, "Line Count"), c.written ? "2000" : "5000");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
 }
 
 TEST_F(LoggerWindowTest, SaveCyclesWriteTheTickedStationsFiles)

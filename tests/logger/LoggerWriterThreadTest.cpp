@@ -1,5 +1,6 @@
 #include "app/history/LoggerWriterThread.h"
 #include "platform/base/AnsiText.h"
+#include "platform/base/LinkGuard.h"
 #include "tests/support/EventLoop.h"
 
 #include <QDir>
@@ -7,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 using namespace lumaro;
 using namespace lumaro::history;
@@ -140,4 +145,66 @@ TEST(LoggerWriterThread, RecordsWaitingForTheWriterAreBoundedToo)
     ASSERT_TRUE(waitUntil([&] { return writer.unwritten() == 0 && log.size() == 2; }, 10000));
     EXPECT_EQ(serials(dir.path(), "a"), (QList<int>{4, 5}));
     EXPECT_TRUE(log[1].contains(QStringLiteral("3 条"))) << log[1].toStdString();
+}
+
+// A write that hangs (here the open of a station's first file, held up) does not hold up
+// the writer's end: finish gives up after the time it is given, and an object that goes
+// meanwhile goes within its own bound, leaving the thread to end on its own once the
+// write returns, with the record written. A writer that is not held up ends as soon as
+// its records are written, as before.
+TEST(LoggerWriterThread, ItsEndIsBoundedEvenWhenAWriteHangs)
+{
+    enum class End { Finish, Destroy };
+    struct Case {
+        const char *name;
+        bool hangs;
+        End end;
+    };
+    const Case cases[] = {
+        {"a hung write, finish", true, End::Finish},
+        {"a hung write, the object goes", true, End::Destroy},
+        {"no hung write, finish", false, End::Finish},
+        {"no hung write, the object goes", false, End::Destroy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        platform::setLinkGuardRaceHook([&](const QString &) {
+            std::unique_lock lock(mutex);
+            if (!c.hangs || std::exchange(entered, true))
+                return;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+        auto writer = std::make_unique<LoggerWriterThread>();
+        writer->enqueue(record("a", 1));
+        writer->run(runIn(dir.path()));
+        if (c.hangs) {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return entered; }));
+        }
+
+        const auto started = std::chrono::steady_clock::now();
+        if (c.end == End::Finish) {
+            EXPECT_EQ(writer->finish(c.hangs ? std::chrono::milliseconds(300) : std::chrono::seconds(60)), !c.hangs);
+        } else {
+            writer.reset();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        platform::setLinkGuardRaceHook({});
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        // The record is the last thing the run writes.
+        EXPECT_TRUE(waitUntil([&] { return serials(dir.path(), "a") == QList<int>{1}; }, 30000));
+        if (writer) {
+            EXPECT_TRUE(writer->finish(std::chrono::seconds(60)));
+        }
+    }
 }

@@ -548,7 +548,6 @@ TEST(PictureStoreSharedFolder, ACopyIsNeverWrittenThroughAnotherUsersLink)
         SCOPED_TRACE(c.name);
         lumaro::test::SharedFolder shared;
         ASSERT_TRUE(shared.isValid());
-        ASSERT_TRUE(lumaro::test::OtherUser::letThrough(QFileInfo(shared.path()).path()));
         QTemporaryDir elsewhere;
         QTemporaryDir pickedFrom;
         const Scene scene{shared, elsewhere.path(), lumaro::test::OtherUser()};

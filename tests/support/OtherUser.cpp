@@ -1,6 +1,5 @@
 #include "tests/support/OtherUser.h"
 
-#include <QFile>
 #include <cerrno>
 #include <grp.h>
 #include <pwd.h>
@@ -43,11 +42,6 @@ bool OtherUser::run(const std::function<bool()> &work) const
             return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool OtherUser::letThrough(const QString &folder)
-{
-    return ::chmod(QFile::encodeName(folder).constData(), 0711) == 0;
 }
 
 }  // namespace lumaro::test

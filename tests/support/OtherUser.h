@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <sys/types.h>
 
@@ -23,10 +22,6 @@ public:
     // Runs `work` in a child process as this user; true when the child switched and the
     // work returned true. The child ends with _exit and leaves nothing running.
     bool run(const std::function<bool()> &work) const;
-
-    // Lets other users pass through the folder (mode 0711), as the test's own temporary
-    // folder above a shared folder otherwise keeps them out.
-    static bool letThrough(const QString &folder);
 
 private:
     uid_t m_uid = 0;

@@ -10,9 +10,10 @@ namespace lumaro::test {
 SharedFolder::SharedFolder(mode_t mode)
 {
     m_path = m_base.filePath(QStringLiteral("shared"));
-    // chmod, not mkdir's mode, which the umask would cut.
-    m_valid = m_base.isValid() && QDir().mkdir(m_path)
-        && ::chmod(QFile::encodeName(m_path).constData(), mode) == 0;
+    // chmod, not mkdir's mode, which the umask would cut. The folder above lets other
+    // users through to the shared folder, as the folders above /tmp do.
+    m_valid = m_base.isValid() && ::chmod(QFile::encodeName(m_base.path()).constData(), 0755) == 0
+        && QDir().mkdir(m_path) && ::chmod(QFile::encodeName(m_path).constData(), mode) == 0;
 }
 
 bool SharedFolder::plantLink(const QString &name, const QString &target, uid_t owner) const

@@ -211,7 +211,6 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
         SCOPED_TRACE(c.name);
         test::SharedFolder shared;
         ASSERT_TRUE(shared.isValid());
-        ASSERT_TRUE(test::OtherUser::letThrough(QFileInfo(shared.path()).path()));
         QTemporaryDir elsewhere;
         QTemporaryDir templates;
         const Scene scene{shared, elsewhere.path(), test::OtherUser()};
