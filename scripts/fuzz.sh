@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per core.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DLUMARO_BUILD_FUZZ=ON -DLUMARO_BUILD_TESTS=OFF -DLUMARO_EXCLUDE= >/dev/null

@@ -11,6 +11,7 @@ bash scripts/install-deps.sh run
 options=()
 [ -f build/CMakeCache.txt ] || options=(-DLUMARO_BUILD_TESTS=OFF)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_EXCLUDE= "${options[@]}"
-cmake --build build -j "$(nproc)" --target Lumaro ctrlsim lumaro-demo-setup
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per core.
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target Lumaro ctrlsim lumaro-demo-setup
 
 exec bash scripts/demo.sh build/bin "$PWD/build/demo"

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per core.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Qt makes /tmp/runtime-root for a process without a runtime folder and leaves it there:
 # the tests get a folder of their own in the build folder instead.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -15,8 +16,9 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
 fi
-# Every target, the office ones included: a missing office SDK stops the configure.
-all=(-DLUMARO_BUILD_TESTS=ON -DLUMARO_REQUIRE_OFFICE=ON -DLUMARO_EXCLUDE=)
+# Every target, the office and ODBC ones included: a missing office SDK or unixODBC stops
+# the configure.
+all=(-DLUMARO_BUILD_TESTS=ON -DLUMARO_REQUIRE_OFFICE=ON -DLUMARO_REQUIRE_ODBC=ON -DLUMARO_EXCLUDE=)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_BUILD_BENCH=ON "${all[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300

@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# The newcomer check: the README's run command (bash scripts/run.sh) in a fresh minimal
+# Debian 12 root, as a new user runs it on a fresh machine. It passes when Lumaro's window
+# comes up, the run ends on TERM with status 143, no process of the run is left, nothing
+# of it is left in the root's temporary folder, and every target of the run build builds.
+#     scripts/newcomer-check.sh          (as root: debootstrap, chroot and namespaces)
+# - The minimal root (debootstrap --variant=minbase bookworm) is made once and kept as a
+#   tarball in the cache folder ($LUMARO_CI_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/lumaro-ci,
+#   outside the clone) and made anew when it is older than 30 days; the packages that
+#   debootstrap and apt download are kept there too.
+# - The mirror and the bookworm, bookworm-updates and bookworm-security sources are taken
+#   from this machine's apt sources (/etc/apt/sources.list, sources.list.d/*.list and
+#   *.sources); nothing of them is written into the clone.
+# - The clone's tracked files, as they are in the work tree, go to a plain user's home in
+#   the root. The run set is installed first, with the network (scripts/install-deps.sh
+#   run, as root in the root); the run command then runs as that user in PID, network and
+#   mount namespaces of its own, so that its X server and processes meet nobody else's, and
+#   its own install step finds nothing missing.
+# Only a mirror that cannot be reached skips the check, with a line saying so; any other
+# failure fails it. CMAKE_BUILD_PARALLEL_LEVEL, when set, reaches the build in the root.
+set -euo pipefail
+
+user=newcomer
+home=/home/$user
+suites=(bookworm bookworm-updates bookworm-security)
+
+fail() { echo "newcomer check FAILED: $*" >&2; exit 1; }
+
+# Makes /proc, /dev (with a pseudo-terminal instance of its own) and /sys in ROOT. Runs in a
+# mount namespace of its own, so the mounts end with it and never show outside.
+mount_system() {  # mount_system ROOT
+  local root=$1 node
+  mount -t proc proc "$root/proc"
+  mount -t sysfs -o ro sysfs "$root/sys"
+  mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
+  for node in null zero full random urandom tty; do
+    touch "$root/dev/$node"
+    mount --bind "/dev/$node" "$root/dev/$node"
+  done
+  mkdir "$root/dev/pts" "$root/dev/shm"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=620,gid=5 devpts "$root/dev/pts"
+  ln -s pts/ptmx "$root/dev/ptmx"
+  mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+  ln -s /proc/self/fd "$root/dev/fd"
+  ln -s /proc/self/fd/0 "$root/dev/stdin"
+  ln -s /proc/self/fd/1 "$root/dev/stdout"
+  ln -s /proc/self/fd/2 "$root/dev/stderr"
+}
+
+# The steps inside the namespaces; the script calls itself for them.
+if [ "${1:-}" = --install-step ]; then  # --install-step WORK CACHE: PID and mount namespace
+  work=$2 cache=$3 root=$2/root
+  mount_system "$root"
+  # The downloaded packages stay in the cache folder for the next check.
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+  exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    bash "$home/lumaro/scripts/install-deps.sh" run
+fi
+if [ "${1:-}" = --run-step ]; then  # --run-step WORK: PID, network and mount namespace; PID 1
+  work=$2 root=$2/root
+  mount_system "$root"
+  ip link set lo up
+  # As on a booted Debian: the X servers' socket folder exists (systemd-tmpfiles makes it).
+  install -d -m 1777 "$root/tmp/.X11-unix"
+  (cd "$root/tmp" && find . | sort) >"$work/tmp-before"
+
+  as_user=(chroot --userspec="$user:$user" "$root" env -i HOME="$home" USER="$user" LOGNAME="$user"
+           SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+           ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL})
+  log=$work/run.log
+  start=$SECONDS
+  "${as_user[@]}" bash -c 'cd ~/lumaro && exec bash scripts/run.sh' </dev/null >"$log" 2>&1 &
+  run=$!
+  trap 'kill -TERM "$run" 2>/dev/null' EXIT
+  show_log() { echo "--- the run command's output (last 60 lines):"; tail -n 60 "$log"; }
+  running() { kill -0 "$run" 2>/dev/null; }
+
+  # Lumaro is up when a window of its process is mapped on the run's X server. The
+  # process numbers here are the namespace's, the same as inside the root.
+  lumaro=
+  window_up() {
+    local auth
+    [ -n "$lumaro" ] && kill -0 "$lumaro" 2>/dev/null || return 1
+    for auth in "$root"/tmp/xvfb-run.*/Xauthority; do
+      [ -f "$auth" ] || continue
+      [ -n "$(DISPLAY=:"$display" XAUTHORITY="$auth" xdotool search --onlyvisible --pid "$lumaro" 2>/dev/null)" ] && return 0
+    done
+    return 1
+  }
+  # Configure and build come first: up to 30 minutes on a slow machine.
+  while running && ! grep -q '^Lumaro runs (process [0-9]*)' "$log"; do
+    [ $((SECONDS - start)) -lt 1800 ] || { show_log; fail "Lumaro did not start within 30 minutes"; }
+    sleep 1
+  done
+  running || { show_log; fail "the run command ended before Lumaro started"; }
+  lumaro=$(sed -n 's/^Lumaro runs (process \([0-9]*\)).*/\1/p' "$log")
+  started=$((SECONDS - start))
+  display=
+  # xvfb-run -a takes the first free display number; its lock file tells which.
+  for ((i = 0; i < 600; i++)); do
+    for lock in "$root"/tmp/.X*-lock; do
+      [ -f "$lock" ] && { display=${lock##*/.X}; display=${display%-lock}; break; }
+    done
+    [ -z "$display" ] || break
+    sleep 0.1
+  done
+  for ((i = 0; i < 600; i++)); do window_up && break; sleep 0.1; done
+  window_up || { show_log; fail "Lumaro (process $lumaro) started but showed no window within 60 s"; }
+  echo "newcomer check: Lumaro's window is up, $((SECONDS - start)) s after the run command started (Lumaro started after ${started} s)"
+  # Past the login's five seconds: Lumaro still runs and shows a window.
+  sleep 8
+  window_up || { show_log; fail "Lumaro ended or lost its window within 8 s of showing it"; }
+
+  kill -TERM "$run"
+  for ((i = 0; i < 600; i++)); do running || break; sleep 0.1; done
+  running && { show_log; fail "the run command did not end within 60 s of TERM"; }
+  trap - EXIT
+  status=0
+  wait "$run" || status=$?
+  [ "$status" -eq 143 ] || { show_log; fail "the run command ended with status $status after TERM, not 143"; }
+
+  # Nothing of the run is left: this shell is the namespace's first process, and every
+  # other process in the namespace belongs to the run.
+  left=()
+  for ((i = 0; i < 300; i++)); do
+    left=()
+    for dir in /proc/[0-9]*; do [ "${dir#/proc/}" = $$ ] || left+=("${dir#/proc/}"); done
+    [ ${#left[@]} -eq 0 ] && break
+    sleep 0.1
+  done
+  if [ ${#left[@]} -gt 0 ]; then
+    for pid in "${left[@]}"; do echo "left: process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
+    fail "processes of the run are left"
+  fi
+  (cd "$root/tmp" && find . | sort) >"$work/tmp-after"
+  if ! cmp -s "$work/tmp-before" "$work/tmp-after"; then
+    diff "$work/tmp-before" "$work/tmp-after" | sed 's/^/  /'
+    fail "the run left something in the root's temporary folder (/tmp)"
+  fi
+  echo "newcomer check: TERM ended the run with status 143; no process and nothing in /tmp left"
+
+  # The run build configured every target it can with the run set: each must build.
+  "${as_user[@]}" bash -c 'cd ~/lumaro && cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"' \
+    </dev/null >"$log" 2>&1 || { show_log; fail "not every target of the run build builds"; }
+  echo "newcomer check: every target of the run build builds"
+  exit 0
+fi
+
+cd "$(dirname "$0")/.."
+clone=$PWD
+[ "$(id -u)" -eq 0 ] || fail "it needs root (debootstrap, chroot and namespaces); CI runs as root"
+for tool in debootstrap wget unshare chroot ip xdotool git; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/install-deps.sh test installs it)"
+done
+
+cache=${LUMARO_CI_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lumaro-ci}
+mkdir -p "$cache/debs" "$cache/archives/partial"
+cache=$(realpath "$cache")
+case "$cache/" in "$clone"/*) fail "the cache folder $cache lies in the clone" ;; esac
+
+# This machine's sources of the three suites, one "URI SUITE COMPONENTS..." line each, from
+# one-line .list files and deb822 .sources files (entries with "Enabled: no" left out).
+machine_sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '{ sub(/#.*/, "") }
+         $1 == "deb" {
+           i = 2
+           if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+           line = $i " " $(i + 1)
+           for (k = i + 2; k <= NF; k++) line = line " " $k
+           print line
+         }' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'function flush(  n, m, i, j, u, s) {
+           if (f["types"] ~ /(^| )deb( |$)/ && tolower(f["enabled"]) != "no") {
+             n = split(f["uris"], u, " "); m = split(f["suites"], s, " ")
+             for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) print u[i], s[j], f["components"]
+           }
+           delete f; key = ""
+         }
+         /^[ \t]*#/ { next }
+         /^[ \t]*$/ { flush(); next }
+         /^[ \t]/ { if (key != "") { val = $0; gsub(/^[ \t]+|[ \t]+$/, "", val); f[key] = f[key] " " val }; next }
+         { key = tolower(substr($0, 1, index($0, ":") - 1))
+           val = substr($0, index($0, ":") + 1); gsub(/^[ \t]+|[ \t]+$/, "", val); f[key] = val }
+         END { flush() }' "$f"
+  done
+}
+sources=()
+while read -r uri suite comps; do
+  [ -n "$uri" ] && [ -n "$comps" ] || continue
+  uri=${uri%/}
+  for wanted in "${suites[@]}"; do
+    if [ "$suite" = "$wanted" ]; then
+      line="$uri $suite $comps"
+      seen=0
+      for known in "${sources[@]}"; do [ "$known" != "$line" ] || seen=1; done
+      [ "$seen" = 1 ] || sources+=("$line")
+    fi
+  done
+done < <(machine_sources)
+mirror=
+for line in "${sources[@]}"; do
+  read -r uri suite _ <<<"$line"
+  [ "$suite" = bookworm ] && { mirror=$uri; break; }
+done
+[ -n "$mirror" ] || fail "this machine's apt sources name no bookworm mirror"
+
+# A mirror that cannot be reached (wget's network failure) skips the check; one that
+# answers with an error fails it.
+for line in "${sources[@]}"; do
+  read -r uri suite _ <<<"$line"
+  status=0
+  wget -q -T 20 -t 2 -O /dev/null "$uri/dists/$suite/InRelease" || status=$?
+  if [ "$status" -eq 4 ]; then
+    echo "newcomer check skipped: the mirror $uri cannot be reached"
+    exit 0
+  fi
+  [ "$status" -eq 0 ] || fail "the mirror $uri did not give $suite's InRelease (wget status $status)"
+done
+
+# The minimal root, made once (https mirrors need the certificates in it too).
+arch=$(dpkg --print-architecture)
+include=()
+ca=
+if printf '%s\n' "${sources[@]}" | grep -q '^https:'; then include=(--include=ca-certificates); ca=-ca; fi
+tarball=$cache/bookworm-minbase-$arch$ca.tar.gz
+if [ ! -s "$tarball" ] || [ -n "$(find "$tarball" -mtime +30)" ]; then
+  echo "newcomer check: making the minimal root ($mirror)"
+  boot=$(mktemp -d "$cache/bootstrap.XXXXXX")
+  trap 'rm -rf --one-file-system "$boot"' EXIT
+  debootstrap --variant=minbase --arch="$arch" --cache-dir="$cache/debs" "${include[@]}" \
+      bookworm "$boot/root" "$mirror" >"$boot/log" 2>&1 ||
+    { tail -n 30 "$boot/log"; fail "debootstrap did not make the minimal root"; }
+  tar -C "$boot/root" -czf "$tarball.tmp" .
+  mv "$tarball.tmp" "$tarball"
+  rm -rf --one-file-system "$boot"
+  trap - EXIT
+fi
+
+work=$(mktemp -d "$cache/check.XXXXXX")
+trap 'rm -rf --one-file-system "$work"' EXIT
+root=$work/root
+mkdir "$root"
+tar -C "$root" -xzf "$tarball"
+printf 'deb %s\n' "${sources[@]}" >"$root/etc/apt/sources.list"
+rm -f "$root"/etc/apt/sources.list.d/*
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+chroot "$root" useradd --create-home --shell /bin/bash "$user"
+mkdir "$root$home/lumaro"
+git -C "$clone" ls-files -z |
+  tar -C "$clone" --null --no-recursion --ignore-failed-read -T - -cf - 2>/dev/null |
+  tar -C "$root$home/lumaro" -xf -
+chroot "$root" chown -R "$user:$user" "$home/lumaro"
+
+start=$SECONDS
+unshare --mount --pid --fork --mount-proc bash "$0" --install-step "$work" "$cache" >"$work/install.log" 2>&1 ||
+  { tail -n 40 "$work/install.log"; fail "installing the run set in the root failed"; }
+echo "newcomer check: the run set installed in $((SECONDS - start)) s"
+unshare --mount --pid --net --fork --mount-proc bash "$0" --run-step "$work"
+echo "newcomer check passed"
