@@ -25,7 +25,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libreoffice-dev libreoffice-calc
   libqt6sql6-odbc unixodbc unixodbc-dev odbc-postgresql tdsodbc postgresql-15 python3
-  openbox xdotool procps debootstrap
+  openbox xdotool procps debootstrap wget iproute2
 )
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
