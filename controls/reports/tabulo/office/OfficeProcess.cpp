@@ -327,6 +327,15 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
     process.setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
     process.setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
+    // A caller that takes its stop signals in a thread of its own keeps them blocked, and a
+    // started program inherits what is blocked: the office must stay one that such a
+    // signal ends. Runs in the child between fork and exec, where only async-signal-safe
+    // calls are allowed.
+    process.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+    });
     if (!process.startDetached(&office->m_pid)) {
         QDir(office->m_profile).removeRecursively();
         throw OfficeError(QStringLiteral("The spreadsheet program %1 cannot be started").arg(process.program()));
