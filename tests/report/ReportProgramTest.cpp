@@ -270,8 +270,8 @@ quint64 blockedSignals(qint64 pid)
     return 0;
 }
 
-// The office processes (its launcher and the office proper) whose command line names a
-// path under the folder, as an office started with TMPDIR there names its profile.
+// The office processes, its launcher and the office proper, started with TMPDIR in the
+// folder: both name their profile there on their command line.
 QList<qint64> officeProcessesUnder(const QString &folder)
 {
     QList<qint64> pids;
@@ -282,7 +282,7 @@ QList<qint64> officeProcessesUnder(const QString &folder)
         if (!number || !cmdline.open(QIODevice::ReadOnly))
             continue;
         const QByteArray text = cmdline.readAll();
-        if (text.contains("soffice") && text.contains(folder.toUtf8()) && office::processAlive(pid))
+        if (text.contains("-env:UserInstallation=") && text.contains(folder.toUtf8()) && office::processAlive(pid))
             pids << pid;
     }
     return pids;
@@ -746,7 +746,7 @@ TEST_F(ReportProgram, ASignalEndsTheOfficeAndLeavesNothingInTheTemporaryFolder)
     const quint64 stopSignals = signalBit(SIGHUP) | signalBit(SIGINT) | signalBit(SIGTERM);
     EXPECT_EQ(blockedSignals(qint64(report.processId())) & stopSignals, stopSignals);
     const QList<qint64> offices = officeProcessesUnder(temporary);
-    EXPECT_FALSE(offices.isEmpty());
+    EXPECT_GE(offices.size(), 2);
     for (qint64 pid : offices)
         EXPECT_EQ(blockedSignals(pid) & stopSignals, 0u) << "office process " << pid;
 
