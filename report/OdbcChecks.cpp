@@ -77,11 +77,12 @@ QString driverLibrary(const QString &reportedName)
 
 std::optional<QString> driverWithoutUnicode(const QSqlDatabase &db)
 {
-    if (db.driverName() != u"QODBC" || !db.driver())
+    if (db.driverName() != u"QODBC")
         return std::nullopt;
-    const SQLHANDLE connection = odbcHandle(db.driver()->handle());
+    // A driver that cannot be asked cannot be shown to take Unicode either.
+    const SQLHANDLE connection = db.driver() ? odbcHandle(db.driver()->handle()) : nullptr;
     if (!connection)
-        return std::nullopt;
+        return QStringLiteral("unknown: the connection gives no handle to ask it by");
     SQLCHAR name[512] = {};
     SQLSMALLINT length = 0;
     if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DRIVER_NAME, name, sizeof name, &length)))

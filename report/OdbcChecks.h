@@ -12,8 +12,9 @@ namespace lumaro::report {
 // or no SQLExecDirectW in its library): the driver manager would then turn each statement
 // from UTF-16 into the locale's narrow characters on its way, changing every character the
 // narrow set lacks (in a C locale a character is cut to its low byte: U+0127 arrives as
-// "'"). Returns the driver's file name then, nullopt for a Unicode driver or a connection
-// that is no ODBC one.
+// "'"). Returns the driver's file name then (or a note why it is unknown: a connection
+// whose driver cannot be asked counts as one without), nullopt for a Unicode driver or a
+// connection that is no ODBC one.
 std::optional<QString> driverWithoutUnicode(const QSqlDatabase &db);
 
 // How the server of the connection reads a backslash in an ordinary '...' literal at this

@@ -20,8 +20,13 @@ namespace {
 std::atomic<int> g_signal{0};
 std::mutex g_statementMutex;
 SQLHANDLE g_statement = nullptr;
+// The application is named by main while it lives; posting to it happens under the lock,
+// so it cannot go away half-way through a post.
+std::mutex g_applicationMutex;
+QCoreApplication *g_application = nullptr;
 
 constexpr auto graceAfterSignal = std::chrono::seconds(60);
+constexpr auto cancelInterval = std::chrono::milliseconds(200);
 
 sigset_t stopSet()
 {
@@ -43,6 +48,26 @@ void closeActiveBox()
     }
 }
 
+[[noreturn]] void endWith(int number)
+{
+    std::signal(number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(number);
+    ::_exit(128 + number);
+}
+
+// A further signal within the interval, or 0.
+int nextSignal(const sigset_t &set, std::chrono::milliseconds interval)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(interval);
+    const timespec wait{time_t(seconds.count()), long(std::chrono::nanoseconds(interval - seconds).count())};
+    const int number = sigtimedwait(&set, nullptr, &wait);
+    return number > 0 ? number : 0;
+}
+
 void waitForSignals()
 {
     const sigset_t set = stopSet();
@@ -50,11 +75,15 @@ void waitForSignals()
     while (sigwait(&set, &number) != 0) {
     }
     g_signal = number;
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &closeActiveBox, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(g_applicationMutex);
+        if (g_application)
+            QMetaObject::invokeMethod(g_application, &closeActiveBox, Qt::QueuedConnection);
+    }
     // ODBC lets another thread cancel a statement that is executing. A cancel that came
     // while the statement was only about to start does nothing, so it is repeated while
-    // the run still names a statement.
+    // the run still names a statement. Whoever signals again does not want to wait for
+    // the orderly end.
     const auto deadline = std::chrono::steady_clock::now() + graceAfterSignal;
     while (std::chrono::steady_clock::now() < deadline) {
         {
@@ -62,7 +91,8 @@ void waitForSignals()
             if (g_statement)
                 SQLCancel(g_statement);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (const int again = nextSignal(set, cancelInterval))
+            endWith(again);
     }
     endBySignal();
 }
@@ -92,16 +122,15 @@ void setRunningStatement(void *statement)
     g_statement = statement;
 }
 
+void setApplication(QCoreApplication *application)
+{
+    std::lock_guard lock(g_applicationMutex);
+    g_application = application;
+}
+
 void endBySignal()
 {
-    const int number = g_signal != 0 ? int(g_signal) : SIGTERM;
-    std::signal(number, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, number);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(number);
-    ::_exit(128 + number);
+    endWith(g_signal != 0 ? int(g_signal) : SIGTERM);
 }
 
 }  // namespace lumaro::report::stopSignals

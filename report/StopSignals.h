@@ -1,13 +1,15 @@
 #pragma once
 
+class QCoreApplication;
+
 namespace lumaro::report {
 
 // TERM, INT and HUP end a report run the way a failure does: the office it started quits
 // and takes its profile, pipe and temporary files along. The signals are blocked in every
 // thread and taken by a thread of its own, which cancels the statement the run waits on
 // and closes a box the run shows; the run then stops at its next step (requested() is
-// true) and main ends the office. Should the run not come back within a minute, the
-// process ends anyway.
+// true) and main ends the office. A further signal while the run winds down ends the
+// process at once; should the run not come back within a minute, the process ends anyway.
 namespace stopSignals {
 
 // Blocks the signals and starts the waiting thread; call first in main, before any other
@@ -18,6 +20,9 @@ bool requested();
 int signalNumber();
 // The ODBC statement the run now waits on (nullptr: none); a signal cancels it.
 void setRunningStatement(void *statement);
+// The application whose boxes a signal closes (nullptr: none, or no longer). The waiting
+// thread reaches the application only while it is named here.
+void setApplication(QCoreApplication *application);
 // Ends the process by the signal that came, as its default action would.
 [[noreturn]] void endBySignal();
 
@@ -30,6 +35,16 @@ public:
     ~RunningStatement() { stopSignals::setRunningStatement(nullptr); }
     RunningStatement(const RunningStatement &) = delete;
     RunningStatement &operator=(const RunningStatement &) = delete;
+};
+
+// Names the application for the signals from its construction until it is destroyed;
+// made right after the application, it goes before it.
+class ApplicationForSignals {
+public:
+    explicit ApplicationForSignals(QCoreApplication &application) { stopSignals::setApplication(&application); }
+    ~ApplicationForSignals() { stopSignals::setApplication(nullptr); }
+    ApplicationForSignals(const ApplicationForSignals &) = delete;
+    ApplicationForSignals &operator=(const ApplicationForSignals &) = delete;
 };
 
 }  // namespace lumaro::report

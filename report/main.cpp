@@ -4,10 +4,12 @@
 #include "report/FailureReport.h"
 #include "report/FrmMain.h"
 #include "report/ReportError.h"
+#include "report/RuntimeFolder.h"
 #include "report/StopSignals.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <optional>
 
 namespace {
 constexpr lumaro::com::DispId quitExcel = 0x60030020;
@@ -27,7 +29,13 @@ int main(int argc, char **argv)
     const bool display = lumaro::platform::haveDisplay();
     if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A runtime folder of its own only while the application object is made.
+    std::optional<lumaro::report::StandInRuntimeFolder> runtime;
+    runtime.emplace();
     QApplication app(argc, argv);
+    runtime.reset();
+    // Declared after the application, so the signal thread lets go of it before it goes.
+    const lumaro::report::ApplicationForSignals reachable(app);
     if (lumaro::report::showFailureBoxFor(arguments))
         return 0;
     const QString commandLine = lumaro::report::commandLineText(arguments);

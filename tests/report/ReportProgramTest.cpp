@@ -4,6 +4,8 @@
 
 #include "controls/reports/tabulo/office/CalcApplication.h"
 #include "controls/reports/tabulo/office/OfficeProcess.h"
+#include "report/OdbcChecks.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -119,9 +121,9 @@ protected:
     }
 
     // The saved copy of the run's template, opened in an office of its own.
-    std::unique_ptr<office::CalcApplication> savedCopy(const QString &baseName)
+    std::unique_ptr<office::CalcApplication> savedCopy(const QString &baseName, const QString &extension = ".xls")
     {
-        const QStringList copies = QDir(rig.copiesFolder()).entryList({baseName + "2*.xls"}, QDir::Files, QDir::Time);
+        const QStringList copies = QDir(rig.copiesFolder()).entryList({baseName + "2*" + extension}, QDir::Files, QDir::Time);
         if (copies.isEmpty())
             return nullptr;
         for (const QString &lock : QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden))
@@ -217,6 +219,45 @@ void writeTemplate(const QString &path)
     app->enterText(9, 6, "infr:note");
     app->saveAs(path, "MS Excel 97");
     app->quit();
+}
+
+quint64 signalBit(int number)
+{
+    return quint64(1) << (number - 1);
+}
+
+// The signals the process (its main thread) blocks: the SigBlk line of its status.
+quint64 blockedSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no status of process " << pid;
+        return 0;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    ADD_FAILURE() << "no SigBlk line for process " << pid;
+    return 0;
+}
+
+// The office processes, its launcher and the office proper, started with TMPDIR in the
+// folder: both name their profile there on their command line.
+QList<qint64> officeProcessesUnder(const QString &folder)
+{
+    QList<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!number || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = cmdline.readAll();
+        if (text.contains("-env:UserInstallation=") && text.contains(folder.toUtf8()) && office::processAlive(pid))
+            pids << pid;
+    }
+    return pids;
 }
 
 }  // namespace
@@ -665,8 +706,9 @@ TEST_F(ReportProgram, ValuesStayDataHoweverTheServerTheDriverAndTheLocaleReadThe
 
 TEST_F(ReportProgram, ASignalEndsTheOfficeAndLeavesNothingInTheTemporaryFolder)
 {
+    // A statement that would hold the run for a minute: the run must end well before.
     ASSERT_NO_THROW(writeSheet(rig.file("home/report/Sleep.xls"),
-                               {{1, 1, "sql:select 1 as n"}, {1, 2, "exec:select pg_sleep(30)"}}));
+                               {{1, 1, "sql:select 1 as n"}, {1, 2, "exec:select pg_sleep(60)"}}));
     const QString temporary = rig.file("term-tmp");
     ASSERT_TRUE(QDir().mkpath(temporary));
     QProcess report;
@@ -675,13 +717,27 @@ TEST_F(ReportProgram, ASignalEndsTheOfficeAndLeavesNothingInTheTemporaryFolder)
     report.start(binFile("Report"), {line("Sleep.xls", "", pg.password, "")});
     ASSERT_TRUE(report.waitForStarted());
     // The run waits on its statement once the server runs it; its office is up by then.
-    const QString sleeping = "select count(*) from pg_stat_activity where query = 'select pg_sleep(30)'";
+    const QString sleeping = "select count(*) from pg_stat_activity where query = 'select pg_sleep(60)'";
     QDeadlineTimer deadline(180'000);
     while (column(sleeping) != QStringList{"1"} && report.state() == QProcess::Running && !deadline.hasExpired())
         QThread::msleep(100);
     ASSERT_EQ(column(sleeping), QStringList{"1"}) << report.readAllStandardError().toStdString();
+
+    // Report keeps the stop signals blocked for the thread that takes them; the office it
+    // started must not inherit that, or they would never end it.
+    const quint64 stopSignals = signalBit(SIGHUP) | signalBit(SIGINT) | signalBit(SIGTERM);
+    EXPECT_EQ(blockedSignals(qint64(report.processId())) & stopSignals, stopSignals);
+    const QList<qint64> offices = officeProcessesUnder(temporary);
+    EXPECT_GE(offices.size(), 2);
+    for (qint64 pid : offices)
+        EXPECT_EQ(blockedSignals(pid) & stopSignals, 0u) << "office process " << pid;
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
     ASSERT_EQ(::kill(pid_t(report.processId()), SIGTERM), 0);
     ASSERT_TRUE(report.waitForFinished(120'000));
+    // The statement was cancelled: the office's quit is all that is left to wait for.
+    EXPECT_LT(sinceSignal.elapsed(), 20'000);
     EXPECT_EQ(report.exitStatus(), QProcess::CrashExit) << report.readAllStandardError().toStdString();
     // No office is left, and neither are its profile, pipe list and temporary files.
     EXPECT_EQ(rig.endOfficesUnder(temporary), 0);
@@ -689,4 +745,170 @@ TEST_F(ReportProgram, ASignalEndsTheOfficeAndLeavesNothingInTheTemporaryFolder)
               QStringList{});
     EXPECT_EQ(QDir(rig.copiesFolder()).entryList({".~lock.*"}, QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_TRUE(rig.messages().isEmpty());
+}
+
+TEST_F(ReportProgram, ASecondSignalDuringTheWindDownEndsTheRunAtOnce)
+{
+    // A server that takes the connection and never answers holds the run in its connect
+    // for as long as the login timeout allows: longer than the wind-down's minute.
+    writeIni("FreeTDS", 150);
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Silent.xls"), {{1, 1, "sql:select 1 as n"}}));
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QProcess report;
+    report.setProcessEnvironment(reportEnvironment());
+    report.start(binFile("Report"),
+                 {line("Silent.xls", "", "x", "", QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()))});
+    ASSERT_TRUE(report.waitForStarted());
+    ASSERT_TRUE(silent.waitForNewConnection(120'000)) << report.readAllStandardError().toStdString();
+
+    // One signal asks for the orderly end, which waits for the run to come back.
+    ASSERT_EQ(::kill(pid_t(report.processId()), SIGTERM), 0);
+    EXPECT_FALSE(report.waitForFinished(2'000));
+    ASSERT_EQ(report.state(), QProcess::Running);
+    // Whoever signals again wants it ended now.
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    ASSERT_EQ(::kill(pid_t(report.processId()), SIGINT), 0);
+    ASSERT_TRUE(report.waitForFinished(120'000));
+    EXPECT_LT(sinceSecond.elapsed(), 10'000);
+    EXPECT_EQ(report.exitStatus(), QProcess::CrashExit) << report.readAllStandardError().toStdString();
+    EXPECT_TRUE(rig.messages().isEmpty());
+}
+
+TEST_F(ReportProgram, ARunWithoutARuntimeFolderLeavesNoneBehindAndNoWarning)
+{
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Cron.xls"),
+                               {{1, 1, "sql:select 42 as n"}, {1, 3, "A3:A3"}, {3, 1, "inf:1;n"}}));
+    const QString ownRuntime = rig.file("runtime");
+    ASSERT_TRUE(QDir().mkpath(ownRuntime));
+    ASSERT_TRUE(QFile::setPermissions(ownRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const struct {
+        const char *name;
+        QString runtime;  // empty: XDG_RUNTIME_DIR unset, as under cron
+    } cases[] = {
+        {"no runtime folder named", {}},
+        {"a runtime folder named", ownRuntime},
+    };
+    for (const auto &c : cases) {
+        const QString temporary = rig.file(QStringLiteral("tmp-%1").arg(c.runtime.isEmpty() ? "cron" : "session"));
+        ASSERT_TRUE(QDir().mkpath(temporary));
+        const RunResult run = runReport({line("Cron.xls", "", pg.password, "")}, {}, [&](QProcessEnvironment &env) {
+            env.insert("TMPDIR", temporary);
+            if (c.runtime.isEmpty())
+                env.remove("XDG_RUNTIME_DIR");
+            else
+                env.insert("XDG_RUNTIME_DIR", c.runtime);
+        });
+        ASSERT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("QStandardPaths")) << c.name << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("XDG_RUNTIME_DIR")) << c.name << ": " << run.err.toStdString();
+        // The office stays open with the report (its own temporary files stay with it).
+        EXPECT_EQ(rig.endOfficesUnder(temporary), 1) << c.name;
+        EXPECT_EQ(QDir(temporary).entryList({"runtime-*", "lumaro-report-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList{})
+            << c.name;
+        EXPECT_TRUE(QFileInfo(ownRuntime).isDir()) << c.name;
+        std::unique_ptr<office::CalcApplication> check = savedCopy("Cron");
+        ASSERT_TRUE(check) << c.name;
+        EXPECT_EQ(check->valueText(3, 1), "42") << c.name;
+        check->quit();
+        for (const QString &copy : QDir(rig.copiesFolder()).entryList({"Cron2*.xls"}, QDir::Files))
+            QFile::remove(QDir(rig.copiesFolder()).filePath(copy));
+    }
+}
+
+TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
+{
+    const QString home = rig.file("home/report/");
+    {
+        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+        app->enterText(1, 1, "sql:select 42 as n");
+        app->enterText(1, 3, "A3:A3");
+        app->enterText(3, 1, "inf:1;n");
+        app->saveAs(home + "Binary.xls", "MS Excel 97");
+        app->saveAs(home + "Open.xlsx", "Calc MS Excel 2007 XML");
+        app->saveAs(home + "OpenNamedOld.xls", "Calc MS Excel 2007 XML");
+        app->quit();
+    }
+    const QByteArray workbook = contentOf(home + "Binary.xls");
+    ASSERT_GT(workbook.size(), 1000);
+    QByteArray noise;
+    for (int i = 0; i < 300; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    ASSERT_TRUE(writeFile(home + "Noise.xls", noise));
+    ASSERT_TRUE(writeFile(home + "Cut.xls", workbook.left(workbook.size() / 2)));
+    // Text whose import as rows would give a template of its own, statement and range included.
+    ASSERT_TRUE(writeFile(home + "Text.xls", "sql:select 42 as n,,A3:A3\n,,\ninf:1;n,,\n"));
+
+    const struct {
+        const char *name;
+        QString file;
+        QString base;  // the copy's name: the base, the time and the extension
+        QString extension;
+        bool read;  // a workbook the office reads: the report comes out
+    } cases[] = {
+        {"Excel 97 workbook", "Binary.xls", "Binary", ".xls", true},
+        {"Office Open XML workbook", "Open.xlsx", "Open", ".xlsx", true},
+        {"Office Open XML workbook named .xls", "OpenNamedOld.xls", "OpenNamedOld", ".xls", true},
+        {"300 random bytes", "Noise.xls", "Noise", ".xls", false},
+        {"a workbook cut off half-way", "Cut.xls", "Cut", ".xls", false},
+        {"plain text", "Text.xls", "Text", ".xls", false},
+    };
+    for (const auto &c : cases) {
+        const qsizetype boxes = rig.messages().size();
+        const RunResult run = runReport({line(c.file, "", pg.password, "")});
+        ASSERT_TRUE(run.finished) << c.name;
+        if (c.read) {
+            EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+            EXPECT_EQ(rig.messages().size(), boxes) << c.name;
+            EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1) << c.name;
+            std::unique_ptr<office::CalcApplication> check = savedCopy(c.base, c.extension);
+            ASSERT_TRUE(check) << c.name;
+            EXPECT_EQ(check->valueText(3, 1), "42") << c.name;
+            check->quit();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("no workbook the spreadsheet program can open")) << c.name << ": "
+                                                                                      << run.err.toStdString();
+        ASSERT_EQ(rig.messages().size(), boxes + 1) << c.name;
+        EXPECT_TRUE(rig.messages().last().value("text").toString().startsWith("Run-time error '1004'")) << c.name;
+        EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0) << c.name;
+        // The copy stays as it was made, the template's bytes: nothing was saved over it.
+        const QStringList copies = QDir(rig.copiesFolder()).entryList({c.base + "2*" + c.extension}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << c.name;
+        EXPECT_EQ(contentOf(QDir(rig.copiesFolder()).filePath(copies.first())), contentOf(home + c.file)) << c.name;
+    }
+}
+
+TEST(ReportDriverCheck, ADriverIsTakenOnlyWhenItCanBeAskedAndHasUnicodeEntryPoints)
+{
+    qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
+    const PgServer pg = PgServer::fromState();
+    ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
+    const struct {
+        const char *name;
+        QString driver;
+        bool open;
+        bool taken;
+    } cases[] = {
+        {"Unicode driver, connected", "PostgreSQL Unicode", true, true},
+        {"driver without Unicode entry points, connected", "PostgreSQL ANSI", true, false},
+        {"connection without a handle to ask by", "PostgreSQL Unicode", false, false},
+    };
+    for (const auto &c : cases) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "driver-check");
+            QString odbc = pg.odbc();
+            odbc.replace("{PostgreSQL Unicode}", "{" + c.driver + "}");
+            db.setDatabaseName(odbc);
+            if (c.open)
+                ASSERT_TRUE(db.open()) << c.name << ": " << db.lastError().text().toStdString();
+            const std::optional<QString> refused = report::driverWithoutUnicode(db);
+            EXPECT_EQ(!refused.has_value(), c.taken) << c.name << ": " << refused.value_or("").toStdString();
+        }
+        QSqlDatabase::removeDatabase("driver-check");
+    }
 }

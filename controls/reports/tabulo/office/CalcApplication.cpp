@@ -12,6 +12,7 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
@@ -26,6 +27,7 @@
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -180,6 +182,52 @@ Reference<lang::XComponent> loadHidden(OfficeConnection &c, const rtl::OUString 
     return c.desktop->loadComponentFromURL(url, "_blank", 0, args);
 }
 
+// One property of an entry of the office's filter or type configuration; empty when the
+// entry or the property is missing.
+rtl::OUString configured(OfficeConnection &c, const char *service, const rtl::OUString &entry, const char *name)
+{
+    Reference<container::XNameAccess> entries(
+        c.context->getServiceManager()->createInstanceWithContext(rtl::OUString::createFromAscii(service), c.context),
+        UNO_QUERY_THROW);
+    rtl::OUString value;
+    Sequence<beans::PropertyValue> properties;
+    if (entry.isEmpty() || !entries->hasByName(entry) || !(entries->getByName(entry) >>= properties))
+        return value;
+    for (const beans::PropertyValue &p : properties) {
+        if (p.Name.equalsAscii(name))
+            p.Value >>= value;
+    }
+    return value;
+}
+
+rtl::OUString loadFilterOf(const Reference<lang::XComponent> &document)
+{
+    rtl::OUString name;
+    for (const beans::PropertyValue &arg : Reference<frame::XModel>(document, UNO_QUERY_THROW)->getArgs()) {
+        if (arg.Name == "FilterName")
+            arg.Value >>= name;
+    }
+    return name;
+}
+
+// Whether the office read the file as a workbook. A file whose type it cannot detect
+// (random bytes, a cut-off workbook, plain text under a workbook's name) it still opens,
+// as the rows of a text import, a workbook of one sheet whatever the bytes were: what
+// tells it apart is the filter the office loaded it with, whose type is plain text. The
+// filter the loaded document names is asked rather than a detection beforehand, since the
+// loader falls back to that import on its own; by its type's media type rather than by
+// filter names, so every workbook format the office reads keeps opening.
+bool readAsWorkbook(OfficeConnection &c, const Reference<lang::XComponent> &document)
+{
+    Reference<sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY);
+    if (!spreadsheet.is() || !spreadsheet->getSheets().is() || !spreadsheet->getSheets()->hasElements())
+        return false;
+    const rtl::OUString type = configured(c, "com.sun.star.document.FilterFactory", loadFilterOf(document), "Type");
+    if (type.isEmpty())
+        return false;
+    return configured(c, "com.sun.star.document.TypeDetection", type, "MediaType") != "text/plain";
+}
+
 Reference<sheet::XSpreadsheet> activeSheet(const Reference<lang::XComponent> &document)
 {
     Reference<frame::XModel> model(document, UNO_QUERY_THROW);
@@ -240,7 +288,7 @@ void CalcApplication::openOnly(const QString &path)
         throw OfficeError(QStringLiteral("The file cannot be read: %1").arg(path));
     guarded("open", [&] {
         Reference<lang::XComponent> document = loadHidden(m_process->connection(), fileUrl(path));
-        if (!document.is() || !Reference<sheet::XSpreadsheetDocument>(document, UNO_QUERY).is()) {
+        if (!document.is() || !readAsWorkbook(m_process->connection(), document)) {
             if (document.is())
                 Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
             throw OfficeError(QStringLiteral("The file is no workbook the spreadsheet program can open: %1").arg(path));

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
@@ -200,6 +201,55 @@ QStringList readPipeList(const QString &profile)
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The signals that came while they were let through for a start, by number.
+volatile std::sig_atomic_t g_heldSignals[NSIG] = {};
+
+extern "C" void holdSignal(int number)
+{
+    g_heldSignals[number] = 1;
+}
+
+// Starts the detached process with no signal blocked. A caller may block signals in its
+// threads for one thread that takes them (as Report does), and a started program inherits
+// what the starting thread blocks: an office that never takes TERM. The detached start has
+// no hook in the child here, so the starting thread lets the signals through while it
+// starts the process. Meanwhile a handler holds any that comes (a handler, unlike an
+// ignored signal, goes back to the default at exec); once they are blocked again, each held
+// one is sent again to the process, for the thread that takes it.
+bool startWithNoSignalBlocked(QProcess &process, qint64 *pid)
+{
+    static std::mutex oneStartAtATime;
+    std::lock_guard lock(oneStartAtATime);
+    sigset_t blocked;
+    pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+    QList<std::pair<int, struct sigaction>> held;
+    sigset_t letThrough;
+    sigemptyset(&letThrough);
+    for (int number = 1; number < NSIG; ++number) {
+        if (sigismember(&blocked, number) != 1)
+            continue;
+        struct sigaction hold {};
+        struct sigaction previous {};
+        hold.sa_handler = holdSignal;
+        sigemptyset(&hold.sa_mask);
+        if (sigaction(number, &hold, &previous) != 0)
+            continue;
+        held.append({number, previous});
+        sigaddset(&letThrough, number);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &letThrough, nullptr);
+    const bool started = process.startDetached(pid);
+    pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+    for (const auto &[number, previous] : held) {
+        sigaction(number, &previous, nullptr);
+        if (g_heldSignals[number]) {
+            g_heldSignals[number] = 0;
+            ::kill(::getpid(), number);
+        }
+    }
+    return started;
+}
+
 QString readVersion(const Reference<uno::XComponentContext> &context)
 {
     try {
@@ -327,7 +377,7 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
     process.setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
     process.setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached(&office->m_pid)) {
+    if (!startWithNoSignalBlocked(process, &office->m_pid)) {
         QDir(office->m_profile).removeRecursively();
         throw OfficeError(QStringLiteral("The spreadsheet program %1 cannot be started").arg(process.program()));
     }

@@ -1,0 +1,60 @@
+#include "report/StopSignals.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
+
+using namespace lumaro::report;
+
+namespace {
+
+enum Outcome { BoxClosed = 2, BoxStillOpen = 3, SignalNotTaken = 4 };
+
+// In a process of its own (the signal thread ends the process it runs in): a box is open,
+// the application is named to the signals or was let go of again, and TERM comes.
+[[noreturn]] void signalWithABoxOpen(bool named)
+{
+    stopSignals::install();
+    QDialog box;
+    box.open();
+    std::optional<ApplicationForSignals> reachable;
+    reachable.emplace(*qApp);
+    if (!named)
+        reachable.reset();
+    ::kill(::getpid(), SIGTERM);
+    QDeadlineTimer taken(20'000);
+    while (!stopSignals::requested() && !taken.hasExpired())
+        QThread::msleep(10);
+    if (!stopSignals::requested())
+        std::_Exit(SignalNotTaken);
+    // What the signal thread posted has arrived well within this.
+    QDeadlineTimer settled(2'000);
+    while (box.isVisible() && !settled.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    std::_Exit(box.isVisible() ? BoxStillOpen : BoxClosed);
+}
+
+}  // namespace
+
+TEST(ReportStopSignals, TheSignalThreadReachesTheApplicationOnlyWhileItIsNamed)
+{
+    const struct {
+        const char *name;
+        bool named;
+        Outcome outcome;
+    } cases[] = {
+        {"named: the signal closes the box", true, BoxClosed},
+        {"let go of, as just before it is destroyed: nothing is posted to it", false, BoxStillOpen},
+    };
+    for (const auto &c : cases)
+        EXPECT_EXIT(signalWithABoxOpen(c.named), ::testing::ExitedWithCode(c.outcome), "") << c.name;
+}
