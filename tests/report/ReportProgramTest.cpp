@@ -904,8 +904,9 @@ TEST(ReportDriverCheck, ADriverIsTakenOnlyWhenItCanBeAskedAndHasUnicodeEntryPoin
             QString odbc = pg.odbc();
             odbc.replace("{PostgreSQL Unicode}", "{" + c.driver + "}");
             db.setDatabaseName(odbc);
-            if (c.open)
+            if (c.open) {
                 ASSERT_TRUE(db.open()) << c.name << ": " << db.lastError().text().toStdString();
+            }
             const std::optional<QString> refused = report::driverWithoutUnicode(db);
             EXPECT_EQ(!refused.has_value(), c.taken) << c.name << ": " << refused.value_or("").toStdString();
         }
