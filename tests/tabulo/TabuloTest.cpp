@@ -185,8 +185,6 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
     const CopiesCase cases[] = {
         {"another user's folder, open to all", theirFolder(0777), "belongs to another user"},
         {"another user's private folder", theirFolder(0700), "belongs to another user"},
-        {"the user's own folder, open to all", ownFolder(0777), "has mode 0777"},
-        {"the user's own folder that others may read", ownFolder(0755), "has mode 0755"},
         {"another user's link to a folder of theirs",
          [](const Scene &s) {
              const QByteArray theirs = s.in("theirs");
@@ -199,6 +197,9 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
          },
          "其他用户在共享目录中放置的链接"},
         {"the user's own private folder", ownFolder(0700), nullptr},
+        // An earlier build's folder, or one the user opened: closed to others, then used.
+        {"the user's own folder, open to all", ownFolder(0777), nullptr},
+        {"the user's own folder that others may read", ownFolder(0755), nullptr},
         {"a folder made anew", [](const Scene &) { return true; }, nullptr},
         {"the user's own link to a private folder of its own",
          [](const Scene &s) {

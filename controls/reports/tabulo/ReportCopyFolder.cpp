@@ -13,7 +13,11 @@ namespace {
 
 constexpr mode_t kOwnerOnly = 0700;
 
-std::optional<QString> refusalOf(const QString &path, const struct stat &st)
+// Judges the opened folder. One of the user's own that others may enter (an earlier
+// build made it with the umask's mode) is closed to them first, as Qt does with its
+// runtime folder: from then on no one else can add, swap or remove a name in it, and
+// the copies are always new names.
+std::optional<QString> refusalOf(const QString &path, int fd, const struct stat &st)
 {
     const QString rule = QStringLiteral("copies go only to a folder of your own that no one else may enter (mode 0700)");
     if (st.st_uid != ::geteuid())
@@ -21,9 +25,9 @@ std::optional<QString> refusalOf(const QString &path, const struct stat &st)
             .arg(path)
             .arg(st.st_uid)
             .arg(rule);
-    if ((st.st_mode & 0777) != kOwnerOnly)
-        return QStringLiteral("the folder for report copies %1 has mode %2; %3")
-            .arg(path, QString::number(st.st_mode & 0777, 8).rightJustified(4, u'0'), rule);
+    if ((st.st_mode & 07777) != kOwnerOnly && ::fchmod(fd, kOwnerOnly) != 0)
+        return QStringLiteral("the folder for report copies %1 has mode %2 and cannot be made 0700; %3")
+            .arg(path, QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'), rule);
     return std::nullopt;
 }
 
@@ -46,7 +50,7 @@ ReportCopyFolder::ReportCopyFolder(const QString &path) : m_path(path)
     if (::fstat(open.fd, &st) != 0)
         m_refusal = QStringLiteral("the folder for report copies %1 cannot be examined").arg(path);
     else
-        m_refusal = refusalOf(path, st);
+        m_refusal = refusalOf(path, open.fd, st);
     if (m_refusal)
         ::close(open.fd);
     else

@@ -7,10 +7,10 @@ namespace lumaro::tabulo {
 
 // The folder that receives the template copies, opened once and judged on its handle.
 // The copies hold the database's values until the office has them, so the folder is used
-// only when it is a folder of the user's own that no one else may enter (mode 0700), as
-// Qt judges the user's runtime folder; a folder another user made, or one that others
-// may enter, is refused, since whoever can write there can swap a copy for a file of
-// their own and read what the report puts in it. Copies are then made in that very
+// only as a folder of the user's own that no one else may enter (mode 0700), as Qt
+// judges the user's runtime folder: one of the user's own that others may enter is made
+// 0700 first, a folder another user made is refused, since whoever can write there can
+// swap a copy for a file of their own and read what the report puts in it. Copies are then made in that very
 // folder, through its handle, whatever is renamed along its path meanwhile.
 class ReportCopyFolder {
 public:
