@@ -1,4 +1,5 @@
 #include "report/OdbcChecks.h"
+#include "report/ServerReading.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,12 +101,10 @@ std::optional<QString> driverWithoutUnicode(const QSqlDatabase &db)
 
 BackslashReading backslashReadingOf(const QSqlDatabase &db)
 {
-    if (!db.driver())
-        return BackslashReading::Unknown;
-    switch (db.driver()->dbmsType()) {
-    case QSqlDriver::MSSqlServer:
+    switch (serverOf(db)) {
+    case SqlServer::SqlServer:
         return BackslashReading::Plain;
-    case QSqlDriver::PostgreSQL: {
+    case SqlServer::PostgreSQL: {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("show standard_conforming_strings")) || !q.next())
             return BackslashReading::Unknown;

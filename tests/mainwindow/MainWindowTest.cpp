@@ -19,6 +19,7 @@
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/FrmRealTimeMonitoring.h"
 #include "platform/grid/FlexGrid.h"
+#include "tests/mainwindow/MainWindowScene.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/StationFiles.h"
@@ -64,29 +65,12 @@ StationRecord station(const QString &name, const QString &port, const QString &i
     return r;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public lumaro::test::MainWindowScene {
 protected:
     void SetUp() override
     {
-        qputenv("LUMARO_TIME_SCALE", "0.2");
-        IniPath = home.file("MSCON.DLL");
+        MainWindowScene::SetUp();
         CheckDatabase();
-        CurrentUser = kAdministrator;
-        LoggedInFlag.clear();
-        Windows::reset();
-    }
-    void TearDown() override
-    {
-        delete main;
-        Windows::reset();
-        qunsetenv("LUMARO_TIME_SCALE");
-    }
-    void openMain()
-    {
-        main = new FrmMDI;
-        RegisterProgramWindows(main);
-        main->show();
-        main->Load();
     }
     QStringList treeTexts() const
     {
@@ -95,18 +79,6 @@ protected:
             texts << (*it)->text(0);
         return texts;
     }
-    static QStringList column(lumaro::platform::FlexGrid *grid, int col)
-    {
-        QStringList texts;
-        for (int r = 1; r < grid->rows(); ++r)
-            texts << grid->textMatrix(r, col);
-        return texts;
-    }
-    bool loaderDone() const { return !main->Timer2->isEnabled(); }
-
-    lumaro::test::TempHome home;
-    lumaro::test::MessageRecorder messages;
-    FrmMDI *main = nullptr;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/core/Windows.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "platform/grid/FlexGrid.h"
+#include "tests/mainwindow/MainWindowScene.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LoopStall.h"
 #include "tests/support/MessageRecorder.h"
@@ -39,34 +40,13 @@ const QString kLockedLine = QString::fromUtf8("站点数据库被其他程序锁
 // seconds each read used to wait, with room for a loaded machine.
 constexpr qint64 kStallBoundMs = 1000;
 
-class StationLockTest : public ::testing::Test {
+class StationLockTest : public lumaro::test::MainWindowScene {
 protected:
-    void SetUp() override
-    {
-        qputenv("LUMARO_TIME_SCALE", "0.2");
-        IniPath = home.file("MSCON.DLL");
-        CurrentUser = kAdministrator;
-        LoggedInFlag.clear();
-        Windows::reset();
-    }
-    void TearDown() override
-    {
-        delete main;
-        Windows::reset();
-        qunsetenv("LUMARO_TIME_SCALE");
-    }
     // A station database with the stations, all on COM1,9600 (device IDs 1, 2, ...).
     void makeDatabase(const QStringList &names)
     {
         ASSERT_TRUE(lumaro::test::WriteStationDatabase(StationDatabasePath(), names));
         ASSERT_TRUE(savePorts({"COM1,9600"}));
-    }
-    void openMain()
-    {
-        main = new FrmMDI;
-        RegisterProgramWindows(main);
-        main->show();
-        main->Load();
     }
     QStringList stationsInTree() const
     {
@@ -76,19 +56,7 @@ protected:
                 names << port->child(i)->text(0);
         return names;
     }
-    QStringList loggerStations() const
-    {
-        auto *grid = Windows::get<Logger>()->VSFlexGrid1;
-        QStringList names;
-        for (int r = 1; r < grid->rows(); ++r)
-            names << grid->textMatrix(r, 1);
-        return names;
-    }
-    bool loaderDone() const { return !main->Timer2->isEnabled(); }
-
-    lumaro::test::TempHome home;
-    lumaro::test::MessageRecorder messages;
-    FrmMDI *main = nullptr;
+    QStringList loggerStations() const { return column(Windows::get<Logger>()->VSFlexGrid1, 1); }
 };
 
 }  // namespace
