@@ -28,20 +28,31 @@ LoggerRecord record(const QString &station, int serial)
     return *DecodeRealtimeRecord(reply, 0, station, "1", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
 }
 
-// The serial numbers of a station's record lines, all its files in order; each line whole.
-QList<int> serials(const QString &base, const QString &station)
+// The serial numbers of a station's record lines, all its files in order, and whether
+// every file ends with a whole line.
+QList<int> serialsOf(const QString &base, const QString &station, bool *whole)
 {
     QList<int> out;
+    *whole = true;
     for (int n = 1;; ++n) {
         QFile f(base + "/" + station + QStringLiteral("/%1.csv").arg(n));
         if (!f.open(QIODevice::ReadOnly))
             break;
         const QByteArray bytes = f.readAll();
-        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        *whole = *whole && bytes.endsWith("\r\n");
         for (const QString &line : platform::decodeAnsi(bytes).split(QStringLiteral("\r\n")))
             if (line.count(u',') == 18 && line != HeaderLine())
                 out << line.section(u',', 12, 12).toInt() + line.section(u',', 10, 10).toInt();
     }
+    return out;
+}
+
+// The serials of a writer that has ended; each line whole.
+QList<int> serials(const QString &base, const QString &station)
+{
+    bool whole = false;
+    const QList<int> out = serialsOf(base, station, &whole);
+    EXPECT_TRUE(whole);
     return out;
 }
 
@@ -201,8 +212,14 @@ TEST(LoggerWriterThread, ItsEndIsBoundedEvenWhenAWriteHangs)
             released = true;
         }
         changed.notify_all();
-        // The record is the last thing the run writes.
-        EXPECT_TRUE(waitUntil([&] { return serials(dir.path(), "a") == QList<int>{1}; }, 30000));
+        // The record is the last thing the run writes. The writer may still be making the
+        // file (its header not yet written) while the test looks.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                bool whole = false;
+                return serialsOf(dir.path(), "a", &whole) == QList<int>{1} && whole;
+            },
+            30000));
         if (writer) {
             EXPECT_TRUE(writer->finish(std::chrono::seconds(60)));
         }
