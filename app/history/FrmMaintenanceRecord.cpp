@@ -9,6 +9,7 @@
 #include "app/history/LoggerSettings.h"
 #include "platform/base/AnsiText.h"
 #include "platform/base/FolderDialog.h"
+#include "platform/base/MessageBox.h"
 #include "platform/grid/FlexGrid.h"
 
 #include <QCheckBox>
@@ -286,25 +287,35 @@ void FrmMaintenanceRecord::Command1Click()
 
 void FrmMaintenanceRecord::Command3Click()
 {
-    TextLineCount->setText(ClampedLineCount(TextLineCount->text()));
-    TextSizeLimit->setText(ClampedSizeLimit(TextSizeLimit->text()));
+    const QString lineCount = ClampedLineCount(TextLineCount->text());
+    const QString sizeLimit = ClampedSizeLimit(TextSizeLimit->text());
     QList<std::pair<QString, QString>> settings{
         {QStringLiteral("Read Interval"), Combo1->currentText()},
         {QStringLiteral("Auto Saving"), Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("File Path"), TextFilePath->text()},
         {QStringLiteral("Save Interval H"), TextSaveHours->text()},
         {QStringLiteral("Save Interval M"), TextSaveMinutes->text()},
-        {QStringLiteral("Line Count"), TextLineCount->text()},
-        {QStringLiteral("Temporary"), TextSizeLimit->text()},
+        {QStringLiteral("Line Count"), lineCount},
+        {QStringLiteral("Temporary"), sizeLimit},
     };
     const int rows = VSFlexGrid1->rows();
     for (int r = 1; r < rows; ++r)
         settings.append({StationTickKey(VSFlexGrid1->textMatrix(r, kNameColumn)), VSFlexGrid1->textMatrix(r, kTickColumn)});
     // One write for all; should the file refuse one of them (a name it cannot hold),
-    // the others are still stored one by one.
-    if (!core::PutIniStrings(kLoggerSection, settings))
+    // the others are still stored one by one. "Auto Saving" can always be held, so a
+    // file that takes none of them cannot be written at all: the operator is told, and
+    // the dialog stays open with the edits, so nothing is applied that was not stored.
+    bool stored = core::PutIniStrings(kLoggerSection, settings);
+    if (!stored)
         for (const auto &[key, value] : settings)
-            core::PutIniString(kLoggerSection, key, value);
+            stored = core::PutIniString(kLoggerSection, key, value) || stored;
+    if (!stored) {
+        platform::showMessage(QStringLiteral("数据保存设置保存失败：设置文件无法写入，原设置仍然有效。"),
+                              platform::MessageButtons::Ok, platform::MessageIcon::Warning, this);
+        return;
+    }
+    TextLineCount->setText(lineCount);
+    TextSizeLimit->setText(sizeLimit);
     m_shown.reset();
     accept();
     ApplyLoggerSettings();

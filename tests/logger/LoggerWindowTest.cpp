@@ -8,6 +8,9 @@
 #include "platform/base/IniProfile.h"
 #include "platform/grid/FlexGrid.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempHome.h"
 
 #include <QCheckBox>
@@ -18,8 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro;
 using history::FrmMaintenanceRecord;
@@ -134,42 +139,127 @@ TEST_F(LoggerWindowTest, OkClampsWritesAndApplies)
     EXPECT_EQ(w.VSFlexGrid1->textMatrix(2, 0), "-1");
 }
 
-// 确定 on a settings file the user made read-only (chmod 444) leaves it as it is: the
-// write fails as a write to a read-only file does and the old values stay, its mode too.
-// A file that can be written takes the new values and becomes the owner's alone, as the
-// settings file always does (it holds the password).
-TEST_F(LoggerWindowTest, OkLeavesAReadOnlySettingsFileAsItIs)
+namespace {
+
+const QString kNotStored = QStringLiteral("数据保存设置保存失败：设置文件无法写入，原设置仍然有效。");
+
+// What 确定 left in the dialog: the messages shown, whether it is still open, the
+// boxes and the tick the operator sees, and whether the save clock runs.
+struct OkOutcome {
+    QStringList messages;
+    bool open = false;
+    QString lineCount, sizeLimit, tick;
+    bool saveClock = false;
+
+    QByteArray toBytes() const
+    {
+        return QStringList{messages.join(u'|'), open ? "1" : "0", lineCount, sizeLimit, tick, saveClock ? "1" : "0"}
+            .join(u'\n')
+            .toUtf8();
+    }
+    static OkOutcome fromBytes(const QByteArray &bytes)
+    {
+        const QStringList f = QString::fromUtf8(bytes).split(u'\n');
+        if (f.size() != 6)
+            return {{QStringLiteral("no outcome")}, false, {}, {}, {}, false};
+        return {f[0].isEmpty() ? QStringList() : f[0].split(u'|'), f[1] == "1", f[2], f[3], f[4], f[5] == "1"};
+    }
+};
+
+// Opens the dialog on the settings file core::IniPath names, edits it (a line count
+// below the least, a size limit, auto saving on, station "a" ticked) and presses 确定.
+OkOutcome pressOkAfterEdits()
+{
+    test::MessageRecorder messages;
+    FrmMaintenanceRecord w;
+    const int row = w.VSFlexGrid1->rows();
+    w.VSFlexGrid1->setRows(row + 1);
+    w.VSFlexGrid1->setTextMatrix(row, 1, QStringLiteral("a"));
+    w.ApplyLoggerSettings();
+    w.show();
+    w.TextLineCount->setText(QStringLiteral("999"));
+    w.TextSizeLimit->setText(QStringLiteral("7"));
+    w.Check1->setChecked(true);
+    w.VSFlexGrid1->setTextMatrix(row, 0, QStringLiteral("-1"));
+    w.Command3->click();
+    return {messages.texts(), w.isVisible(), w.TextLineCount->text(), w.TextSizeLimit->text(),
+            w.VSFlexGrid1->textMatrix(row, 0), w.Timer2->isEnabled()};
+}
+
+}  // namespace
+
+// 确定 on a settings file that cannot be written (chmod 444: for root, whom modes do not
+// stop, a file no one may write to; for another user, one that user may not write to)
+// says so in a message and leaves everything as it was: the file, its mode, and the
+// dialog, open with the operator's edits, nothing applied. A file that can be written
+// takes the new values (the line count clamped), is the owner's alone, as the settings
+// file always is (it holds the password), and the dialog closes and applies them.
+TEST_F(LoggerWindowTest, OkOnASettingsFileThatCannotBeWrittenSaysSoAndKeepsTheDialogOpen)
 {
     struct Case {
         const char *name;
         mode_t mode;
+        bool asOtherUser;
         bool written;
-        mode_t after;
     };
     const Case cases[] = {
-        {"read-only", 0444, false, 0444},
-        {"writable", 0644, true, 0600},
+        {"read-only, in the test's process (root)", 0444, false, false},
+        {"writable, in the test's process (root)", 0644, false, true},
+        {"read-only, as a user", 0444, true, false},
+        {"writable, as a user", 0644, true, true},
     };
+    const QByteArray before = "[Maintenance Record]\r\nLine Count=5000\r\nTemporary=12\r\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.asOtherUser && !test::OtherUser::available())
+            GTEST_SKIP() << "playing another user needs root";
+        // The user's settings file lies in a folder of its own that others may pass through.
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        const test::OtherUser user;
+        QString folder = home.path();
+        if (c.asOtherUser) {
+            folder = base.filePath(QStringLiteral("theirs"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), user.uid(), user.uid()), 0);
+        }
+        core::IniPath = folder + QStringLiteral("/MSCON.DLL");
         const QByteArray file = QFile::encodeName(core::IniPath);
-        ::chmod(file.constData(), 0644);
-        settings("Line Count=5000\r\n");
+        QFile::remove(core::IniPath);
+        ASSERT_TRUE(test::writeFile(core::IniPath, before));
+        if (c.asOtherUser) {
+            ASSERT_EQ(::chown(file.constData(), user.uid(), user.uid()), 0);
+        }
         ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
-        QFile before(core::IniPath);
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        const QByteArray bytes = before.readAll();
-        FrmMaintenanceRecord w;
-        w.ApplyLoggerSettings();
-        w.TextLineCount->setText("2000");
-        w.Command3Click();
-        QFile after(core::IniPath);
-        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll() == bytes, !c.written);
-        EXPECT_EQ(core::GetIniString(history::kLoggerSection, "Line Count"), c.written ? "2000" : "5000");
+
+        OkOutcome outcome;
+        if (c.asOtherUser) {
+            const QString report = folder + QStringLiteral("/outcome");
+            ASSERT_TRUE(user.run([&] { return test::writeFile(report, pressOkAfterEdits().toBytes()); }));
+            outcome = OkOutcome::fromBytes(test::contentOf(report));
+        } else {
+            outcome = pressOkAfterEdits();
+        }
+
+        EXPECT_EQ(outcome.messages, c.written ? QStringList() : QStringList{kNotStored});
+        EXPECT_EQ(outcome.open, !c.written);
+        EXPECT_EQ(outcome.lineCount, c.written ? "1000" : "999");
+        EXPECT_EQ(outcome.sizeLimit, "7");
+        EXPECT_EQ(outcome.tick, "-1");
+        EXPECT_EQ(outcome.saveClock, c.written);
+        const QByteArray after = test::contentOf(core::IniPath);
+        if (c.written) {
+            EXPECT_TRUE(after.contains("Line Count=1000")) << after.toStdString();
+            EXPECT_TRUE(after.contains("Auto Saving=1")) << after.toStdString();
+            EXPECT_TRUE(after.contains("a=-1")) << after.toStdString();
+        } else {
+            EXPECT_EQ(after, before);
+        }
         struct stat st {};
         ASSERT_EQ(::stat(file.constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(st.st_mode & 07777, c.written ? 0600u : c.mode);
+        EXPECT_EQ(st.st_uid, c.asOtherUser ? user.uid() : ::geteuid());
     }
 }
 
