@@ -346,7 +346,10 @@ void FrmMaintenanceRecord::saveClockTick()
     ++SaveCycleCounter;
     ++m_cyclesStarted;
     SecondsCounter = 0;
-    if (VSFlexGrid1->rows() > 1) {
+    // A walk still under way is let finish: sent back to row 1 at every cycle, a walk
+    // longer than the save interval would never reach the rows after it. The next walk
+    // starts with the next cycle after this one ends.
+    if (m_walkRow == 0 && VSFlexGrid1->rows() > 1) {
         m_walkRow = 1;
         Timer3->setEnabled(true);
     }

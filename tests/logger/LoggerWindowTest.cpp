@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,6 +287,66 @@ TEST_F(LoggerWindowTest, SaveCyclesWriteTheTickedStationsFiles)
     // The writer's thread reports the current file and finishes what was handed over.
     EXPECT_TRUE(waitUntil([&] { return w.VSFlexGrid1->textMatrix(1, 3) == home.file("logs/a/1.csv"); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return w.queuedRecords() == 0; }, 5000));
+}
+
+// The walk visits one station row per 300 ms. A save cycle that comes while a walk is
+// under way lets it finish, so however short the save interval, every ticked station
+// gets its record in turn and each walk gives every one of them one. A save interval
+// whose walk fits in it keeps its cadence: every cycle starts a walk over all stations.
+TEST_F(LoggerWindowTest, EveryTickedStationGetsItsRecordInTurnAtEverySaveInterval)
+{
+    struct Case {
+        const char *name;
+        const char *scale;
+        const char *minutes;
+        int walks;        // records each ticked station must get
+        bool everyCycle;  // whether every save cycle gives each station a record
+    };
+    const Case cases[] = {
+        // A cycle every scaled second (0.2 s), far shorter than the 1.8 s walk.
+        {"0:00, a cycle every 0.2 s", "0.2", "0", 3, false},
+        // A cycle every 61 scaled seconds (6.1 s): the walk fits with room to spare.
+        {"0:01, a cycle every 6.1 s", "0.1", "1", 2, true},
+    };
+    const QStringList ticked{"s1", "s2", "s3", "s4", "s5"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.file("logs")).removeRecursively();
+        ASSERT_TRUE(QDir(home.path()).mkpath("logs"));
+        qputenv("LUMARO_TIME_SCALE", c.scale);
+        QByteArray ticks;
+        for (const QString &name : ticked)
+            ticks += name.toUtf8() + "=-1\r\n";
+        settings("Auto Saving=1\r\nSave Interval H=0\r\nSave Interval M=" + QByteArray(c.minutes) + "\r\nFile Path="
+                 + home.file("logs").toUtf8() + "\r\n" + ticks + "x=0\r\n");
+        FrmMaintenanceRecord w;
+        // The unticked row costs its 300 ms in every walk as well.
+        for (int i = 0; i < 5; ++i) {
+            addStation(w, ticked[i], QString::number(i + 1), 10 + i);
+            if (i == 2)
+                addStation(w, "x", "9", 99);
+        }
+        w.ApplyLoggerSettings();
+        const auto records = [&](const QString &station) { return std::max<qsizetype>(0, csvLines(station).size() - 1); };
+        const bool everyOne = waitUntil(
+            [&] { return std::all_of(ticked.begin(), ticked.end(), [&](const QString &s) { return records(s) >= c.walks; }); },
+            60000);
+        w.Timer2->setEnabled(false);
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer3->isEnabled() && w.queuedRecords() == 0; }, 10000))
+            << "walk under way: " << w.Timer3->isEnabled() << ", records not written: " << w.queuedRecords();
+        QStringList counts;
+        for (const QString &name : ticked)
+            counts << QStringLiteral("%1: %2").arg(name).arg(records(name));
+        ASSERT_TRUE(everyOne) << counts.join(", ").toStdString();
+        for (const QString &name : ticked) {
+            EXPECT_EQ(records(name), records(ticked[0])) << counts.join(", ").toStdString();
+            EXPECT_EQ(csvLines(name).value(1).section(u',', 1, 1), name);
+        }
+        if (c.everyCycle) {
+            EXPECT_EQ(records(ticked[0]), w.SaveCycleCounter);
+        }
+        EXPECT_FALSE(QFileInfo::exists(home.file("logs/x")));
+    }
 }
 
 TEST_F(LoggerWindowTest, AStationWhoseNameCannotBeAFolderIsSkippedWithOneLogLine)
