@@ -830,6 +830,10 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
         app->saveAs(home + "Binary.xls", "MS Excel 97");
         app->saveAs(home + "Open.xlsx", "Calc MS Excel 2007 XML");
         app->saveAs(home + "OpenNamedOld.xls", "Calc MS Excel 2007 XML");
+        app->enterText(1, 1, "");
+        app->enterText(1, 3, "");
+        app->enterText(3, 1, "");
+        app->saveAs(home + "Blank.xls", "MS Excel 97");
         app->quit();
     }
     const QByteArray workbook = contentOf(home + "Binary.xls");
@@ -841,6 +845,8 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
     ASSERT_TRUE(writeFile(home + "Cut.xls", workbook.left(workbook.size() / 2)));
     // Text whose import as rows would give a template of its own, statement and range included.
     ASSERT_TRUE(writeFile(home + "Text.xls", "sql:select 42 as n,,A3:A3\n,,\ninf:1;n,,\n"));
+    ASSERT_TRUE(writeFile(home + "Empty.xls", ""));
+    ASSERT_TRUE(writeFile(home + "Empty.xlsx", ""));
 
     const struct {
         const char *name;
@@ -848,13 +854,17 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
         QString base;  // the copy's name: the base, the time and the extension
         QString extension;
         bool read;  // a workbook the office reads: the report comes out
+        QString filled = "42";  // what the report's cell A3 then holds
     } cases[] = {
         {"Excel 97 workbook", "Binary.xls", "Binary", ".xls", true},
         {"Office Open XML workbook", "Open.xlsx", "Open", ".xlsx", true},
         {"Office Open XML workbook named .xls", "OpenNamedOld.xls", "OpenNamedOld", ".xls", true},
+        {"a workbook without a cell", "Blank.xls", "Blank", ".xls", true, ""},
         {"300 random bytes", "Noise.xls", "Noise", ".xls", false},
         {"a workbook cut off half-way", "Cut.xls", "Cut", ".xls", false},
         {"plain text", "Text.xls", "Text", ".xls", false},
+        {"an empty file named .xls", "Empty.xls", "Empty", ".xls", false},
+        {"an empty file named .xlsx", "Empty.xlsx", "Empty", ".xlsx", false},
     };
     for (const auto &c : cases) {
         const qsizetype boxes = rig.messages().size();
@@ -866,7 +876,7 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
             EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1) << c.name;
             std::unique_ptr<office::CalcApplication> check = savedCopy(c.base, c.extension);
             ASSERT_TRUE(check) << c.name;
-            EXPECT_EQ(check->valueText(3, 1), "42") << c.name;
+            EXPECT_EQ(check->valueText(3, 1), c.filled) << c.name;
             check->quit();
             continue;
         }
