@@ -24,6 +24,9 @@ SQLHANDLE g_statement = nullptr;
 // so it cannot go away half-way through a post.
 std::mutex g_applicationMutex;
 QCoreApplication *g_application = nullptr;
+// Held while the end runs, so that whatever it reaches stays until it is done.
+std::mutex g_endMutex;
+std::function<void()> g_endAtOnce;
 
 constexpr auto graceAfterSignal = std::chrono::seconds(60);
 constexpr auto cancelInterval = std::chrono::milliseconds(200);
@@ -59,6 +62,18 @@ void closeActiveBox()
     ::_exit(128 + number);
 }
 
+// The end at once: what was named to go first (the office and its profile), then the
+// process by the signal.
+[[noreturn]] void endAtOnce(int number)
+{
+    {
+        std::lock_guard lock(g_endMutex);
+        if (g_endAtOnce)
+            g_endAtOnce();
+    }
+    endWith(number);
+}
+
 // A further signal within the interval, or 0.
 int nextSignal(const sigset_t &set, std::chrono::milliseconds interval)
 {
@@ -92,9 +107,9 @@ void waitForSignals()
                 SQLCancel(g_statement);
         }
         if (const int again = nextSignal(set, cancelInterval))
-            endWith(again);
+            endAtOnce(again);
     }
-    endBySignal();
+    endAtOnce(number);
 }
 
 }  // namespace
@@ -126,6 +141,12 @@ void setApplication(QCoreApplication *application)
 {
     std::lock_guard lock(g_applicationMutex);
     g_application = application;
+}
+
+void setEndAtOnce(std::function<void()> end)
+{
+    std::lock_guard lock(g_endMutex);
+    g_endAtOnce = std::move(end);
 }
 
 void endBySignal()

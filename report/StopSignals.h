@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QCoreApplication;
 
 namespace lumaro::report {
@@ -10,6 +12,7 @@ namespace lumaro::report {
 // and closes a box the run shows; the run then stops at its next step (requested() is
 // true) and main ends the office. A further signal while the run winds down ends the
 // process at once; should the run not come back within a minute, the process ends anyway.
+// Either way what is named to end at once (the office) ends first.
 namespace stopSignals {
 
 // Blocks the signals and starts the waiting thread; call first in main, before any other
@@ -23,6 +26,9 @@ void setRunningStatement(void *statement);
 // The application whose boxes a signal closes (nullptr: none, or no longer). The waiting
 // thread reaches the application only while it is named here.
 void setApplication(QCoreApplication *application);
+// What the signal thread runs before it ends the process at once (empty: nothing). It
+// runs on that thread while the others go on, so it must be safe there.
+void setEndAtOnce(std::function<void()> end);
 // Ends the process by the signal that came, as its default action would.
 [[noreturn]] void endBySignal();
 
@@ -45,6 +51,15 @@ public:
     ~ApplicationForSignals() { stopSignals::setApplication(nullptr); }
     ApplicationForSignals(const ApplicationForSignals &) = delete;
     ApplicationForSignals &operator=(const ApplicationForSignals &) = delete;
+};
+
+// Names, while it lives, what ends before the process when a signal ends it at once.
+class EndAtOnceForSignals {
+public:
+    explicit EndAtOnceForSignals(std::function<void()> end) { stopSignals::setEndAtOnce(std::move(end)); }
+    ~EndAtOnceForSignals() { stopSignals::setEndAtOnce({}); }
+    EndAtOnceForSignals(const EndAtOnceForSignals &) = delete;
+    EndAtOnceForSignals &operator=(const EndAtOnceForSignals &) = delete;
 };
 
 }  // namespace lumaro::report

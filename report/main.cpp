@@ -43,9 +43,18 @@ int main(int argc, char **argv)
         return 0;
 
     lumaro::report::FrmMain form;
+    // Declared after the form, so it is let go of before the control goes.
+    std::optional<lumaro::report::EndAtOnceForSignals> officeEnd;
     try {
         form.createControls();
+        // A signal that ends the run at once ends the office the run started first, so
+        // that neither it nor its profile outlives the run.
+        officeEnd.emplace([control = form.Tabulo1()->object()] {
+            QMetaObject::invokeMethod(control, "endOfficesAtOnce", Qt::DirectConnection);
+        });
         form.load(commandLine);
+        // The report is the user's now: its office stays, whatever comes.
+        officeEnd.reset();
     } catch (const lumaro::report::ReportError &e) {
         // The office a failed run started is still hidden: nobody could ever close it.
         if (lumaro::com::Dispatch *tabulo = form.Tabulo1()) {

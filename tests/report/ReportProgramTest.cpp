@@ -776,6 +776,52 @@ TEST_F(ReportProgram, ASecondSignalDuringTheWindDownEndsTheRunAtOnce)
     EXPECT_TRUE(rig.messages().isEmpty());
 }
 
+TEST_F(ReportProgram, ASecondSignalEndsTheOfficeAndRemovesItsProfileBeforeTheRunEnds)
+{
+    // A statement of its own, which the other tests' statements on the server cannot be taken for.
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/SleepTwice.xls"),
+                               {{1, 1, "sql:select 1 as n"}, {1, 2, "exec:select pg_sleep(61)"}}));
+    const QString temporary = rig.file("twice-tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    QProcess report;
+    report.setProcessEnvironment(
+        reportEnvironment({}, [&](QProcessEnvironment &env) { env.insert("TMPDIR", temporary); }));
+    report.start(binFile("Report"), {line("SleepTwice.xls", "", pg.password, "")});
+    ASSERT_TRUE(report.waitForStarted());
+    const QString sleeping = "select count(*) from pg_stat_activity where query = 'select pg_sleep(61)'";
+    QDeadlineTimer deadline(180'000);
+    while (column(sleeping) != QStringList{"1"} && report.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_EQ(column(sleeping), QStringList{"1"}) << report.readAllStandardError().toStdString();
+    const QList<qint64> offices = officeProcessesUnder(temporary);
+    ASSERT_GE(offices.size(), 2);
+    const QStringList profiles = QDir(temporary).entryList({"lumaro-office-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(profiles.size(), 1);
+    const QStringList pipes =
+        QString::fromUtf8(contentOf(QDir(temporary).filePath(profiles.first() + "/lumaro-office.pipes")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(pipes.isEmpty());
+
+    // The second signal comes while the run still winds down from the first: the office is
+    // still up, and whoever signals twice wants everything of the run gone now.
+    ASSERT_EQ(::kill(pid_t(report.processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid_t(report.processId()), SIGINT), 0);
+    ASSERT_TRUE(report.waitForFinished(120'000));
+    EXPECT_EQ(report.exitStatus(), QProcess::CrashExit) << report.readAllStandardError().toStdString();
+    EXPECT_TRUE(report.exitCode() == SIGTERM || report.exitCode() == SIGINT) << report.exitCode();
+    for (qint64 pid : offices)
+        EXPECT_FALSE(office::processAlive(pid)) << "office process " << pid;
+    EXPECT_EQ(officeProcessesUnder(temporary), QList<qint64>{});
+    // Neither its profile nor its own temporary files, nor the pipes it listened on.
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+    for (const QString &pipe : pipes)
+        EXPECT_FALSE(QFileInfo::exists(pipe)) << pipe.toStdString();
+    EXPECT_TRUE(rig.messages().isEmpty());
+    // Should the cancel have come too late, the statement is ended here for the tests after.
+    column("select count(pg_cancel_backend(pid)) from pg_stat_activity where query = 'select pg_sleep(61)'");
+}
+
 TEST_F(ReportProgram, ARunWithoutARuntimeFolderLeavesNoneBehindAndNoWarning)
 {
     ASSERT_NO_THROW(writeSheet(rig.file("home/report/Cron.xls"),
@@ -830,6 +876,10 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
         app->saveAs(home + "Binary.xls", "MS Excel 97");
         app->saveAs(home + "Open.xlsx", "Calc MS Excel 2007 XML");
         app->saveAs(home + "OpenNamedOld.xls", "Calc MS Excel 2007 XML");
+        app->enterText(1, 1, "");
+        app->enterText(1, 3, "");
+        app->enterText(3, 1, "");
+        app->saveAs(home + "Blank.xls", "MS Excel 97");
         app->quit();
     }
     const QByteArray workbook = contentOf(home + "Binary.xls");
@@ -841,6 +891,8 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
     ASSERT_TRUE(writeFile(home + "Cut.xls", workbook.left(workbook.size() / 2)));
     // Text whose import as rows would give a template of its own, statement and range included.
     ASSERT_TRUE(writeFile(home + "Text.xls", "sql:select 42 as n,,A3:A3\n,,\ninf:1;n,,\n"));
+    ASSERT_TRUE(writeFile(home + "Empty.xls", ""));
+    ASSERT_TRUE(writeFile(home + "Empty.xlsx", ""));
 
     const struct {
         const char *name;
@@ -848,13 +900,17 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
         QString base;  // the copy's name: the base, the time and the extension
         QString extension;
         bool read;  // a workbook the office reads: the report comes out
+        QString filled = "42";  // what the report's cell A3 then holds
     } cases[] = {
         {"Excel 97 workbook", "Binary.xls", "Binary", ".xls", true},
         {"Office Open XML workbook", "Open.xlsx", "Open", ".xlsx", true},
         {"Office Open XML workbook named .xls", "OpenNamedOld.xls", "OpenNamedOld", ".xls", true},
+        {"a workbook without a cell", "Blank.xls", "Blank", ".xls", true, ""},
         {"300 random bytes", "Noise.xls", "Noise", ".xls", false},
         {"a workbook cut off half-way", "Cut.xls", "Cut", ".xls", false},
         {"plain text", "Text.xls", "Text", ".xls", false},
+        {"an empty file named .xls", "Empty.xls", "Empty", ".xls", false},
+        {"an empty file named .xlsx", "Empty.xlsx", "Empty", ".xlsx", false},
     };
     for (const auto &c : cases) {
         const qsizetype boxes = rig.messages().size();
@@ -866,7 +922,7 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
             EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1) << c.name;
             std::unique_ptr<office::CalcApplication> check = savedCopy(c.base, c.extension);
             ASSERT_TRUE(check) << c.name;
-            EXPECT_EQ(check->valueText(3, 1), "42") << c.name;
+            EXPECT_EQ(check->valueText(3, 1), c.filled) << c.name;
             check->quit();
             continue;
         }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -43,7 +45,52 @@ enum Outcome { BoxClosed = 2, BoxStillOpen = 3, SignalNotTaken = 4 };
     std::_Exit(box.isVisible() ? BoxStillOpen : BoxClosed);
 }
 
+// In a process of its own: an end at once is named (and perhaps let go of again), one
+// signal asks for the orderly end, and a second one comes while the run winds down.
+[[noreturn]] void twoSignals(bool named, const QString &marker)
+{
+    stopSignals::install();
+    std::optional<EndAtOnceForSignals> end;
+    end.emplace([&marker] {
+        QFile file(marker);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("ended first");
+    });
+    if (!named)
+        end.reset();
+    ::kill(::getpid(), SIGTERM);
+    QDeadlineTimer taken(20'000);
+    while (!stopSignals::requested() && !taken.hasExpired())
+        QThread::msleep(10);
+    if (!stopSignals::requested())
+        std::_Exit(SignalNotTaken);
+    ::kill(::getpid(), SIGINT);
+    QThread::msleep(20'000);
+    std::_Exit(SignalNotTaken);
+}
+
 }  // namespace
+
+TEST(ReportStopSignals, ASecondSignalRunsTheNamedEndBeforeItEndsTheProcess)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char *name;
+        bool named;
+        QByteArray marker;
+    } cases[] = {
+        {"named: it runs, then the second signal ends the process", true, "ended first"},
+        {"let go of: the second signal ends the process alone", false, ""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString marker = folder.filePath(QString::number(++n));
+        EXPECT_EXIT(twoSignals(c.named, marker), ::testing::KilledBySignal(SIGINT), "") << c.name;
+        QFile file(marker);
+        EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), c.marker) << c.name;
+    }
+}
 
 TEST(ReportStopSignals, TheSignalThreadReachesTheApplicationOnlyWhileItIsNamed)
 {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <QFile>
 #include <functional>
+#include <thread>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <csignal>
@@ -429,4 +430,48 @@ TEST_F(TabuloOffice, AnOfficeThatEndedLeavesNothingOnceTheNextOneStarts)
     EXPECT_NO_THROW(running.GetValue(row, column));
     running.QuitExcel();
     EXPECT_EQ(QDir(rig.dir()).entryList({"lumaro-office-*"}, QDir::Dirs).size(), 0);
+}
+
+TEST_F(TabuloOffice, AnEndAtOnceEndsTheOfficesStillHeldAndNoneLetGoOf)
+{
+    struct Office {
+        const char *name;
+        std::unique_ptr<office::CalcApplication> app;
+        bool ends;  // still held when the end comes
+        pid_t group = 0;
+        QString profile;
+        QStringList pipes;
+    };
+    Office offices[] = {
+        {"held", office::CalcApplication::start(), true, 0, {}, {}},
+        {"let go of, as a report shown to the user", office::CalcApplication::start(), false, 0, {}, {}},
+    };
+    for (Office &o : offices) {
+        rig.watch(o.app->process().pid());
+        o.group = pid_t(o.app->process().processGroup());
+        o.profile = o.app->process().profileFolder();
+        o.pipes = o.app->process().pipes();
+        ASSERT_GT(o.group, 1) << o.name;
+        ASSERT_TRUE(QFileInfo(o.profile).isDir()) << o.name;
+        ASSERT_FALSE(o.pipes.isEmpty()) << o.name;
+        if (!o.ends)
+            o.app.reset();
+    }
+    // One that quit in order before is long gone and not ended again.
+    office::CalcApplication::start()->quit();
+
+    // From a thread of its own, as a signal thread calls it while the owners go on.
+    std::thread([] { office::endStartedOffices(); }).join();
+    for (const Office &o : offices) {
+        // What it ended may stay a zombie for a moment, until whoever adopted it reaps it.
+        QDeadlineTimer reaped(o.ends ? 30'000 : 0);
+        while (::kill(-o.group, 0) == 0 && !reaped.hasExpired())
+            QThread::msleep(50);
+        EXPECT_EQ(::kill(-o.group, 0) == 0, !o.ends) << o.name;
+        EXPECT_EQ(QFileInfo::exists(o.profile), !o.ends) << o.name;
+        for (const QString &pipe : o.pipes)
+            EXPECT_EQ(QFileInfo::exists(pipe), !o.ends) << o.name << ": " << pipe.toStdString();
+    }
+    // The owner of an office ended under it still quits it without a failure.
+    EXPECT_NO_THROW(offices[0].app->quit());
 }

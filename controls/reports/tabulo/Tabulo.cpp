@@ -240,6 +240,11 @@ void Tabulo::CloseExcel()
     m_app.reset();
 }
 
+void Tabulo::endOfficesAtOnce()
+{
+    office::endStartedOffices();
+}
+
 void Tabulo::fill(FillKind kind, int lastRow, int lastColumn, QObject *recordset, const QString &templatePath,
                   QVariant &firstRow, QVariant &firstColumn)
 {

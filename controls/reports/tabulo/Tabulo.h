@@ -56,6 +56,10 @@ public:
     Q_INVOKABLE void PrintPreview();
     Q_INVOKABLE void ShowExcel();
     Q_INVOKABLE void CloseExcel();
+    // For a host that is about to end by a signal: ends at once, from whichever thread
+    // calls, every office the controls of this library started and still hold, with its
+    // profile and pipes. Not in the type library.
+    Q_INVOKABLE void endOfficesAtOnce();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -286,12 +286,17 @@ void CalcApplication::openOnly(const QString &path)
         throw OfficeError(QStringLiteral("File not found: %1").arg(path));
     if (!info.isReadable())
         throw OfficeError(QStringLiteral("The file cannot be read: %1").arg(path));
+    const QString noWorkbook = QStringLiteral("The file is no workbook the spreadsheet program can open: %1").arg(path);
+    // An empty file the office opens as a new workbook of the type its name says, with no
+    // sign of having read nothing: it holds no workbook all the same.
+    if (info.size() == 0)
+        throw OfficeError(noWorkbook);
     guarded("open", [&] {
         Reference<lang::XComponent> document = loadHidden(m_process->connection(), fileUrl(path));
         if (!document.is() || !readAsWorkbook(m_process->connection(), document)) {
             if (document.is())
                 Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
-            throw OfficeError(QStringLiteral("The file is no workbook the spreadsheet program can open: %1").arg(path));
+            throw OfficeError(noWorkbook);
         }
         m_state->document = document;
         m_state->sheet = activeSheet(document);

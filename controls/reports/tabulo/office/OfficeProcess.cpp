@@ -188,9 +188,56 @@ void removePipe(const QString &path)
 
 void removeProfile(const QString &profile, const QStringList &pipes)
 {
+    // One removal at a time: two that race over the same folder each find entries the
+    // other took and then leave the folders they walked through.
+    static std::mutex oneAtATime;
+    std::lock_guard lock(oneAtATime);
     for (const QString &pipe : pipes)
         removePipe(pipe);
     QDir(profile).removeRecursively();
+}
+
+// Ends the group by force and removes the profile and the pipes.
+void endByForce(qint64 group, const QString &profile, QStringList pipes)
+{
+    if (groupAlive(group)) {
+        // An office that never answered has no pipe list yet: its pipes are read now.
+        if (pipes.isEmpty())
+            pipes = listeningPipesOf(group);
+        ::kill(pid_t(-group), SIGKILL);
+        waitGroupGone(group, quitDeadlineMs);
+    }
+    if (!profile.isEmpty())
+        removeProfile(profile, pipes);
+}
+
+// The offices started here that were neither quit nor let go of, as copies, so that any
+// thread may end them while their owners go on in theirs.
+struct StartedOffice {
+    const OfficeProcess *owner = nullptr;
+    qint64 group = -1;
+    QString profile;
+    QStringList pipes;
+};
+std::mutex g_startedMutex;
+QList<StartedOffice> g_started;
+
+void remember(const OfficeProcess &office)
+{
+    std::lock_guard lock(g_startedMutex);
+    const StartedOffice entry{&office, office.processGroup(), office.profileFolder(), office.pipes()};
+    const auto it =
+        std::find_if(g_started.begin(), g_started.end(), [&](const StartedOffice &s) { return s.owner == &office; });
+    if (it == g_started.end())
+        g_started.append(entry);
+    else
+        *it = entry;
+}
+
+void forget(const OfficeProcess &office)
+{
+    std::lock_guard lock(g_startedMutex);
+    g_started.removeIf([&](const StartedOffice &s) { return s.owner == &office; });
 }
 
 QStringList readPipeList(const QString &profile)
@@ -310,6 +357,17 @@ int removeEndedOffices(const QString &folder)
     return removed;
 }
 
+void endStartedOffices()
+{
+    QList<StartedOffice> started;
+    {
+        std::lock_guard lock(g_startedMutex);
+        started.swap(g_started);
+    }
+    for (const StartedOffice &office : started)
+        endByForce(office.group, office.profile, office.pipes);
+}
+
 bool processAlive(qint64 pid)
 {
     if (pid <= 0)
@@ -322,6 +380,7 @@ OfficeProcess::OfficeProcess() : m_connection(std::make_unique<OfficeConnection>
 
 OfficeProcess::~OfficeProcess()
 {
+    forget(*this);
     m_connection.reset();
 }
 
@@ -367,6 +426,11 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
     const QString pipe = QStringLiteral("lumaro_") + QUuid::createUuid().toString(QUuid::Id128);
     QProcess process;
     process.setProgram(programDir() + QStringLiteral("/soffice"));
+    // The office's own temporary files go into its profile: an office ended by force leaves
+    // none of them behind once its profile is removed.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), office->m_profile);
+    process.setProcessEnvironment(environment);
     process.setArguments({haveDisplay() ? QStringLiteral("--invisible") : QStringLiteral("--headless"),
                           QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
                           QStringLiteral("--nolockcheck"), QStringLiteral("--nofirststartwizard"),
@@ -391,6 +455,7 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
         throw OfficeError(QStringLiteral("The spreadsheet program was not started in a process group of its own"));
     }
     office->m_group = stat->group;
+    remember(*office);
 
     try {
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
@@ -416,6 +481,7 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
         QFile list(QDir(office->m_profile).filePath(pipeListName));
         if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
             list.write(office->m_pipes.join(u'\n').toUtf8());
+        remember(*office);
     } catch (const uno::Exception &e) {
         office->endProcess();
         throw OfficeError(QStringLiteral("Cannot connect to the spreadsheet program: %1").arg(qs(e.Message)));
@@ -429,15 +495,8 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
 void OfficeProcess::endProcess()
 {
     m_connection = std::make_unique<OfficeConnection>();
-    if (groupAlive(m_group)) {
-        // An office that never answered has no pipe list yet: its pipes are read now.
-        if (m_pipes.isEmpty())
-            m_pipes = listeningPipesOf(m_group);
-        ::kill(pid_t(-m_group), SIGKILL);
-        waitGroupGone(m_group, quitDeadlineMs);
-    }
-    if (!m_profile.isEmpty())
-        removeProfile(m_profile, m_pipes);
+    endByForce(m_group, m_profile, m_pipes);
+    forget(*this);
     m_profile.clear();
     m_pipes.clear();
 }

@@ -51,6 +51,11 @@ private:
     std::unique_ptr<OfficeConnection> m_connection;
 };
 
+// Ends at once, by force, every office this process started that was neither quit nor let
+// go of, and removes their profiles and pipes; for a process that is about to end by a
+// signal. Any thread may call it while the offices' owners go on in theirs.
+void endStartedOffices();
+
 // Whether the process with this id exists (and is no zombie).
 bool processAlive(qint64 pid);
 
