@@ -6,7 +6,7 @@
 #                                    targets need on top: the office and its SDK, the
 #                                    database server and ODBC drivers, clang and LLVM's
 #                                    symbolizer, a window manager and xdotool,
-#                                    debootstrap for CI's newcomer check
+#                                    debootstrap and git for CI's newcomer check
 #                                    (scripts/test.sh; the default)
 # The database server is installed without a cluster of its own and without starting
 # anything: the tests start a throwaway server (scripts/pg-throwaway.sh). A cluster that
@@ -25,7 +25,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libreoffice-dev libreoffice-calc
   libqt6sql6-odbc unixodbc unixodbc-dev odbc-postgresql tdsodbc postgresql-15 python3
-  openbox xdotool procps debootstrap wget iproute2
+  openbox xdotool procps debootstrap wget iproute2 git
 )
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;

@@ -10,7 +10,9 @@
 #   debootstrap and apt download are kept there too.
 # - The mirror and the bookworm, bookworm-updates and bookworm-security sources are taken
 #   from this machine's apt sources (/etc/apt/sources.list, sources.list.d/*.list and
-#   *.sources); nothing of them is written into the clone.
+#   *.sources; mirror+file: lists and suites named by an alias such as stable read as
+#   scripts/apt-sources.sh says); nothing of them is written into the clone. The proxies of
+#   the environment and of apt's configuration reach wget, debootstrap and apt in the root.
 # - The clone's tracked files, as they are in the work tree, go to a plain user's home in
 #   the root. The run set is installed first, with the network (scripts/install-deps.sh
 #   run, as root in the root); the run command then runs as that user in PID, network and
@@ -22,7 +24,6 @@ set -euo pipefail
 
 user=newcomer
 home=/home/$user
-suites=(bookworm bookworm-updates bookworm-security)
 
 fail() { echo "newcomer check FAILED: $*" >&2; exit 1; }
 
@@ -53,7 +54,11 @@ if [ "${1:-}" = --install-step ]; then  # --install-step WORK CACHE: PID and mou
   mount_system "$root"
   # The downloaded packages stay in the cache folder for the next check.
   mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-  exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  proxies=()
+  for name in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+    [ -z "${!name:-}" ] || proxies+=("$name=${!name}")
+  done
+  exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "${proxies[@]}" \
     bash "$home/lumaro/scripts/install-deps.sh" run
 fi
 if [ "${1:-}" = --run-step ]; then  # --run-step WORK: PID, network and mount namespace; PID 1
@@ -158,57 +163,21 @@ mkdir -p "$cache/debs" "$cache/archives/partial"
 cache=$(realpath "$cache")
 case "$cache/" in "$clone"/*) fail "the cache folder $cache lies in the clone" ;; esac
 
-# This machine's sources of the three suites, one "URI SUITE COMPONENTS..." line each, from
-# one-line .list files and deb822 .sources files (entries with "Enabled: no" left out).
-machine_sources() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    awk '{ sub(/#.*/, "") }
-         $1 == "deb" {
-           i = 2
-           if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-           line = $i " " $(i + 1)
-           for (k = i + 2; k <= NF; k++) line = line " " $k
-           print line
-         }' "$f"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk 'function flush(  n, m, i, j, u, s) {
-           if (f["types"] ~ /(^| )deb( |$)/ && tolower(f["enabled"]) != "no") {
-             n = split(f["uris"], u, " "); m = split(f["suites"], s, " ")
-             for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) print u[i], s[j], f["components"]
-           }
-           delete f; key = ""
-         }
-         /^[ \t]*#/ { next }
-         /^[ \t]*$/ { flush(); next }
-         /^[ \t]/ { if (key != "") { val = $0; gsub(/^[ \t]+|[ \t]+$/, "", val); f[key] = f[key] " " val }; next }
-         { key = tolower(substr($0, 1, index($0, ":") - 1))
-           val = substr($0, index($0, ":") + 1); gsub(/^[ \t]+|[ \t]+$/, "", val); f[key] = val }
-         END { flush() }' "$f"
-  done
-}
+# This machine's sources of the three suites, one "URI SUITE COMPONENTS..." line each, and
+# the mirror of its first bookworm source (scripts/apt-sources.sh says how it reads them).
+listed=$(bash "$clone/scripts/apt-sources.sh" sources) || fail "this machine's apt sources cannot be read"
+mirror=$(bash "$clone/scripts/apt-sources.sh" mirror) || fail "this machine's apt sources cannot be read"
 sources=()
-while read -r uri suite comps; do
-  [ -n "$uri" ] && [ -n "$comps" ] || continue
-  uri=${uri%/}
-  for wanted in "${suites[@]}"; do
-    if [ "$suite" = "$wanted" ]; then
-      line="$uri $suite $comps"
-      seen=0
-      for known in "${sources[@]}"; do [ "$known" != "$line" ] || seen=1; done
-      [ "$seen" = 1 ] || sources+=("$line")
-    fi
-  done
-done < <(machine_sources)
-mirror=
-for line in "${sources[@]}"; do
-  read -r uri suite _ <<<"$line"
-  [ "$suite" = bookworm ] && { mirror=$uri; break; }
-done
+[ -z "$listed" ] || mapfile -t sources <<<"$listed"
 [ -n "$mirror" ] || fail "this machine's apt sources name no bookworm mirror"
+
+# This machine's proxies (of the environment or of apt's configuration) reach wget and
+# debootstrap here and apt in the root, through the environment.
+proxies=$(bash "$clone/scripts/apt-sources.sh" proxies) || fail "this machine's proxy settings cannot be read"
+while IFS='=' read -r name value; do
+  upper=${name^^}
+  if [ -n "$value" ]; then export "$name=$value" "$upper=$value"; else unset "$name" "$upper"; fi
+done <<<"$proxies"
 
 # A mirror that cannot be reached (wget's network failure) skips the check; one that
 # answers with an error fails it.
