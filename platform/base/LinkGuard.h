@@ -14,13 +14,13 @@ namespace lumaro::platform {
 // sticky (the shared temporary folder) or not. The kernel's protected_symlinks rule is
 // applied here whatever that setting is, and more strictly: it trusts a sticky folder's
 // owner, and a user who makes a 1777 folder in /tmp would make his own links trusted
-// there. Here a link in a shared folder, or below one, is followed only when the link
+// there. Here a link that stands in a shared folder is followed only when the link
 // belongs to the user or root and so does every folder between it and the shared folder
 // (a shared folder's owner's link counts only when that owner is the user or root). A
 // folder below a shared one that belongs to another user is taken: that user may have
 // put anything in it, so no link in it or below it is followed. Links in the user's or
-// root's own folders below a shared one, that no one else may write to, and in folders
-// that are not below a shared one (a team folder in /srv), are followed as anywhere.
+// root's own folders below a shared one that not every user may write to (a team folder
+// among them), and in folders that lie below no shared one, are followed as anywhere.
 //
 // The rule holds for every link on the way, not only the last part of the path: the
 // path is walked one part at a time, each part opened without following it, and a link
