@@ -54,7 +54,8 @@ void GuardedPlace::close()
 bool GuardedPlace::removeIfSame() const
 {
     // In a shared sticky folder only the file's owner (this program), the folder's owner
-    // or root can rename or remove the name between the look and the removal.
+    // or root can rename or remove the name between the look and the removal; in a shared
+    // folder without the sticky bit anyone may remove any name there anyway.
     return isValid() && namesFile(m_folder, m_name, m_file) && ::unlinkat(m_folder, m_name.constData(), 0) == 0;
 }
 

@@ -49,9 +49,18 @@ private:
     int m_fd = -1;
 };
 
-bool sharedSticky(const struct stat &st)
+// A folder every user may write to, sticky (/tmp) or not: anyone may add a name there,
+// and without the sticky bit rename or remove any name too.
+bool sharedFolder(const struct stat &st)
 {
-    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH);
+}
+
+// The user running the program, or root: the only owners whose links and files are
+// taken at their word below a shared folder.
+bool oursOrRoot(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
 }
 
 std::mutex hookMutex;
@@ -72,10 +81,11 @@ void runRaceHook(const QString &path)
 // nowhere else.
 struct Frame {
     Fd fd;
-    uid_t owner = 0;
-    bool sharedSticky = false;
-    std::optional<uid_t> sharedOwner;  // owner of the nearest shared sticky folder at or above
-    bool foreign = false;              // another user's folder below a shared one, or inside one
+    bool shared = false;    // every user may write to this folder
+    bool inShared = false;  // this folder is a shared one or lies below one
+    // Below a shared folder, this folder or one between it and the shared folder belongs
+    // to another user (neither the user nor root): that user may have put anything here.
+    bool taken = false;
 };
 
 // Walks a path the way the kernel does, one part at a time, to the folder that holds
@@ -151,20 +161,29 @@ public:
     // The folder reached, handed over to the caller; the walk is done with it.
     int takeFolder() { return m_frames.back().fd.release(); }
 
-    // Whether the folder reached is a shared one, or another user's below one: a file in
-    // it is written only when it is one the user may trust there.
-    bool sharedHere() const { return m_frames.back().sharedSticky || m_frames.back().foreign; }
-
-    // Whether a link or file of that owner may be followed or written in the folder
-    // reached, under the rule.
-    bool trustedHere(uid_t owner) const
+    // Whether a link of that owner in the folder reached is followed: anywhere but in a
+    // shared folder or a taken one, and there only when the link is the user's or root's
+    // and no folder between it and the shared folder is another user's.
+    bool linkTrustedHere(uid_t owner) const
     {
         const Frame &in = m_frames.back();
-        if (in.sharedSticky)
-            return owner == ::geteuid() || owner == in.owner;
-        if (in.foreign)
-            return trusted(owner, *in.sharedOwner);
-        return true;
+        return !exposed(in) || (!in.taken && oursOrRoot(owner));
+    }
+
+    // Whether the file (its stat) in the folder reached may be written to: in a shared or
+    // taken folder only one with no second name that is the user's own, or root's where no
+    // folder between is another user's.
+    bool mayWriteHere(const struct stat &st) const
+    {
+        return !exposed(m_frames.back()) || (st.st_nlink == 1 && mayReplaceHere(st.st_uid));
+    }
+
+    // Whether a file of that owner in the folder reached may be replaced: as for writing,
+    // a second name aside, which a replacement leaves as it was.
+    bool mayReplaceHere(uid_t owner) const
+    {
+        const Frame &in = m_frames.back();
+        return !exposed(in) || owner == ::geteuid() || (owner == 0 && !in.taken);
     }
 
 private:
@@ -215,27 +234,24 @@ private:
     {
         Frame frame;
         frame.fd = std::move(fd);
-        frame.owner = st.st_uid;
-        frame.sharedSticky = sharedSticky(st);
+        frame.shared = sharedFolder(st);
+        frame.inShared = frame.shared;
         if (!m_frames.empty()) {
             const Frame &above = m_frames.back();
-            frame.sharedOwner = above.sharedOwner;
-            frame.foreign = above.foreign
-                || (above.sharedOwner && !trusted(st.st_uid, *above.sharedOwner));
+            frame.inShared = frame.inShared || above.inShared;
+            // A folder that another user made below a shared one, their own sticky 1777
+            // folder in /tmp included, is theirs to fill: nothing in it or below it is
+            // taken at its owner's word, whoever the owner of the shared folder is.
+            frame.taken = above.taken || (above.inShared && !oursOrRoot(st.st_uid));
         }
-        if (frame.sharedSticky)
-            frame.sharedOwner = st.st_uid;
         m_frames.push_back(std::move(frame));
     }
 
-    static bool trusted(uid_t owner, uid_t sharedOwner)
-    {
-        return owner == ::geteuid() || owner == 0 || owner == sharedOwner;
-    }
+    static bool exposed(const Frame &frame) { return frame.shared || frame.taken; }
 
     Outcome follow(const Fd &link, const struct stat &st)
     {
-        if (!trustedHere(st.st_uid))
+        if (!linkTrustedHere(st.st_uid))
             return Outcome::Refused;
         if (++m_links > kMaxLinks)
             return fail(ELOOP);
@@ -373,7 +389,7 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
                 return {-1, std::nullopt, errno, {}};
             if (!isWanted(st, flags))
                 return {-1, std::nullopt, notAFileError(st), {}};
-            if (writing && walk.sharedHere() && (!walk.trustedHere(st.st_uid) || st.st_nlink != 1))
+            if (writing && !walk.mayWriteHere(st))
                 return {-1, std::nullopt, EACCES, {}};
             const int status = ::fcntl(file.get(), F_GETFL);
             if (status < 0 || ::fcntl(file.get(), F_SETFL, (status & ~O_NONBLOCK) | (flags & O_NONBLOCK)) != 0)
@@ -425,9 +441,14 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
     const QByteArray &leaf = walk.leaf();
     struct stat old {};
     const bool replacing = ::fstatat(folder, leaf.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    // A file made read-only keeps its content, as a write to it would fail.
-    if (replacing && !writableByUs(folder, leaf, old))
+    // Another user's file in a shared folder is theirs, also for root, which the sticky
+    // bit does not stop; a file made read-only keeps its content, as a write to it would
+    // fail.
+    if (replacing && (!walk.mayReplaceHere(old.st_uid) || !writableByUs(folder, leaf, old)))
         return {false, std::nullopt, errorText(EACCES)};
+    // Root replacing a file of another user's (that user's settings file) leaves it theirs,
+    // with its group, so they can write it again.
+    const bool keepOwner = replacing && ::geteuid() == 0 && old.st_uid != 0;
     const bool ownerOnly = access == ReplaceAccess::OwnerOnly;
     // A copy that takes the old file's mode is private until it has it.
     auto created = createCopy(folder, leaf, ownerOnly || replacing ? 0600 : 0666);
@@ -445,6 +466,9 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
         return GuardedReplace{false, std::nullopt, errorText(error)};
     };
     const mode_t finalMode = ownerOnly ? mode_t(0600) : old.st_mode & 07777;
+    // The owner first: a change of owner clears the set-ID bits that the mode then sets.
+    if (keepOwner && ::fchown(copy.get(), old.st_uid, old.st_gid) != 0)
+        return discard(errno);
     if ((ownerOnly || replacing) && ::fchmod(copy.get(), finalMode) != 0)
         return discard(errno);
     if (!writeAll(copy.get(), bytes) || ::fsync(copy.get()) != 0)

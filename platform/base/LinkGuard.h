@@ -10,13 +10,17 @@
 
 namespace lumaro::platform {
 
-// The rule the kernel applies to symbolic links when protected_symlinks is on, for
-// files this program writes over itself, applied here whatever that setting is: a link
-// in a world-writable sticky folder (the shared temporary folder) that belongs neither
-// to the user running the program nor to the folder's owner was planted there by
-// another user, and is not followed. Below such a folder, a folder that belongs to yet
-// another user is that user's to fill, so a link in it is followed only when it belongs
-// to the user, to root or to the shared folder's owner.
+// The rule for links and files below a shared folder, one that every user may write to,
+// sticky (the shared temporary folder) or not. The kernel's protected_symlinks rule is
+// applied here whatever that setting is, and more strictly: it trusts a sticky folder's
+// owner, and a user who makes a 1777 folder in /tmp would make his own links trusted
+// there. Here a link that stands in a shared folder is followed only when the link
+// belongs to the user or root and so does every folder between it and the shared folder
+// (a shared folder's owner's link counts only when that owner is the user or root). A
+// folder below a shared one that belongs to another user is taken: that user may have
+// put anything in it, so no link in it or below it is followed. Links in the user's or
+// root's own folders below a shared one that not every user may write to (a team folder
+// among them), and in folders that lie below no shared one, are followed as anywhere.
 //
 // The rule holds for every link on the way, not only the last part of the path: the
 // path is walked one part at a time, each part opened without following it, and a link
@@ -25,12 +29,12 @@ namespace lumaro::platform {
 // handle: what is written is what was checked, whatever is renamed or planted along
 // the path meanwhile.
 //
-// Inside such a shared folder, or below it in another user's folder, a file opened for
-// writing must also be the user's own (or, as for links, the shared folder's owner's,
-// and in another user's folder root's) with no second name: another user's file, or a
-// hard link to a file elsewhere, would take what was meant for the user's own file.
-// Anywhere, only a regular file is opened: nothing waits on a FIFO or touches a device
-// that stands at the name.
+// In a shared folder, or in a taken one, a file opened for writing must also be the
+// user's own, or root's where no folder between is another user's, and have no second
+// name: another user's file, or a hard link to a file elsewhere, would take what was
+// meant for the user's own file. Another user's file there is not replaced either, also
+// when the program runs as root. Anywhere, only a regular file is opened: nothing waits
+// on a FIFO or touches a device that stands at the name.
 
 // The message that names a file refused under the rule.
 QString plantedLinkMessage(const QString &path);
@@ -52,9 +56,10 @@ struct GuardedOpen {
 // every link on the way judged under the rule. A link at the last part is followed
 // when the rule allows it, as open(2) would; with O_CREAT | O_EXCL it is not followed.
 // What is not a regular file (a folder, with O_DIRECTORY) is refused without waiting on
-// it (error EISDIR for a folder, ENXIO for a FIFO, socket or device), and so is a file opened for writing in a
-// shared folder that is not the user's own or has another name too (EACCES); O_TRUNC
-// cuts a file only once it was found to be one that may be written.
+// it (error EISDIR for a folder, ENXIO for a FIFO, socket or device), and so is a file
+// opened for writing in a shared or taken folder that the rule does not let the user
+// write (EACCES); O_TRUNC cuts a file only once it was found to be one that may be
+// written.
 GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666);
 
 // mkdir(2) of the path's last part in the folder the walk reaches, every link on the way
@@ -77,9 +82,11 @@ struct GuardedReplace {
 // it in the place of that part with renameat(2) on the same folder handle, so the
 // replacement lands in the folder that was checked. A last part that is a link the
 // rule allows is followed: the file it points to is replaced, as QSaveFile does. The
-// old file stays as it was when anything fails, and when it is read-only: one that the
-// user could not write to (for root, which may write anything, one that has no write
-// permission for anyone, as chmod 444 leaves it).
+// old file stays as it was when anything fails, when it is another user's in a shared or
+// taken folder, and when it is read-only: one that the user could not write to (for
+// root, which may write anything, one that has no write permission for anyone, as
+// chmod 444 leaves it). When root replaces another user's file, the new file keeps
+// that user as owner and group.
 GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes,
                               ReplaceAccess access = ReplaceAccess::KeepMode);
 

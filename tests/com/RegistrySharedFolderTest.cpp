@@ -107,6 +107,10 @@ TEST(RegistrySharedFolder, OnlyAFileOfTheUserOrRootThatNoOneElseWritesIsUsed)
         std::function<bool(const Scene &)> plant;  // what stands at the registry's name
         const char *refusal;                        // words of the reason, or nullptr when used
         bool readByAnotherUser = false;             // the reader is a third user, not the test
+        // The folder "sub" in the shared one that holds the registry: none (the registry
+        // lies in the shared folder), the other user's 1777 folder, a shared folder
+        // without the sticky bit, the user's own 1777 folder or the user's team folder.
+        enum { Shared, TheirSticky, NotSticky, OwnSticky, OwnTeam } place = Shared;
     };
     const auto ownFile = [](mode_t mode) {
         return [mode](const Scene &s) { return writeAs(QFile::encodeName(s.registry), s.counter, mode); };
@@ -141,6 +145,24 @@ TEST(RegistrySharedFolder, OnlyAFileOfTheUserOrRootThatNoOneElseWritesIsUsed)
         {"the user's own link to its registry kept elsewhere",
          [](const Scene &s) { return QFile::link(s.ownElsewhere, s.registry); }, nullptr},
         {"root's registry, read by another user", ownFile(0644), nullptr, true},
+        {"another user's link to the user's own registry, in their own 1777 folder",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.ownElsewhere);
+             const QByteArray link = QFile::encodeName(s.registry);
+             return s.other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; });
+         },
+         "其他用户在共享目录中放置的链接", false, RegistryCase::TheirSticky},
+        {"another user's link to the user's own registry, in a shared folder without the sticky bit",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.ownElsewhere);
+             const QByteArray link = QFile::encodeName(s.registry);
+             return s.other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; });
+         },
+         "其他用户在共享目录中放置的链接", false, RegistryCase::NotSticky},
+        {"the user's own link to its registry, in a 1777 folder of the user's own",
+         [](const Scene &s) { return QFile::link(s.ownElsewhere, s.registry); }, nullptr, false, RegistryCase::OwnSticky},
+        {"the user's own registry in a team folder of the user's own", ownFile(0644), nullptr, false,
+         RegistryCase::OwnTeam},
     };
     const QByteArray counter = counterRegistry();
     ASSERT_FALSE(counter.isEmpty());
@@ -149,7 +171,21 @@ TEST(RegistrySharedFolder, OnlyAFileOfTheUserOrRootThatNoOneElseWritesIsUsed)
         SharedFolder shared;
         ASSERT_TRUE(shared.isValid());
         QTemporaryDir elsewhere;
-        const Scene scene{shared, shared.file("registry.json"), elsewhere.filePath("own.json"), counter, OtherUser()};
+        QString folder = shared.path();
+        if (c.place != RegistryCase::Shared) {
+            folder = shared.file("sub");
+            const QByteArray sub = QFile::encodeName(folder);
+            const bool team = c.place == RegistryCase::OwnTeam;
+            ASSERT_EQ(::mkdir(sub.constData(), 0700), 0);
+            ASSERT_EQ(::chown(sub.constData(), c.place == RegistryCase::TheirSticky ? OtherUser().uid() : uid_t(-1),
+                              team ? gid_t(OtherUser().uid()) : gid_t(-1)),
+                      0);
+            ASSERT_EQ(::chmod(sub.constData(), team                                  ? 02775
+                                                   : c.place == RegistryCase::NotSticky ? 0777
+                                                                                        : 01777),
+                      0);
+        }
+        const Scene scene{shared, folder + "/registry.json", elsewhere.filePath("own.json"), counter, OtherUser()};
         ASSERT_TRUE(writeFile(scene.ownElsewhere, counter));
         ASSERT_TRUE(c.plant(scene));
         const QByteArray before = contentOf(scene.registry);

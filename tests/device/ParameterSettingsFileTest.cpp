@@ -29,7 +29,9 @@ TEST(ParameterSettingsFileTest, AnExportThroughALinkPlantedInASharedFolderIsRefu
     const LinkCase cases[] = {
         {"another user's link in a shared sticky folder", 01777, SharedFolder::kOtherUser, false},
         {"the user's own link there", 01777, ::geteuid(), true},
-        {"another user's link in a folder that is not sticky", 0777, SharedFolder::kOtherUser, true},
+        {"another user's link in a shared folder that is not sticky", 0777, SharedFolder::kOtherUser, false},
+        {"the user's own link there", 0777, ::geteuid(), true},
+        {"another user's link in a folder only its owner writes", 0755, SharedFolder::kOtherUser, true},
     };
     device::ParameterTexts texts;
     device::textOf(texts, device::ParameterField::BatteryType) = QStringLiteral("Sealed");

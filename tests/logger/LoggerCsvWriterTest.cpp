@@ -220,24 +220,33 @@ TEST(LoggerFileLinks, ALinkPlantedInASharedFolderIsNotOpened)
     }
 }
 
-// The logger's base folder is a shared one and a station's folder there is a link.
-// Another user's link to their own folder is not followed: else the logger starts 1.csv
-// there, and that user swaps it for a link to a file of ours (setting their folder's
-// time back so the logger keeps its file number) and the next record is appended to
-// that file. The station keeps its records instead. The user's own link to a folder is
-// followed as before.
+// The logger's base folder is a shared one (or lies in one) and a station's folder there
+// is a link. Another user's link to their own folder is not followed: else the logger
+// starts 1.csv there, and that user swaps it for a link to a file of ours (setting their
+// folder's time back so the logger keeps its file number) and the next record is
+// appended to that file. So too where the base folder is that user's own 1777 folder in
+// the shared one, or a shared folder without the sticky bit. The station keeps its
+// records instead. The user's own link to a folder is followed as before, also in a
+// 1777 folder or a team folder (2775) of the user's own.
 TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting a link owned by another user needs root";
+    enum class Base { Shared, NotSticky, TheirSticky, OwnSticky, OwnTeam };
     struct Case {
         const char *what;
         uid_t linkOwner;
         bool written;
+        Base base = Base::Shared;
     };
+    const uid_t other = test::SharedFolder::kOtherUser;
     const Case cases[] = {
-        {"another user's link to their folder", test::SharedFolder::kOtherUser, false},
+        {"another user's link to their folder", other, false},
         {"the user's own link to a folder of theirs", ::geteuid(), true},
+        {"another user's link in their own 1777 folder in the shared one", other, false, Base::TheirSticky},
+        {"another user's link in a shared folder without the sticky bit", other, false, Base::NotSticky},
+        {"the user's own link in a 1777 folder of the user's own", ::geteuid(), true, Base::OwnSticky},
+        {"the user's own link in a team folder of the user's own", ::geteuid(), true, Base::OwnTeam},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,15 +261,28 @@ TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
         const QByteArray local = QFile::encodeName(stationFolder);
         ASSERT_TRUE(QDir().mkdir(stationFolder));
         ASSERT_EQ(::chown(local.constData(), c.linkOwner, static_cast<gid_t>(-1)), 0);
-        test::SharedFolder shared;
+        test::SharedFolder shared(c.base == Base::NotSticky ? 0777 : 01777);
         ASSERT_TRUE(shared.isValid());
-        ASSERT_TRUE(shared.plantLink(QStringLiteral("StationA"), stationFolder, c.linkOwner));
+        QString base = shared.path();
+        if (c.base == Base::TheirSticky || c.base == Base::OwnSticky || c.base == Base::OwnTeam) {
+            base = shared.file(QStringLiteral("base"));
+            const QByteArray folder = QFile::encodeName(base);
+            const bool team = c.base == Base::OwnTeam;
+            ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+            ASSERT_EQ(::chown(folder.constData(), c.base == Base::TheirSticky ? other : uid_t(-1),
+                              team ? gid_t(other) : gid_t(-1)),
+                      0);
+            ASSERT_EQ(::chmod(folder.constData(), team ? 02775 : 01777), 0);
+        }
+        const QByteArray link = QFile::encodeName(base + QStringLiteral("/StationA"));
+        ASSERT_EQ(::symlink(local.constData(), link.constData()), 0);
+        ASSERT_EQ(::lchown(link.constData(), c.linkOwner, static_cast<gid_t>(-1)), 0);
 
         QStringList log;
         LoggerCsvWriter writer([&](const QString &line) { log << line; });
         int counter = 0;
         writer.enqueue(record(QStringLiteral("StationA"), 1));
-        writer.run(shared.path(), {QStringLiteral("StationA")}, 30, 32000, counter);
+        writer.run(base, {QStringLiteral("StationA")}, 30, 32000, counter);
         if (!c.written) {
             // The other user's move: 1.csv becomes their link to our file, in a folder
             // whose time reads as before.
@@ -274,7 +296,7 @@ TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
             ASSERT_EQ(::utimensat(AT_FDCWD, local.constData(), times, 0), 0);
         }
         writer.enqueue(record(QStringLiteral("StationA"), 2));
-        writer.run(shared.path(), {QStringLiteral("StationA")}, 30, 32000, counter);
+        writer.run(base, {QStringLiteral("StationA")}, 30, 32000, counter);
 
         QFile f(secret);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

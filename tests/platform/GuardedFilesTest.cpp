@@ -147,10 +147,11 @@ TEST(GuardedFilesTest, OnlyARegularFileIsOpenedAndNothingWaitsOnTheName)
     }
 }
 
-// Inside a shared sticky folder, or below it in another user's folder, a file is opened
-// for writing only when it is the user's own and has no other name: another user's file
-// (their fake header, open to all) or a hard link they made to a file of theirs would
-// take the user's records. Reading, and every folder that is not shared, stay as before.
+// Inside a shared folder (sticky or not), or below it in another user's folder, a file is
+// opened for writing only when it is the user's own and has no other name: another user's
+// file (their fake header, open to all) or a hard link they made to a file of theirs would
+// take the user's records. Reading, and a team folder that not everyone may write to,
+// stay as before.
 TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
 {
     if (!OtherUser::available())
@@ -158,7 +159,9 @@ TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
     enum class Maker { Other, OtherHardLink, Me, MeHardLink, Nobody };
     struct Case {
         const char *name;
-        const char *folder;  // "shared", "theirs" (the other user's, in the shared one) or "plain"
+        // "shared", "theirs" (the other user's, in the shared one), "plain" (world-writable,
+        // not sticky) or "team" (the user's, 2775, the other user's group)
+        const char *folder;
         Maker maker;
         int flags;
         bool opened;
@@ -175,8 +178,12 @@ TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
         {"a new file in the shared folder", "shared", Maker::Nobody, append | O_CREAT, true},
         {"the user's own file in another user's folder below the shared one", "theirs", Maker::Me, append, true},
         {"another user's file in the shared folder, read", "shared", Maker::Other, O_RDONLY, true},
-        {"another user's file in a folder that is not sticky", "plain", Maker::Other, append, true},
-        {"a file with a second name in a folder that is not sticky", "plain", Maker::OtherHardLink, append, true},
+        {"another user's file in a shared folder that is not sticky", "plain", Maker::Other, append, false},
+        {"a file with a second name in a shared folder that is not sticky", "plain", Maker::OtherHardLink, append,
+         false},
+        {"the user's own file in a shared folder that is not sticky", "plain", Maker::Me, append, true},
+        {"another user's file in a team folder of the user's", "team", Maker::Other, append, true},
+        {"a file with a second name in a team folder of the user's", "team", Maker::OtherHardLink, append, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,9 +193,14 @@ TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
         ASSERT_EQ(::chmod(local(plainDir.path()).constData(), 0777), 0);
         const QByteArray theirs = local(shared.file("theirs"));
         ASSERT_TRUE(OtherUser().run([&] { return ::mkdir(theirs.constData(), 0777) == 0; }));
-        const QString folder = QLatin1String(c.folder) == QLatin1String("plain") ? plainDir.path()
-            : QLatin1String(c.folder) == QLatin1String("theirs")                 ? shared.file("theirs")
-                                                                                 : shared.path();
+        const QByteArray team = local(shared.file("team"));
+        ASSERT_TRUE(::mkdir(team.constData(), 0700) == 0 && ::chown(team.constData(), uid_t(-1), OtherUser().uid()) == 0
+                    && ::chmod(team.constData(), 02775) == 0);
+        const QLatin1String kind(c.folder);
+        const QString folder = kind == QLatin1String("plain") ? plainDir.path()
+            : kind == QLatin1String("theirs")                 ? shared.file("theirs")
+            : kind == QLatin1String("team")                   ? shared.file("team")
+                                                              : shared.path();
         const QString path = folder + "/1.csv";
         const QByteArray file = local(path);
         const QByteArray own = local(folder + "/.own");

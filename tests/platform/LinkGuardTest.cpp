@@ -63,7 +63,7 @@ struct GuardCase {
     bool refused;
 };
 
-TEST(LinkGuardTest, RefusesOnlyALinkPlantedByAnotherUserInASharedStickyFolder)
+TEST(LinkGuardTest, RefusesOnlyALinkPlantedByAnotherUserInASharedFolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting a link owned by another user needs root";
@@ -75,8 +75,9 @@ TEST(LinkGuardTest, RefusesOnlyALinkPlantedByAnotherUserInASharedStickyFolder)
         {"the same, named through a link to the folder", 01777, Entry::Link, other, {}, true, true},
         {"another user's link, the folder being a third user's", 01777, Entry::Link, other, folderOwner, false, true},
         {"the user's own link", 01777, Entry::Link, me, {}, false, false},
-        {"the folder owner's link", 01777, Entry::Link, folderOwner, folderOwner, false, false},
-        {"another user's link in a folder that is not sticky", 0777, Entry::Link, other, {}, false, false},
+        {"the link of the folder's owner, another user", 01777, Entry::Link, folderOwner, folderOwner, false, true},
+        {"another user's link in a shared folder that is not sticky", 0777, Entry::Link, other, {}, false, true},
+        {"the user's own link in a shared folder that is not sticky", 0777, Entry::Link, me, {}, false, false},
         {"another user's link in a sticky folder only its owner writes", 01755, Entry::Link, other, {}, false, false},
         {"another user's plain file in a shared sticky folder", 01777, Entry::PlainFile, other, {}, false, false},
         {"a missing file in a shared sticky folder", 01777, Entry::Missing, other, {}, false, false},

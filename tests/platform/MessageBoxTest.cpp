@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumaro::platform;
@@ -108,10 +109,12 @@ TEST(MessageBoxTest, WithoutADisplayTheBoxGoesToStandardErrorAndTakesItsDefaultB
     setMessageHandler([](const MessageRequest &) { return MessageAnswer::Ok; });
 }
 
-// The file LUMARO_MESSAGE_LOG names may lie in a shared sticky folder where another user
-// plants a link at its name to a file of the user's: the box's line is not appended there.
-// A log made anew in that folder, the user's own log and the user's own link to a log
-// elsewhere get the line as before.
+// The file LUMARO_MESSAGE_LOG names may lie in a shared folder where another user plants
+// a link at its name to a file of the user's: the box's line is not appended there. So
+// too in that user's own 1777 folder in the shared one, and in a shared folder without
+// the sticky bit. A log made anew in that folder, the user's own log and the user's own
+// link to a log elsewhere get the line as before, also in a 1777 folder or a team folder
+// (2775) of the user's own.
 TEST(MessageBoxTest, TheMessageLogIsNeverAppendedThroughAnotherUsersLink)
 {
     if (!lumaro::test::OtherUser::available())
@@ -121,9 +124,50 @@ TEST(MessageBoxTest, TheMessageLogIsNeverAppendedThroughAnotherUsersLink)
         // Plants what the case needs beside the user's file `mine`; gives the file the
         // line lands in, or an empty name when it lands nowhere.
         std::function<QString(const lumaro::test::SharedFolder &, const QString &mine)> plant;
+        const char *log = "messages.jsonl";  // where the log is named, in the shared folder
     };
     const lumaro::test::OtherUser other;
+    // A folder "sub" in the shared one, of `owner` (root: the user) with the mode and group.
+    const auto subFolder = [](const lumaro::test::SharedFolder &shared, uid_t owner, mode_t mode, gid_t group) {
+        const QByteArray path = QFile::encodeName(shared.file("sub"));
+        return ::mkdir(path.constData(), 0700) == 0 && ::chown(path.constData(), owner, group) == 0
+            && ::chmod(path.constData(), mode) == 0;
+    };
+    const auto linkOf = [](const lumaro::test::OtherUser &user, const QString &target, const QString &at) {
+        const QByteArray from = QFile::encodeName(target);
+        const QByteArray link = QFile::encodeName(at);
+        return user.run([&] { return ::symlink(from.constData(), link.constData()) == 0; });
+    };
     const LogCase cases[] = {
+        {"another user's link in their own 1777 folder in the shared one",
+         [&](const lumaro::test::SharedFolder &shared, const QString &mine) {
+             return subFolder(shared, other.uid(), 01777, gid_t(-1)) && linkOf(other, mine, shared.file("sub/msg.jsonl"))
+                 ? QString()
+                 : QString("?");
+         },
+         "sub/msg.jsonl"},
+        {"another user's link in a shared folder without the sticky bit",
+         [&](const lumaro::test::SharedFolder &shared, const QString &mine) {
+             return subFolder(shared, 0, 0777, gid_t(-1)) && linkOf(other, mine, shared.file("sub/msg.jsonl"))
+                 ? QString()
+                 : QString("?");
+         },
+         "sub/msg.jsonl"},
+        {"the user's own link in a 1777 folder of the user's own",
+         [&](const lumaro::test::SharedFolder &shared, const QString &mine) {
+             return subFolder(shared, 0, 01777, gid_t(-1)) && QFile::link(mine, shared.file("sub/msg.jsonl"))
+                 ? mine
+                 : QString("?");
+         },
+         "sub/msg.jsonl"},
+        {"the user's own log in a team folder of the user's own",
+         [&](const lumaro::test::SharedFolder &shared, const QString &) {
+             return subFolder(shared, 0, 02775, gid_t(other.uid()))
+                     && lumaro::test::writeFile(shared.file("sub/msg.jsonl"), "earlier\n")
+                 ? shared.file("sub/msg.jsonl")
+                 : QString("?");
+         },
+         "sub/msg.jsonl"},
         {"another user's link at the log's name to a file of the user's",
          [&other](const lumaro::test::SharedFolder &shared, const QString &mine) {
              const QByteArray target = QFile::encodeName(mine);
@@ -156,7 +200,7 @@ TEST(MessageBoxTest, TheMessageLogIsNeverAppendedThroughAnotherUsersLink)
         ASSERT_NE(landsIn, "?");
         const QByteArray before = lumaro::test::contentOf(landsIn);
 
-        qputenv("LUMARO_MESSAGE_LOG", QFile::encodeName(shared.file("messages.jsonl")));
+        qputenv("LUMARO_MESSAGE_LOG", QFile::encodeName(shared.file(QString::fromUtf8(c.log))));
         EXPECT_EQ(showMessage(QStringLiteral("数据保存失败"), MessageButtons::Ok, MessageIcon::Warning), MessageAnswer::Ok);
         qunsetenv("LUMARO_MESSAGE_LOG");
 

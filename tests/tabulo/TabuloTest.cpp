@@ -162,15 +162,19 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
     if (!test::OtherUser::available())
         GTEST_SKIP() << "playing another user needs root";
     struct Scene {
-        const test::SharedFolder &shared;
+        QString cache;  // XDG_CACHE_HOME: the shared folder, or a folder in it
         QString elsewhere;
         test::OtherUser other;
-        QByteArray in(const char *name) const { return QFile::encodeName(shared.file(QString::fromUtf8(name))); }
+        QByteArray in(const char *name) const { return QFile::encodeName(cache + u'/' + QString::fromUtf8(name)); }
     };
+    // The cache folder: the shared one, or in it the other user's own 1777 folder, a
+    // shared folder without the sticky bit, or the user's own 1777 or team (2775) folder.
+    enum class Cache { Shared, TheirSticky, NotSticky, OwnSticky, OwnTeam };
     struct CopiesCase {
         const char *name;
         std::function<bool(const Scene &)> plant;
         const char *refusal;  // words of the reason, or nullptr when the copy is made
+        Cache cache = Cache::Shared;
     };
     const auto ownFolder = [](mode_t mode) {
         return [mode](const Scene &s) { return makeFolder(s.in("lumaro"), 0755) && makeFolder(s.in("lumaro/TempReport"), mode); };
@@ -207,6 +211,32 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
              return makeFolder(target + "/TempReport", 0700) && ::symlink(target.constData(), s.in("lumaro").constData()) == 0;
          },
          nullptr},
+        {"another user's link in their own 1777 cache folder to a folder of the user's",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.elsewhere) + "/Documents";
+             const QByteArray parent = s.in("lumaro");
+             const QByteArray link = s.in("lumaro/TempReport");
+             return makeFolder(target, 0755) && s.other.run([&] {
+                 return makeFolder(parent, 0755) && ::symlink(target.constData(), link.constData()) == 0;
+             });
+         },
+         "其他用户在共享目录中放置的链接", Cache::TheirSticky},
+        {"another user's link in a shared cache folder without the sticky bit",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.elsewhere);
+             const QByteArray link = s.in("lumaro");
+             return makeFolder(target + "/TempReport", 0700)
+                 && s.other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; });
+         },
+         "其他用户在共享目录中放置的链接", Cache::NotSticky},
+        {"the user's own link in a 1777 cache folder of the user's own",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.elsewhere);
+             return makeFolder(target + "/TempReport", 0700) && ::symlink(target.constData(), s.in("lumaro").constData()) == 0;
+         },
+         nullptr, Cache::OwnSticky},
+        {"the user's own private folder in a team cache folder of the user's own", ownFolder(0700), nullptr,
+         Cache::OwnTeam},
     };
     for (const CopiesCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,15 +244,27 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
         ASSERT_TRUE(shared.isValid());
         QTemporaryDir elsewhere;
         QTemporaryDir templates;
-        const Scene scene{shared, elsewhere.path(), test::OtherUser()};
+        QString cache = shared.path();
+        if (c.cache != Cache::Shared) {
+            cache = shared.file("cache");
+            const QByteArray folder = QFile::encodeName(cache);
+            const uid_t other = test::OtherUser().uid();
+            const bool team = c.cache == Cache::OwnTeam;
+            ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+            ASSERT_EQ(::chown(folder.constData(), c.cache == Cache::TheirSticky ? other : uid_t(-1),
+                              team ? gid_t(other) : gid_t(-1)),
+                      0);
+            ASSERT_EQ(::chmod(folder.constData(), team ? 02775 : c.cache == Cache::NotSticky ? 0777 : 01777), 0);
+        }
+        const Scene scene{cache, elsewhere.path(), test::OtherUser()};
         ASSERT_TRUE(c.plant(scene));
         QFile sales(templates.filePath("Sales.xls"));
         ASSERT_TRUE(sales.open(QIODevice::WriteOnly));
         sales.write("template");
         sales.close();
         const QByteArray previous = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(shared.path()));
-        const QString copies = shared.file("lumaro/TempReport");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString copies = cache + "/lumaro/TempReport";
 
         tabulo::Tabulo control;
         const auto [number, description] = errorOf([&] { control.ShowReportNoData(sales.fileName()); });
