@@ -49,7 +49,7 @@ TEST_F(StationTableTest, HostileTextIsStoredAndFoundVerbatim)
         EXPECT_EQ(GetPortByStation(name), "COM1,9600") << name.toStdString();
         EXPECT_EQ(GetDeviceIdByStation(name), QString::number(id++));
         const auto lookup = LoadStation(name);
-        ASSERT_TRUE(lookup.ok && lookup.record);
+        ASSERT_TRUE(lookup.ok() && lookup.record);
         EXPECT_EQ(*lookup.record, station(name, "COM1,9600", lookup.record->DeviceID));
     }
     // The injection text matched nothing but its own row.
@@ -62,7 +62,7 @@ TEST_F(StationTableTest, UnknownNamesGiveEmptyResults)
     EXPECT_EQ(GetPortByStation("none"), "");
     EXPECT_EQ(GetDeviceIdByStation("none"), "");
     const auto lookup = LoadStation("none");
-    EXPECT_TRUE(lookup.ok);
+    EXPECT_TRUE(lookup.ok());
     EXPECT_FALSE(lookup.record);
 }
 
@@ -122,7 +122,7 @@ TEST(StationTableBroken, DamagedDatabaseGivesEmptyResults)
     EXPECT_EQ(GetPortByStation("a"), "");
     EXPECT_EQ(GetDeviceIdByStation("a"), "");
     EXPECT_FALSE(StationsOnPort("COM1,9600"));
-    EXPECT_FALSE(LoadStation("a").ok);
+    EXPECT_FALSE(LoadStation("a").ok());
     EXPECT_FALSE(InsertStation(station("a", "COM1,9600", "1")));
     EXPECT_FALSE(DeleteStation("a"));
     EXPECT_FALSE(UpdateStation("a", station("b", "COM1,9600", "1")));
@@ -168,7 +168,7 @@ TEST_F(StationTableTest, TheFileAtThePathIsTheOneReadAndWritten)
 
         ASSERT_TRUE(c.change());
         const StationLookup first = LoadStation("first");
-        EXPECT_EQ(first.ok, c.readable);
+        EXPECT_EQ(first.ok(), c.readable);
         EXPECT_EQ(first.record.has_value(), c.found && QLatin1String(c.found) == QLatin1String("first"));
         EXPECT_EQ(LoadStation("other").record.has_value(), c.found && QLatin1String(c.found) == QLatin1String("other"));
         EXPECT_EQ(RefreshStationLookups(), c.readable);
@@ -177,7 +177,7 @@ TEST_F(StationTableTest, TheFileAtThePathIsTheOneReadAndWritten)
         EXPECT_EQ(StationsOnPort("COM1,9600").has_value(), c.readable);
         EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path)) << "the file that was replaced or removed is let go";
 
-        EXPECT_EQ(InsertStation(station("added", "COM1,9600", "2")), c.readable);
+        EXPECT_EQ(InsertStation(station("added", "COM1,9600", "2")).ok(), c.readable);
         EXPECT_EQ(lumaro::test::StationNamesIn(path), c.fileAfterAdd);
         EXPECT_EQ(GetPortByStation("added"), c.readable ? QStringLiteral("COM1,9600") : QString());
         EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path));
@@ -212,10 +212,10 @@ TEST_F(StationTableTest, LookUpsAnswerFromACopyThatReloadsAndChangesRenew)
         const char *deviceId;
     };
     const Step steps[] = {
-        {"insert", [] { return InsertStation(station("c", "COM4,9600", "4")); }, "c", "COM4,9600", "4"},
-        {"update", [] { return UpdateStation("c", station("c", "COM5,9600", "9")); }, "c", "COM5,9600", "9"},
-        {"rename", [] { return UpdateStation("c", station("d", "COM5,9600", "9")); }, "c", "", ""},
-        {"delete", [] { return DeleteStation("b"); }, "b", "", ""},
+        {"insert", [] { return InsertStation(station("c", "COM4,9600", "4")).ok(); }, "c", "COM4,9600", "4"},
+        {"update", [] { return UpdateStation("c", station("c", "COM5,9600", "9")).ok(); }, "c", "COM5,9600", "9"},
+        {"rename", [] { return UpdateStation("c", station("d", "COM5,9600", "9")).ok(); }, "c", "", ""},
+        {"delete", [] { return DeleteStation("b").ok(); }, "b", "", ""},
     };
     for (const Step &s : steps) {
         ASSERT_TRUE(s.change()) << s.what;
