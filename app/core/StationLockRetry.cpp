@@ -22,6 +22,17 @@ void StationLockRetry::cancel()
     m_pending = false;
 }
 
+bool StationLockRetry::pending() const
+{
+    // A turn of a context that has gone never comes.
+    return m_pending && context();
+}
+
+QObject *StationLockRetry::context() const
+{
+    return m_onApplication ? QCoreApplication::instance() : m_context.data();
+}
+
 void StationLockRetry::turn(quint64 run)
 {
     m_pending = false;
@@ -34,11 +45,11 @@ void StationLockRetry::turn(quint64 run)
         noteLocked();
     else
         clearLockWait();
-    QObject *context = m_onApplication ? QCoreApplication::instance() : m_context.data();
-    if (result == StationStep::Done || !context)
+    // The notice too may have started another run.
+    if (m_runs != run || result == StationStep::Done || !context())
         return;
     m_pending = true;
-    QTimer::singleShot(result == StationStep::Locked ? kStationLockRetryMs : 0, context, [this, run] {
+    QTimer::singleShot(result == StationStep::Locked ? kStationLockRetryMs : 0, context(), [this, run] {
         if (m_runs == run && m_pending)
             turn(run);
     });

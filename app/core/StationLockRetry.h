@@ -29,7 +29,7 @@ public:
     void run(Step step);
     void cancel();
     // Whether a turn is still to come.
-    bool pending() const { return m_pending; }
+    bool pending() const;
 
     // Told once when the lock has held the steps up for longer than a short lock does
     // (kStationLockPatienceMs), counted from the first turn the lock held up after a
@@ -38,6 +38,7 @@ public:
 
 private:
     void turn(quint64 run);
+    QObject *context() const;
     void noteLocked();
     void clearLockWait();
 

@@ -426,10 +426,10 @@ StationLookup LoadStation(const QString &stationName)
     static PreparedStatement select(QStringLiteral("select * from Station where StationName = ? order by rowid"));
     StationConnection connection;
     if (!connection.isOpen())
-        return {StationOutcome::Failed};
+        return {StationOutcome::Failed, std::nullopt};
     const auto run = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, stationName); });
     if (!run)
-        return {run.outcome()};
+        return {run.outcome(), std::nullopt};
     QSqlQuery *query = *run;
     StationLookup lookup;
     if (query->next())

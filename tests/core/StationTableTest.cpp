@@ -4,12 +4,14 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/StationFiles.h"
+#include "tests/support/StationLock.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstdio>
 
@@ -277,4 +279,81 @@ TEST_F(StationTableTest, AReloadOfManyStationsIsReadAPageAtATimeBehindTheCopyBef
     EXPECT_FALSE(StationLookupsRefreshing());
     EXPECT_EQ(GetPortByStation("later"), "COM4,9600");
     EXPECT_EQ(GetPortByStation("s2400"), "COM2,4800");
+}
+
+// Each read and change says in its own result why it did not go through: another
+// program's lock on a sound file, or a file that cannot be used. The answer of one
+// operation is not carried over to the next (a lock met before says nothing about a
+// damaged file after it), and once the lock has ended the same operation goes through.
+TEST_F(StationTableTest, EachResultSaysWhetherALockOrAnUnusableFileStoppedIt)
+{
+    const QString path = StationDatabasePath();
+    struct Operation {
+        const char *name;
+        std::function<StationStatus()> run;
+    };
+    const Operation operations[] = {
+        {"readable", [] { return StationTableReadable(); }},
+        {"stations on a port", [] { return StationStatus(StationsOnPort("COM1,9600")); }},
+        {"a page of a port", [] { return StationStatus(StationsOnPortPage("COM1,9600", 0, 10)); }},
+        {"all stations", [] { return StationStatus(AllStations()); }},
+        {"stations on no port", [] { return StationStatus(StationsNotOnPorts({"COM2,9600"})); }},
+        {"load", [] { return StationStatus(LoadStation("a")); }},
+        {"insert", [] { return InsertStation(station("b", "COM1,9600", "2")); }},
+        {"delete", [] { return DeleteStation("a"); }},
+        {"update", [] { return UpdateStation("a", station("c", "COM1,9600", "3")); }},
+    };
+    enum class File { Sound, Locked, Damaged };
+    const std::pair<File, StationOutcome> files[] = {
+        {File::Locked, StationOutcome::Locked},
+        {File::Damaged, StationOutcome::Failed},
+        {File::Sound, StationOutcome::Done},
+    };
+    for (const Operation &op : operations) {
+        for (const auto &[file, outcome] : files) {
+            SCOPED_TRACE(std::string(op.name) + (file == File::Locked ? ", locked" : file == File::Damaged ? ", damaged" : ", sound"));
+            QFile::remove(path);
+            CheckDatabase();
+            ASSERT_TRUE(InsertStation(station("a", "COM1,9600", "1")));
+            if (file == File::Damaged) {
+                ASSERT_TRUE(QFile::remove(path));
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, '\x5A'));
+            }
+            std::optional<lumaro::test::StationLock> lock;
+            if (file == File::Locked) {
+                lock.emplace(path);
+                ASSERT_TRUE(lock->isHeld());
+            }
+            const StationStatus result = op.run();
+            EXPECT_EQ(result.outcome(), outcome);
+            EXPECT_EQ(result.ok(), outcome == StationOutcome::Done);
+            EXPECT_EQ(result.locked(), outcome == StationOutcome::Locked);
+            if (file != File::Locked)
+                continue;
+            lock.reset();
+            EXPECT_EQ(lumaro::test::StationNamesIn(path), QStringList{"a"}) << "nothing was changed during the lock";
+            EXPECT_EQ(op.run().outcome(), StationOutcome::Done) << "the same operation once the lock has ended";
+        }
+    }
+}
+
+// A result holds the value read, or none at all when the read failed.
+TEST(StationResult, HoldsTheValueOnlyWhenTheReadWentThrough)
+{
+    const StationResult<std::vector<int>> read(std::vector<int>{1, 2});
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read->size(), 2u);
+    for (const StationOutcome failure : {StationOutcome::Locked, StationOutcome::Failed}) {
+        const StationResult<std::vector<int>> failed(failure);
+        EXPECT_FALSE(failed.has_value());
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(failed.outcome(), failure);
+    }
+    // Done without a value cannot pass for a read that went through.
+    const StationResult<int> noValue(StationOutcome::Done);
+    EXPECT_FALSE(noValue.has_value());
+    EXPECT_EQ(noValue.outcome(), StationOutcome::Failed);
 }
