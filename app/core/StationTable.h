@@ -48,11 +48,11 @@ bool RefreshStationLookups();
 // Whether the copy of a RefreshStationLookups is still being read.
 bool StationLookupsRefreshing();
 
-// Whether the station table can be read now (a read of at most one row).
-StationStatus StationTableReadable();
-
 // Each of the reads and changes below says in its result whether it went through,
 // met another program's lock on the station database, or found the database unusable.
+
+// Whether the station table can be read now (a read of at most one row).
+StationStatus StationTableReadable();
 
 // The stations whose Port is the given port entry, in the order they were stored.
 StationResult<std::vector<StationRecord>> StationsOnPort(const QString &portEntry);
