@@ -170,7 +170,9 @@ void FrmAddStation::openStation(const QString &name)
 {
     OriginalName = name;
     const StationLookup lookup = LoadStation(name);
-    if (!lookup.ok)
+    if (lookup.locked())
+        sayDatabaseFailed(lookup, QStringLiteral("站点未打开。"));
+    if (!lookup)
         return;
     if (lookup.record)
         setFields(*lookup.record);
@@ -179,13 +181,17 @@ void FrmAddStation::openStation(const QString &name)
 
 void FrmAddStation::say(const QString &text)
 {
-    platform::showMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::None, this);
+    // Before the dialog shows (a station that cannot be opened), the main window owns the box.
+    platform::showMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::None,
+                          isVisible() ? this : parentWidget());
 }
 
-void FrmAddStation::sayDatabaseFailed(const QString &notDone)
+void FrmAddStation::sayDatabaseFailed(const StationStatus &status, const QString &notDone)
 {
-    say(QStringLiteral("站点数据库 \"%1\" 无法使用，%2")
-            .arg(QDir::toNativeSeparators(StationDatabasePath()), notDone));
+    // A lock ends by itself: the same step goes through once the other program lets go.
+    const QString text = status.locked() ? QStringLiteral("站点数据库 \"%1\" 被其他程序锁定，%2\n请稍后再试。")
+                                         : QStringLiteral("站点数据库 \"%1\" 无法使用，%2");
+    say(text.arg(QDir::toNativeSeparators(StationDatabasePath()), notDone));
 }
 
 bool FrmAddStation::checkRights()
@@ -230,16 +236,16 @@ void FrmAddStation::Command1Click()
     const QString name = StationNameSS->text();
     const QString notAdded = QStringLiteral("站点未添加。");
     const StationLookup existing = LoadStation(name);
-    if (!existing.ok) {
-        sayDatabaseFailed(notAdded);
+    if (!existing) {
+        sayDatabaseFailed(existing, notAdded);
         return;
     }
     if (existing.record) {
         say(QStringLiteral("站点名称重复"));
         return;
     }
-    if (!InsertStation(fields())) {
-        sayDatabaseFailed(notAdded);
+    if (const StationStatus inserted = InsertStation(fields()); !inserted) {
+        sayDatabaseFailed(inserted, notAdded);
         return;
     }
     say(QStringLiteral("添加站点成功"));
@@ -255,8 +261,8 @@ void FrmAddStation::Command3Click()
     const QString notUpdated = QStringLiteral("站点未更新。");
     if (name != OriginalName) {
         const StationLookup existing = LoadStation(name);
-        if (!existing.ok) {
-            sayDatabaseFailed(notUpdated);
+        if (!existing) {
+            sayDatabaseFailed(existing, notUpdated);
             return;
         }
         if (existing.record) {
@@ -264,8 +270,8 @@ void FrmAddStation::Command3Click()
             return;
         }
     }
-    if (!UpdateStation(OriginalName, fields())) {
-        sayDatabaseFailed(notUpdated);
+    if (const StationStatus updated = UpdateStation(OriginalName, fields()); !updated) {
+        sayDatabaseFailed(updated, notUpdated);
         return;
     }
     // Later updates in this opening address the row under its new name.
@@ -281,8 +287,8 @@ void FrmAddStation::Command4Click()
     if (platform::showMessage(QStringLiteral("确定要删除站点?"), platform::MessageButtons::YesNo,
                               platform::MessageIcon::None, this) != platform::MessageAnswer::Yes)
         return;
-    if (!DeleteStation(OriginalName)) {
-        sayDatabaseFailed(QStringLiteral("站点未删除。"));
+    if (const StationStatus deleted = DeleteStation(OriginalName); !deleted) {
+        sayDatabaseFailed(deleted, QStringLiteral("站点未删除。"));
         return;
     }
     say(QStringLiteral("删除站点成功"));

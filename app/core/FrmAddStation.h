@@ -21,7 +21,8 @@ public:
     // Enables or disables the 13 input fields; the buttons are left alone.
     void setFieldsEnabled(bool enabled);
     // Loads the station into the fields and shows the dialog modally. Returns when it
-    // has closed; when the database cannot be read the dialog is not shown.
+    // has closed; when the database cannot be read the dialog is not shown (and when
+    // another program holds it locked, the operator is told so).
     void openStation(const QString &name);
 
     QString OriginalName;
@@ -56,9 +57,9 @@ private:
     bool checkRequired(const QString &emptyNameMessage);
     bool checkRights();
     void say(const QString &text);
-    // Tells that the station database could not be read or written, and what was
-    // therefore not done.
-    void sayDatabaseFailed(const QString &notDone);
+    // Tells that the station database could not be read or written (another program
+    // holds it locked, or it cannot be used), and what was therefore not done.
+    void sayDatabaseFailed(const StationStatus &status, const QString &notDone);
 };
 
 }  // namespace lumaro::core

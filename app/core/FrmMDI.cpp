@@ -139,10 +139,9 @@ FrmMDI::FrmMDI(QWidget *parent) : QMainWindow(parent)
     buildPanes();
     Timer2 = new platform::WinTimer(this, 300);
     connect(Timer2, &platform::WinTimer::tick, this, &FrmMDI::loaderTick);
-    m_reloadRetry = new QTimer(this);
-    m_reloadRetry->setSingleShot(true);
-    m_reloadRetry->setInterval(kStationLockRetryMs);
-    connect(m_reloadRetry, &QTimer::timeout, this, &FrmMDI::reloadWhenReadable);
+    m_stationReads.setLastingNotice([this] {
+        AppendLogLine(QStringLiteral("站点数据库被其他程序锁定，无法读取，解除锁定后自动加载站点"));
+    });
 }
 
 FrmMDI::~FrmMDI()
@@ -683,41 +682,31 @@ void FrmMDI::RebuildStationTree()
 
 void FrmMDI::ReloadStations()
 {
-    m_lockWait.clear();
-    reloadWhenReadable();
+    m_stationReads.run([this] { return reloadWhenReadable(); });
 }
 
-void FrmMDI::reloadWhenReadable()
+StationStep FrmMDI::reloadWhenReadable()
 {
     // While another program holds the station database locked, the tree, the grids and
     // the look-ups keep the stations they have (the poller and the logger go on with
     // them), and the reload runs once the table can be read again: emptying them first
     // would leave nothing to show until the next reload.
-    if (!StationTableReadable() && StationDatabaseLocked()) {
-        noteLockedRead();
-        m_reloadRetry->start();
-        return;
-    }
-    m_reloadRetry->stop();
-    m_lockWait.clear();
+    if (StationTableReadable().locked())
+        return StationStep::Locked;
     RefreshStationLookups();
     RebuildStationTree();
     PortCounter = 0;
     Timer2->setEnabled(true);
     Windows::get<FrmRealTimeMonitoring>()->Command9Click();
     Windows::get<FrmMonitoring1>()->Command9Click();
-}
-
-void FrmMDI::noteLockedRead()
-{
-    if (m_lockWait.heldUp())
-        AppendLogLine(QStringLiteral("站点数据库被其他程序锁定，无法读取，解除锁定后自动加载站点"));
+    return StationStep::Done;
 }
 
 void FrmMDI::loaderTick()
 {
-    // The stations of the port before are still being added.
-    if (m_portLoad)
+    // The stations of the port before are still being added, or a read waits for
+    // another program's lock to end.
+    if (m_portLoad || m_stationReads.pending())
         return;
     const QStringList ports = loadPorts();
     if (PortCounter < ports.size()) {
@@ -725,9 +714,13 @@ void FrmMDI::loaderTick()
         LoadPortStations(ports[PortCounter - 1]);
         return;
     }
-    // Held up by another program's lock, the next tick reads again.
-    if (!reportUnlistedStations())
-        return;
+    m_stationReads.run([this] { return finishLoad(); });
+}
+
+StationStep FrmMDI::finishLoad()
+{
+    if (reportUnlistedStations().locked())
+        return StationStep::Locked;
     ++PortCounter;
     Timer2->setEnabled(false);
     auto *poller = Windows::get<FrmGlobalMonitoring>();
@@ -737,6 +730,7 @@ void FrmMDI::loaderTick()
     // commands bring a child to the front.
     MakeChildVisible(poller);
     poller->Timer4->setEnabled(true);
+    return StationStep::Done;
 }
 
 void FrmMDI::LoadPortStations(const QString &portEntry)
@@ -751,40 +745,36 @@ void FrmMDI::getStations(const QString &portEntry)
     if (!portNode || portNode->childCount() > 0)
         return;
     m_portLoad = std::make_unique<PortLoad>();
-    m_portLoad->number = ++m_portLoads;
     m_portLoad->portEntry = portEntry;
-    addPortStations();
+    m_stationReads.run([this] { return addPortStations(); });
 }
 
-void FrmMDI::addPortStations()
+StationStep FrmMDI::addPortStations()
 {
     // A port of many thousand stations is read and added a page at a time, one page per
     // event, so the window goes on reacting meanwhile; the loader takes the next port
-    // once the last page is in.
+    // once the last page is in. A reload meanwhile starts another load, which this
+    // port's next page is not part of.
     constexpr int kStationsPerPage = 1000;
     if (!m_portLoad)
-        return;
+        return StationStep::Done;
     PortLoad &load = *m_portLoad;
     QTreeWidgetItem *portNode = nodeByKey(load.portEntry);
-    const auto page = portNode ? StationsOnPortPage(load.portEntry, load.lastRow, kStationsPerPage) : std::nullopt;
-    if (!page && portNode && StationDatabaseLocked()) {
-        // Another program holds the database locked: the same page is read again shortly,
-        // and the loader waits for this port meanwhile.
-        noteLockedRead();
-        QTimer::singleShot(kStationLockRetryMs, this, [this, load = load.number] {
-            if (m_portLoad && m_portLoad->number == load)
-                addPortStations();
-        });
-        return;
+    if (!portNode) {
+        m_portLoad.reset();
+        return StationStep::Done;
     }
+    const auto page = StationsOnPortPage(load.portEntry, load.lastRow, kStationsPerPage);
+    // Another program holds the database locked: the same page is read again shortly,
+    // and the loader waits for this port meanwhile.
+    if (page.locked())
+        return StationStep::Locked;
     if (!page) {
         // Nodes and rows added before stay; the rest of this port is not listed.
-        if (portNode)
-            m_stationsRead = false;
+        m_stationsRead = false;
         m_portLoad.reset();
-        return;
+        return StationStep::Done;
     }
-    m_lockWait.clear();
     load.lastRow = page->lastRow;
     auto *overview = Windows::get<FrmGlobalMonitoring>()->VsFList1;
     auto *logger = Windows::get<FrmMaintenanceRecord>();
@@ -814,33 +804,26 @@ void FrmMDI::addPortStations()
     }
     if (page->complete) {
         m_portLoad.reset();
-        return;
+        return StationStep::Done;
     }
-    // A reload meanwhile starts another load, which this page's successor is not part of.
-    QTimer::singleShot(0, this, [this, load = load.number] {
-        if (m_portLoad && m_portLoad->number == load)
-            addPortStations();
-    });
+    return StationStep::More;
 }
 
-bool FrmMDI::reportUnlistedStations()
+StationStatus FrmMDI::reportUnlistedStations()
 {
     // A station whose port entry is no longer configured is listed nowhere and never
     // polled; say so instead of letting it vanish silently.
     const auto unlisted = StationsNotOnPorts(loadPorts());
-    if (!unlisted && StationDatabaseLocked()) {
-        noteLockedRead();
-        return false;
-    }
+    if (unlisted.locked())
+        return unlisted;
     if (!unlisted) {
         // The station table could not be read, also where no port asked for it.
         m_stationsRead = false;
-        return true;
+        return unlisted;
     }
-    m_lockWait.clear();
     for (const StationRecord &station : *unlisted)
         AppendLogLine(QStringLiteral("站点 %1 的通讯端口 %2 未配置，未加载").arg(station.StationName, station.Port));
-    return true;
+    return unlisted;
 }
 
 void FrmMDI::setStationEnabled()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/MainWindowLink.h"
-#include "app/core/StationLockWait.h"
+#include "app/core/StationLockRetry.h"
 #include "app/core/StationTable.h"
 #include "platform/base/WinTimer.h"
 
@@ -125,10 +125,10 @@ private:
     QString frontCaption() const;
     void setPaneVisible(QWidget *pane, bool visible);
     void appendReloadLine();
-    void reloadWhenReadable();
-    void noteLockedRead();
-    void addPortStations();
-    bool reportUnlistedStations();
+    StationStep reloadWhenReadable();
+    StationStep addPortStations();
+    StationStep finishLoad();
+    StationStatus reportUnlistedStations();
     void openStationDialog(bool add, bool update, bool remove, bool fields);
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture);
 
@@ -136,13 +136,11 @@ private:
     LogBox *m_logBox = nullptr;
     // The stations of the port being added, and how far they are.
     struct PortLoad {
-        quint64 number = 0;  // counts the loads of the run
         QString portEntry;
         qint64 lastRow = 0;  // where the last page read ended
         QHash<QString, QString> stationOfAddress;  // address -> the station that has it
     };
     std::unique_ptr<PortLoad> m_portLoad;
-    quint64 m_portLoads = 0;
     // Every port's stations of the current reload could be read; a reload whose
     // stations could not be read does not report success after discovery.
     bool m_stationsRead = true;
@@ -151,10 +149,10 @@ private:
     // tree or speaking for it.
     quint64 m_reloads = 0;
     quint64 m_discoveryOf = 0;
-    // A reload held up by another program's lock on the station database tries again
-    // on this timer; the wait is reported once when the lock lasts.
-    QTimer *m_reloadRetry = nullptr;
-    StationLockWait m_lockWait;
+    // The station reads of a reload and of the loader, one at a time: each is tried again
+    // while another program holds the station database locked, and a lasting lock is
+    // reported once.
+    StationLockRetry m_stationReads{this};
 };
 
 }  // namespace lumaro::core

@@ -3,6 +3,7 @@
 #include "app/core/CoreState.h"
 #include "app/core/Login.h"
 #include "app/core/StationDatabase.h"
+#include "app/core/StationLockRetry.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/ProgramFolder.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 namespace lumaro::core {
 
@@ -48,64 +48,36 @@ void reportUnusableDatabase()
         platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
-// The check under way, counted so that a newer check (or one of another program folder)
-// ends the retries of an older one.
-struct PendingCheck {
-    quint64 number = 0;
-    bool pending = false;
-    QString path;
-};
-
-PendingCheck &pendingCheck()
+// The turns of the check under way: a newer check ends those of an older one.
+StationLockRetry &checkTurns()
 {
-    static PendingCheck check;
-    return check;
-}
-
-void retryCheckWhileLocked(quint64 number)
-{
-    QTimer::singleShot(kStationLockRetryMs, QCoreApplication::instance(), [number] {
-        PendingCheck &check = pendingCheck();
-        if (!check.pending || check.number != number)
-            return;
-        if (check.path != StationDatabasePath()) {
-            check.pending = false;
-            return;
-        }
-        const DatabaseState state = checkDatabaseOnce();
-        if (state == DatabaseState::Locked) {
-            retryCheckWhileLocked(number);
-            return;
-        }
-        check.pending = false;
-        if (state == DatabaseState::Unusable)
-            reportUnusableDatabase();
-    });
+    static StationLockRetry turns;
+    return turns;
 }
 
 }  // namespace
 
 void CheckDatabase()
 {
-    PendingCheck &check = pendingCheck();
-    check.pending = false;
-    ++check.number;
-    const DatabaseState state = checkDatabaseOnce();
-    // A file that another program holds locked is sound: it is checked again shortly,
-    // from the event loop, and only a file found unusable then is reported.
-    if (state == DatabaseState::Locked && QCoreApplication::instance()) {
-        check.pending = true;
-        check.path = StationDatabasePath();
-        retryCheckWhileLocked(check.number);
-        return;
-    }
-    if (state != DatabaseState::Usable)
-        reportUnusableDatabase();
+    const QString path = StationDatabasePath();
+    checkTurns().run([path] {
+        // The check of another program folder is that folder's own.
+        if (path != StationDatabasePath())
+            return StationStep::Done;
+        const DatabaseState state = checkDatabaseOnce();
+        // A file that another program holds locked is sound: it is checked again shortly,
+        // from the event loop, and only a file found unusable then is reported.
+        if (state == DatabaseState::Locked && QCoreApplication::instance())
+            return StationStep::Locked;
+        if (state != DatabaseState::Usable)
+            reportUnusableDatabase();
+        return StationStep::Done;
+    });
 }
 
 bool DatabaseCheckPending()
 {
-    return pendingCheck().pending;
+    return checkTurns().pending();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "app/core/StationTable.h"
 
 #include "app/core/StationDatabase.h"
+#include "app/core/StationLockRetry.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -31,18 +31,10 @@ QString StationRecord::*const kFields[] = {
 
 static_assert(std::size(kColumns) == std::size(kFields));
 
-// Whether the last operation failed only on another program's lock.
-bool &failedOnLock()
+// Why a statement failed: another program's lock, or anything else.
+StationOutcome failure(const QSqlError &error)
 {
-    static bool locked = false;
-    return locked;
-}
-
-// Notes why an operation failed; false, for the caller to return.
-bool failure(const QSqlError &error)
-{
-    failedOnLock() = IsLockError(error);
-    return false;
+    return IsLockError(error) ? StationOutcome::Locked : StationOutcome::Failed;
 }
 
 QString columnList()
@@ -87,34 +79,38 @@ public:
         registry().push_back(this);
     }
 
-    QSqlQuery *run(const StationConnection &connection, const std::function<void(QSqlQuery &)> &bind)
+    // The statement, run; or why it did not run.
+    StationResult<QSqlQuery *> run(const StationConnection &connection,
+                                   const std::function<void(QSqlQuery &)> &bind)
     {
         const QSqlDatabase db = connection.database();
+        StationOutcome outcome = StationOutcome::Done;
         if (!m_query || m_connection != db.connectionName())
-            prepare(db);
+            outcome = prepare(db);
         for (int attempt = 0; attempt < 2 && m_query; ++attempt) {
             bind(*m_query);
             if (m_query->exec())
                 return m_query.get();
-            failure(m_query->lastError());
+            outcome = failure(m_query->lastError());
             // A lock is no lost connection: preparing again would only wait for it once more.
-            if (failedOnLock())
-                return nullptr;
-            prepare(db);
+            if (outcome == StationOutcome::Locked)
+                return outcome;
+            outcome = prepare(db);
         }
-        return nullptr;
+        return outcome;
     }
 
 private:
-    void prepare(const QSqlDatabase &db)
+    StationOutcome prepare(const QSqlDatabase &db)
     {
         m_query = std::make_unique<QSqlQuery>(db);
         m_query->setForwardOnly(true);
         m_connection = db.connectionName();
-        if (!m_query->prepare(m_sql)) {
-            failure(m_query->lastError());
-            m_query.reset();
-        }
+        if (m_query->prepare(m_sql))
+            return StationOutcome::Done;
+        const StationOutcome outcome = failure(m_query->lastError());
+        m_query.reset();
+        return outcome;
     }
 
     static std::vector<PreparedStatement *> &registry()
@@ -155,7 +151,6 @@ LookupIndex &lookupIndex()
 // A copy being read a page of rows per event (RefreshStationLookups); the look-ups go
 // on answering from the copy before until it is complete.
 struct LookupRefresh {
-    quint64 number = 0;
     qint64 lastRowid = 0;
     QByteArray homeSetting;
     QHash<QString, std::pair<QString, QString>> byName;
@@ -168,21 +163,21 @@ std::optional<LookupRefresh> &lookupRefresh()
 }
 
 // Reads the rows after the copy's last one into it, at most `limit` of them (0: all):
-// true when the table's end was reached, nullopt when the database cannot be read.
-std::optional<bool> readLookupRows(LookupRefresh &copy, int limit)
+// true when the table's end was reached.
+StationResult<bool> readLookupRows(LookupRefresh &copy, int limit)
 {
     static PreparedStatement select(QStringLiteral(
         "select rowid, StationName, Port, DeviceID from Station where rowid > ? order by rowid limit ?"));
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return std::nullopt;
-    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) {
+        return StationOutcome::Failed;
+    const auto run = select.run(connection, [&](QSqlQuery &q) {
         q.bindValue(0, copy.lastRowid);
         q.bindValue(1, limit > 0 ? limit : -1);
     });
-    if (!query)
-        return std::nullopt;
+    if (!run)
+        return run.outcome();
+    QSqlQuery *query = *run;
     int rows = 0;
     while (query->next()) {
         ++rows;
@@ -212,43 +207,48 @@ bool rebuildLookupIndex()
     index.byName.clear();
     LookupRefresh copy;
     copy.homeSetting = qgetenv("LUMARO_HOME");
-    if (readLookupRows(copy, 0) != true)
+    const auto complete = readLookupRows(copy, 0);
+    if (!complete || !*complete)
         return false;
     takeLookupCopy(copy);
     return true;
 }
 
-// Reads the next page of the refresh of that number, if it is still the one under way.
-bool continueLookupRefresh(quint64 number)
+// The turns of the refresh under way; a new refresh ends those of the one before.
+StationLockRetry &lookupRefreshTurns()
+{
+    static StationLockRetry turns;
+    return turns;
+}
+
+// Reads the next page of the refresh under way, if there still is one (a read of the
+// whole table overtakes it).
+StationStep continueLookupRefresh()
 {
     constexpr int kRowsPerPage = 1000;
     std::optional<LookupRefresh> &refresh = lookupRefresh();
-    if (!refresh || refresh->number != number)
-        return true;
+    if (!refresh)
+        return StationStep::Done;
     // Without an event loop to come back from, the whole table is read now.
     const int limit = QCoreApplication::instance() ? kRowsPerPage : 0;
     const auto complete = readLookupRows(*refresh, limit);
-    if (!complete && failedOnLock() && limit > 0) {
-        // Another program holds the database locked: the look-ups go on answering from
-        // the copy before, and the same page is read again shortly.
-        QTimer::singleShot(kStationLockRetryMs, QCoreApplication::instance(),
-                           [number] { continueLookupRefresh(number); });
-        return true;
-    }
+    // Another program holds the database locked: the look-ups go on answering from the
+    // copy before, and the same page is read again shortly.
+    if (complete.locked() && limit > 0)
+        return StationStep::Locked;
     if (!complete) {
         // As a read that fails at once: no copy, and the next look-up tries again.
         refresh.reset();
         lookupIndex().read = false;
         lookupIndex().byName.clear();
-        return false;
+        return StationStep::Done;
     }
     if (*complete) {
         takeLookupCopy(*refresh);
         refresh.reset();
-        return true;
+        return StationStep::Done;
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), [number] { continueLookupRefresh(number); });
-    return true;
+    return StationStep::More;
 }
 
 const std::pair<QString, QString> *findStation(const QString &stationName)
@@ -262,7 +262,7 @@ const std::pair<QString, QString> *findStation(const QString &stationName)
     return it == index.byName.cend() ? nullptr : &it.value();
 }
 
-bool insertOn(const StationConnection &connection, const StationRecord &record)
+StationOutcome insertOn(const StationConnection &connection, const StationRecord &record)
 {
     QSqlQuery query(connection.database());
     QStringList marks;
@@ -273,47 +273,51 @@ bool insertOn(const StationConnection &connection, const StationRecord &record)
         return failure(query.lastError());
     for (auto field : kFields)
         query.addBindValue(record.*field);
-    return query.exec() || failure(query.lastError());
+    return query.exec() ? StationOutcome::Done : failure(query.lastError());
 }
 
-bool deleteOn(const StationConnection &connection, const QString &stationName)
+StationOutcome deleteOn(const StationConnection &connection, const QString &stationName)
 {
     QSqlQuery query(connection.database());
     if (!query.prepare(QStringLiteral("delete from Station where StationName = ?")))
         return failure(query.lastError());
     query.addBindValue(stationName);
-    return query.exec() || failure(query.lastError());
+    return query.exec() ? StationOutcome::Done : failure(query.lastError());
 }
 
-// Prepares and runs a read: false when either failed.
-bool runRead(QSqlQuery &query, const QString &sql, const QStringList &values = {})
+// Prepares and runs a read.
+StationOutcome runRead(QSqlQuery &query, const QString &sql, const QStringList &values = {})
 {
     if (!query.prepare(sql))
         return failure(query.lastError());
     for (const QString &value : values)
         query.addBindValue(value);
-    return query.exec() || failure(query.lastError());
+    return query.exec() ? StationOutcome::Done : failure(query.lastError());
+}
+
+// Every row a read gave, in its order.
+std::vector<StationRecord> allRows(QSqlQuery &query)
+{
+    std::vector<StationRecord> stations;
+    const ColumnPositions columns(query);
+    while (query.next())
+        stations.push_back(recordFrom(query, columns));
+    query.finish();
+    return stations;
 }
 
 }  // namespace
 
-bool StationDatabaseLocked()
-{
-    return failedOnLock();
-}
-
-bool StationTableReadable()
+StationStatus StationTableReadable()
 {
     static PreparedStatement select(QStringLiteral("select 1 from Station limit 1"));
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return false;
-    QSqlQuery *query = select.run(connection, [](QSqlQuery &) {});
-    if (!query)
-        return false;
-    query->finish();
-    return true;
+        return StationOutcome::Failed;
+    const auto run = select.run(connection, [](QSqlQuery &) {});
+    if (run)
+        (*run)->finish();
+    return run.outcome();
 }
 
 QString GetPortByStation(const QString &stationName)
@@ -330,12 +334,12 @@ QString GetDeviceIdByStation(const QString &stationName)
 
 bool RefreshStationLookups()
 {
-    static quint64 refreshes = 0;
     std::optional<LookupRefresh> &refresh = lookupRefresh();
     refresh.emplace();
-    refresh->number = ++refreshes;
     refresh->homeSetting = qgetenv("LUMARO_HOME");
-    return continueLookupRefresh(refresh->number);
+    lookupRefreshTurns().run(continueLookupRefresh);
+    // A read that failed for good left neither a refresh under way nor a copy.
+    return lookupRefresh() || lookupIndex().read;
 }
 
 bool StationLookupsRefreshing()
@@ -343,39 +347,33 @@ bool StationLookupsRefreshing()
     return lookupRefresh().has_value();
 }
 
-std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry)
+StationResult<std::vector<StationRecord>> StationsOnPort(const QString &portEntry)
 {
     static PreparedStatement select(QStringLiteral("select * from Station where Port = ? order by rowid"));
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return std::nullopt;
-    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, portEntry); });
-    if (!query)
-        return std::nullopt;
-    std::vector<StationRecord> stations;
-    const ColumnPositions columns(*query);
-    while (query->next())
-        stations.push_back(recordFrom(*query, columns));
-    query->finish();
-    return stations;
+        return StationOutcome::Failed;
+    const auto run = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, portEntry); });
+    if (!run)
+        return run.outcome();
+    return allRows(**run);
 }
 
-std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 afterRow, int limit)
+StationResult<StationPage> StationsOnPortPage(const QString &portEntry, qint64 afterRow, int limit)
 {
     static PreparedStatement select(
         QStringLiteral("select rowid, * from Station where Port = ? and rowid > ? order by rowid limit ?"));
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return std::nullopt;
-    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) {
+        return StationOutcome::Failed;
+    const auto run = select.run(connection, [&](QSqlQuery &q) {
         q.bindValue(0, portEntry);
         q.bindValue(1, afterRow);
         q.bindValue(2, limit + 1);  // one more than asked tells whether another page follows
     });
-    if (!query)
-        return std::nullopt;
+    if (!run)
+        return run.outcome();
+    QSqlQuery *query = *run;
     StationPage page;
     const ColumnPositions columns(*query);
     while (query->next()) {
@@ -391,56 +389,49 @@ std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 a
     return page;
 }
 
-std::optional<std::vector<StationRecord>> AllStations()
+StationResult<std::vector<StationRecord>> AllStations()
 {
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return std::nullopt;
+        return StationOutcome::Failed;
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!runRead(query, QStringLiteral("select * from Station order by rowid")))
-        return std::nullopt;
-    std::vector<StationRecord> stations;
-    const ColumnPositions columns(query);
-    while (query.next())
-        stations.push_back(recordFrom(query, columns));
-    return stations;
+    const StationOutcome read = runRead(query, QStringLiteral("select * from Station order by rowid"));
+    if (read != StationOutcome::Done)
+        return read;
+    return allRows(query);
 }
 
-std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries)
+StationResult<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries)
 {
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return std::nullopt;
+        return StationOutcome::Failed;
     QStringList marks;
     marks.fill(QStringLiteral("?"), portEntries.size());
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!runRead(query,
-                 QStringLiteral("select * from Station where coalesce(Port, '') not in (%1) order by rowid")
-                     .arg(marks.join(u',')),
-                 portEntries))
-        return std::nullopt;
-    std::vector<StationRecord> stations;
-    const ColumnPositions columns(query);
-    while (query.next())
-        stations.push_back(recordFrom(query, columns));
-    return stations;
+    const StationOutcome read =
+        runRead(query,
+                QStringLiteral("select * from Station where coalesce(Port, '') not in (%1) order by rowid")
+                    .arg(marks.join(u',')),
+                portEntries);
+    if (read != StationOutcome::Done)
+        return read;
+    return allRows(query);
 }
 
 StationLookup LoadStation(const QString &stationName)
 {
     static PreparedStatement select(QStringLiteral("select * from Station where StationName = ? order by rowid"));
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return {};
-    QSqlQuery *query = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, stationName); });
-    if (!query)
-        return {};
-    StationLookup lookup{true, std::nullopt};
+        return {StationOutcome::Failed, std::nullopt};
+    const auto run = select.run(connection, [&](QSqlQuery &q) { q.bindValue(0, stationName); });
+    if (!run)
+        return {run.outcome(), std::nullopt};
+    QSqlQuery *query = *run;
+    StationLookup lookup;
     if (query->next())
         lookup.record = recordFrom(*query, ColumnPositions(*query));
     // The statement stays prepared; finishing it ends its read of the file.
@@ -448,41 +439,47 @@ StationLookup LoadStation(const QString &stationName)
     return lookup;
 }
 
-bool InsertStation(const StationRecord &record)
+StationStatus InsertStation(const StationRecord &record)
 {
-    failedOnLock() = false;
     StationConnection connection;
-    const bool inserted = connection.isOpen() && insertOn(connection, record);
-    if (inserted)
+    if (!connection.isOpen())
+        return StationOutcome::Failed;
+    const StationOutcome inserted = insertOn(connection, record);
+    if (inserted == StationOutcome::Done)
         rebuildLookupIndex();
     return inserted;
 }
 
-bool DeleteStation(const QString &stationName)
+StationStatus DeleteStation(const QString &stationName)
 {
-    failedOnLock() = false;
     StationConnection connection;
-    const bool deleted = connection.isOpen() && deleteOn(connection, stationName);
-    if (deleted)
+    if (!connection.isOpen())
+        return StationOutcome::Failed;
+    const StationOutcome deleted = deleteOn(connection, stationName);
+    if (deleted == StationOutcome::Done)
         rebuildLookupIndex();
     return deleted;
 }
 
-bool UpdateStation(const QString &originalName, const StationRecord &record)
+StationStatus UpdateStation(const QString &originalName, const StationRecord &record)
 {
-    failedOnLock() = false;
     StationConnection connection;
     if (!connection.isOpen())
-        return false;
+        return StationOutcome::Failed;
     QSqlDatabase db = connection.database();
     if (!db.transaction())
         return failure(db.lastError());
-    if (deleteOn(connection, originalName) && insertOn(connection, record) && (db.commit() || failure(db.lastError()))) {
+    StationOutcome outcome = deleteOn(connection, originalName);
+    if (outcome == StationOutcome::Done)
+        outcome = insertOn(connection, record);
+    if (outcome == StationOutcome::Done && !db.commit())
+        outcome = failure(db.lastError());
+    if (outcome == StationOutcome::Done) {
         rebuildLookupIndex();
-        return true;
+        return outcome;
     }
     db.rollback();
-    return false;
+    return outcome;
 }
 
 }  // namespace lumaro::core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/StationResult.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -46,17 +48,14 @@ bool RefreshStationLookups();
 // Whether the copy of a RefreshStationLookups is still being read.
 bool StationLookupsRefreshing();
 
+// Each of the reads and changes below says in its result whether it went through,
+// met another program's lock on the station database, or found the database unusable.
+
 // Whether the station table can be read now (a read of at most one row).
-bool StationTableReadable();
+StationStatus StationTableReadable();
 
-// Whether the last read or change of this table (the functions here) failed only
-// because another program holds the station database locked: the file is sound, and
-// the same step can be tried again once the lock has ended.
-bool StationDatabaseLocked();
-
-// The stations whose Port is the given port entry, in the order they were stored;
-// nullopt when the database cannot be read.
-std::optional<std::vector<StationRecord>> StationsOnPort(const QString &portEntry);
+// The stations whose Port is the given port entry, in the order they were stored.
+StationResult<std::vector<StationRecord>> StationsOnPort(const QString &portEntry);
 
 // A page of the stations on a port: at most `limit` of those stored after the page
 // that ended at `afterRow` (0 for the first page), in stored order; `lastRow` is
@@ -66,27 +65,26 @@ struct StationPage {
     qint64 lastRow = 0;
     bool complete = false;
 };
-std::optional<StationPage> StationsOnPortPage(const QString &portEntry, qint64 afterRow, int limit);
+StationResult<StationPage> StationsOnPortPage(const QString &portEntry, qint64 afterRow, int limit);
 
-// Every station, in stored order; nullopt when the database cannot be read.
-std::optional<std::vector<StationRecord>> AllStations();
+// Every station, in stored order.
+StationResult<std::vector<StationRecord>> AllStations();
 
-// The stations whose Port is none of the given port entries, in stored order; nullopt
-// when the database cannot be read.
-std::optional<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries);
+// The stations whose Port is none of the given port entries, in stored order.
+StationResult<std::vector<StationRecord>> StationsNotOnPorts(const QStringList &portEntries);
 
-// Outcome of a single-station read: found, absent, or the database failed.
-struct StationLookup {
-    bool ok = false;                      // the database answered
-    std::optional<StationRecord> record;  // the first row of that name, when there is one
+// A single-station read: whether the database answered, and the first row of that name
+// when there is one.
+struct StationLookup : StationStatus {
+    std::optional<StationRecord> record;
 };
 StationLookup LoadStation(const QString &stationName);
 
-// Each returns false when nothing was changed because the database failed.
-bool InsertStation(const StationRecord &record);
-bool DeleteStation(const QString &stationName);
+// Nothing is changed unless the result is Done.
+StationStatus InsertStation(const StationRecord &record);
+StationStatus DeleteStation(const QString &stationName);
 // Replaces the station(s) named originalName by the record in one transaction: when the
 // insert fails, the old rows stay.
-bool UpdateStation(const QString &originalName, const StationRecord &record);
+StationStatus UpdateStation(const QString &originalName, const StationRecord &record);
 
 }  // namespace lumaro::core

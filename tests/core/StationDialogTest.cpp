@@ -86,43 +86,81 @@ TEST_F(StationDialogTest, AddChecksInOrderAndRefusesDuplicates)
     EXPECT_EQ(StationsOnPort("COM2,9600")->size(), 1u);
 }
 
-// Add, update and delete over a usable database do their work as before; when the
-// database file is gone each of them says so, writes nothing (no file is made) and logs
-// nothing. A database that another program holds locked gets the same answer at once
-// (the dialog is not held up by the lock), and its stations stay as they were.
+// Add, update, delete and opening a station over a usable database do their work as
+// before. When the database file is gone or damaged, add, update and delete say it
+// cannot be used, write nothing (no file is made) and log nothing, and opening shows
+// nothing. A database that another program holds locked is no damaged one: each of the
+// four says the station database is locked and to try again, at once (the dialog is not
+// held up by the lock); the stations and the fields stay as they were, and the same
+// action goes through once the lock has ended.
 TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
 {
     const QString path = StationDatabasePath();
-    const QString unusable = QString::fromUtf8("站点数据库 \"%1\" 无法使用，").arg(QDir::toNativeSeparators(path));
+    const QString file = QDir::toNativeSeparators(path);
+    const QString unusable = QString::fromUtf8("站点数据库 \"%1\" 无法使用，%2").arg(file);
+    const QString locked = QString::fromUtf8("站点数据库 \"%1\" 被其他程序锁定，%2\n请稍后再试。").arg(file);
     const QString question = QString::fromUtf8("确定要删除站点?");
+    const QByteArray garbage(4096, '\x5A');
     // Far below the two seconds each statement used to wait on a lock, with room for a
     // loaded machine.
     constexpr qint64 kBoundMs = 1000;
+    bool shown = false;
+    // Opens the station "kept" as a double click in the tree does, and notes whether the
+    // dialog showed.
+    auto openKept = [&](FrmAddStation &d) {
+        shown = false;
+        // A turn left from an opening that showed nothing finds no dialog to close.
+        QTimer::singleShot(0, &d, [&] {
+            if (d.isVisible()) {
+                shown = true;
+                d.reject();
+            }
+        });
+        d.openStation("kept");
+    };
     struct Case {
         const char *name;
+        std::function<void(FrmAddStation &)> fill;  // what the operator typed first
         std::function<void(FrmAddStation &)> act;
-        const char *done;     // the message when the database is there
-        const char *notDone;  // the end of the message when it is not
-        bool asks;            // the delete asks first
-        QStringList after;    // the stations once the change went through
+        const char *done;      // the message when the database is there ("": none)
+        const char *notDone;   // the end of the message when it is not
+        bool saysUnusable;     // a write says that the database cannot be used
+        bool asks;             // the delete asks first
+        bool opens;            // the dialog shows
+        QStringList after;     // the stations once the action went through
     };
     const Case cases[] = {
-        {"add", [&](FrmAddStation &d) { fill(d, "new", "2", 0); d.Command1Click(); }, "添加站点成功", "站点未添加。",
-         false, {"kept", "new"}},
-        {"update", [&](FrmAddStation &d) { fill(d, "kept", "3", 1); d.Command3Click(); }, "更新站点成功", "站点未更新。",
-         false, {"kept"}},
-        {"update with a new name", [&](FrmAddStation &d) { fill(d, "renamed", "3", 1); d.Command3Click(); },
-         "更新站点成功", "站点未更新。", false, {"renamed"}},
-        {"delete", [&](FrmAddStation &d) { messages.queueAnswer(MessageAnswer::Yes); d.Command4Click(); },
-         "删除站点成功", "站点未删除。", true, {}},
+        {"add", [&](FrmAddStation &d) { fill(d, "new", "2", 0); }, [](FrmAddStation &d) { d.Command1Click(); },
+         "添加站点成功", "站点未添加。", true, false, false, {"kept", "new"}},
+        {"update", [&](FrmAddStation &d) { fill(d, "kept", "3", 1); }, [](FrmAddStation &d) { d.Command3Click(); },
+         "更新站点成功", "站点未更新。", true, false, false, {"kept"}},
+        {"update with a new name", [&](FrmAddStation &d) { fill(d, "renamed", "3", 1); },
+         [](FrmAddStation &d) { d.Command3Click(); }, "更新站点成功", "站点未更新。", true, false, false, {"renamed"}},
+        {"delete", [](FrmAddStation &) {},
+         [&](FrmAddStation &d) { messages.queueAnswer(MessageAnswer::Yes); d.Command4Click(); }, "删除站点成功",
+         "站点未删除。", true, true, false, {}},
+        {"open", [](FrmAddStation &) {}, openKept, "", "站点未打开。", false, false, true, {"kept"}},
     };
-    enum class Database { There, Gone, Locked };
-    const std::pair<Database, const char *> states[] = {
-        {Database::There, ", database there"}, {Database::Gone, ", database gone"}, {Database::Locked, ", database locked"}};
+    enum class Database { There, Gone, Damaged, Locked };
+    const std::pair<Database, const char *> states[] = {{Database::There, ", database there"},
+                                                        {Database::Gone, ", database gone"},
+                                                        {Database::Damaged, ", database damaged"},
+                                                        {Database::Locked, ", database locked"}};
     for (const Case &c : cases) {
+        // What the action gives once it goes through.
+        const auto expectDone = [&] {
+            QStringList expected;
+            if (c.asks)
+                expected << question;
+            if (*c.done)
+                expected << QString::fromUtf8(c.done);
+            EXPECT_EQ(messages.texts(), expected);
+            EXPECT_EQ(log.lines.size(), *c.done ? 1 : 0);
+            EXPECT_EQ(shown, c.opens);
+            EXPECT_EQ(lumaro::test::StationNamesIn(path), c.after);
+        };
         for (const auto &[state, stateName] : states) {
             SCOPED_TRACE(std::string(c.name) + stateName);
-            const bool present = state == Database::There;
             QFile::remove(path);
             CheckDatabase();
             StationRecord kept;
@@ -130,8 +168,13 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
             kept.DeviceID = "1";
             kept.Port = "COM1,9600";
             ASSERT_TRUE(InsertStation(kept));
-            if (state == Database::Gone) {
+            if (state == Database::Gone || state == Database::Damaged) {
                 ASSERT_TRUE(QFile::remove(path));
+            }
+            if (state == Database::Damaged) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_EQ(f.write(garbage), garbage.size());
             }
             std::optional<lumaro::test::StationLock> lock;
             if (state == Database::Locked) {
@@ -140,22 +183,44 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
             }
             messages.clear();
             log.lines.clear();
+            shown = false;
             FrmAddStation dialog;
             dialog.OriginalName = "kept";
+            c.fill(dialog);
+            const StationRecord typed = dialog.fields();
             QElapsedTimer took;
             took.start();
             c.act(dialog);
             EXPECT_LT(took.elapsed(), kBoundMs);
-            lock.reset();
+            if (state == Database::There) {
+                expectDone();
+                continue;
+            }
             QStringList expected;
             if (c.asks)
                 expected << question;
-            expected << (present ? QString::fromUtf8(c.done) : unusable + QString::fromUtf8(c.notDone));
+            if (state == Database::Locked)
+                expected << locked.arg(QString::fromUtf8(c.notDone));
+            else if (c.saysUnusable)
+                expected << unusable.arg(QString::fromUtf8(c.notDone));
             EXPECT_EQ(messages.texts(), expected);
-            EXPECT_EQ(log.lines.size(), present ? 1 : 0);
+            EXPECT_TRUE(log.lines.isEmpty());
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(dialog.fields(), typed) << "the fields stay as the operator left them";
             EXPECT_EQ(QFile::exists(path), state != Database::Gone) << "no database is made by a write";
-            if (state != Database::Gone)
-                EXPECT_EQ(lumaro::test::StationNamesIn(path), present ? c.after : QStringList{"kept"});
+            if (state == Database::Damaged) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), garbage);
+            }
+            if (state != Database::Locked)
+                continue;
+            lock.reset();
+            EXPECT_EQ(lumaro::test::StationNamesIn(path), QStringList{"kept"});
+            // The lock has ended: the same action, with what the dialog still holds.
+            messages.clear();
+            c.act(dialog);
+            expectDone();
         }
     }
 }

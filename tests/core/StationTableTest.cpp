@@ -4,12 +4,14 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/StationFiles.h"
+#include "tests/support/StationLock.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstdio>
 
@@ -49,7 +51,7 @@ TEST_F(StationTableTest, HostileTextIsStoredAndFoundVerbatim)
         EXPECT_EQ(GetPortByStation(name), "COM1,9600") << name.toStdString();
         EXPECT_EQ(GetDeviceIdByStation(name), QString::number(id++));
         const auto lookup = LoadStation(name);
-        ASSERT_TRUE(lookup.ok && lookup.record);
+        ASSERT_TRUE(lookup.ok() && lookup.record);
         EXPECT_EQ(*lookup.record, station(name, "COM1,9600", lookup.record->DeviceID));
     }
     // The injection text matched nothing but its own row.
@@ -62,7 +64,7 @@ TEST_F(StationTableTest, UnknownNamesGiveEmptyResults)
     EXPECT_EQ(GetPortByStation("none"), "");
     EXPECT_EQ(GetDeviceIdByStation("none"), "");
     const auto lookup = LoadStation("none");
-    EXPECT_TRUE(lookup.ok);
+    EXPECT_TRUE(lookup.ok());
     EXPECT_FALSE(lookup.record);
 }
 
@@ -122,7 +124,7 @@ TEST(StationTableBroken, DamagedDatabaseGivesEmptyResults)
     EXPECT_EQ(GetPortByStation("a"), "");
     EXPECT_EQ(GetDeviceIdByStation("a"), "");
     EXPECT_FALSE(StationsOnPort("COM1,9600"));
-    EXPECT_FALSE(LoadStation("a").ok);
+    EXPECT_FALSE(LoadStation("a").ok());
     EXPECT_FALSE(InsertStation(station("a", "COM1,9600", "1")));
     EXPECT_FALSE(DeleteStation("a"));
     EXPECT_FALSE(UpdateStation("a", station("b", "COM1,9600", "1")));
@@ -168,7 +170,7 @@ TEST_F(StationTableTest, TheFileAtThePathIsTheOneReadAndWritten)
 
         ASSERT_TRUE(c.change());
         const StationLookup first = LoadStation("first");
-        EXPECT_EQ(first.ok, c.readable);
+        EXPECT_EQ(first.ok(), c.readable);
         EXPECT_EQ(first.record.has_value(), c.found && QLatin1String(c.found) == QLatin1String("first"));
         EXPECT_EQ(LoadStation("other").record.has_value(), c.found && QLatin1String(c.found) == QLatin1String("other"));
         EXPECT_EQ(RefreshStationLookups(), c.readable);
@@ -177,7 +179,7 @@ TEST_F(StationTableTest, TheFileAtThePathIsTheOneReadAndWritten)
         EXPECT_EQ(StationsOnPort("COM1,9600").has_value(), c.readable);
         EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path)) << "the file that was replaced or removed is let go";
 
-        EXPECT_EQ(InsertStation(station("added", "COM1,9600", "2")), c.readable);
+        EXPECT_EQ(InsertStation(station("added", "COM1,9600", "2")).ok(), c.readable);
         EXPECT_EQ(lumaro::test::StationNamesIn(path), c.fileAfterAdd);
         EXPECT_EQ(GetPortByStation("added"), c.readable ? QStringLiteral("COM1,9600") : QString());
         EXPECT_FALSE(lumaro::test::HoldsDeletedFile(path));
@@ -212,10 +214,10 @@ TEST_F(StationTableTest, LookUpsAnswerFromACopyThatReloadsAndChangesRenew)
         const char *deviceId;
     };
     const Step steps[] = {
-        {"insert", [] { return InsertStation(station("c", "COM4,9600", "4")); }, "c", "COM4,9600", "4"},
-        {"update", [] { return UpdateStation("c", station("c", "COM5,9600", "9")); }, "c", "COM5,9600", "9"},
-        {"rename", [] { return UpdateStation("c", station("d", "COM5,9600", "9")); }, "c", "", ""},
-        {"delete", [] { return DeleteStation("b"); }, "b", "", ""},
+        {"insert", [] { return InsertStation(station("c", "COM4,9600", "4")).ok(); }, "c", "COM4,9600", "4"},
+        {"update", [] { return UpdateStation("c", station("c", "COM5,9600", "9")).ok(); }, "c", "COM5,9600", "9"},
+        {"rename", [] { return UpdateStation("c", station("d", "COM5,9600", "9")).ok(); }, "c", "", ""},
+        {"delete", [] { return DeleteStation("b").ok(); }, "b", "", ""},
     };
     for (const Step &s : steps) {
         ASSERT_TRUE(s.change()) << s.what;
@@ -277,4 +279,81 @@ TEST_F(StationTableTest, AReloadOfManyStationsIsReadAPageAtATimeBehindTheCopyBef
     EXPECT_FALSE(StationLookupsRefreshing());
     EXPECT_EQ(GetPortByStation("later"), "COM4,9600");
     EXPECT_EQ(GetPortByStation("s2400"), "COM2,4800");
+}
+
+// Each read and change says in its own result why it did not go through: another
+// program's lock on a sound file, or a file that cannot be used. The answer of one
+// operation is not carried over to the next (a lock met before says nothing about a
+// damaged file after it), and once the lock has ended the same operation goes through.
+TEST_F(StationTableTest, EachResultSaysWhetherALockOrAnUnusableFileStoppedIt)
+{
+    const QString path = StationDatabasePath();
+    struct Operation {
+        const char *name;
+        std::function<StationStatus()> run;
+    };
+    const Operation operations[] = {
+        {"readable", [] { return StationTableReadable(); }},
+        {"stations on a port", [] { return StationStatus(StationsOnPort("COM1,9600")); }},
+        {"a page of a port", [] { return StationStatus(StationsOnPortPage("COM1,9600", 0, 10)); }},
+        {"all stations", [] { return StationStatus(AllStations()); }},
+        {"stations on no port", [] { return StationStatus(StationsNotOnPorts({"COM2,9600"})); }},
+        {"load", [] { return StationStatus(LoadStation("a")); }},
+        {"insert", [] { return InsertStation(station("b", "COM1,9600", "2")); }},
+        {"delete", [] { return DeleteStation("a"); }},
+        {"update", [] { return UpdateStation("a", station("c", "COM1,9600", "3")); }},
+    };
+    enum class File { Sound, Locked, Damaged };
+    const std::pair<File, StationOutcome> files[] = {
+        {File::Locked, StationOutcome::Locked},
+        {File::Damaged, StationOutcome::Failed},
+        {File::Sound, StationOutcome::Done},
+    };
+    for (const Operation &op : operations) {
+        for (const auto &[file, outcome] : files) {
+            SCOPED_TRACE(std::string(op.name) + (file == File::Locked ? ", locked" : file == File::Damaged ? ", damaged" : ", sound"));
+            QFile::remove(path);
+            CheckDatabase();
+            ASSERT_TRUE(InsertStation(station("a", "COM1,9600", "1")));
+            if (file == File::Damaged) {
+                ASSERT_TRUE(QFile::remove(path));
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, '\x5A'));
+            }
+            std::optional<lumaro::test::StationLock> lock;
+            if (file == File::Locked) {
+                lock.emplace(path);
+                ASSERT_TRUE(lock->isHeld());
+            }
+            const StationStatus result = op.run();
+            EXPECT_EQ(result.outcome(), outcome);
+            EXPECT_EQ(result.ok(), outcome == StationOutcome::Done);
+            EXPECT_EQ(result.locked(), outcome == StationOutcome::Locked);
+            if (file != File::Locked)
+                continue;
+            lock.reset();
+            EXPECT_EQ(lumaro::test::StationNamesIn(path), QStringList{"a"}) << "nothing was changed during the lock";
+            EXPECT_EQ(op.run().outcome(), StationOutcome::Done) << "the same operation once the lock has ended";
+        }
+    }
+}
+
+// A result holds the value read, or none at all when the read failed.
+TEST(StationResult, HoldsTheValueOnlyWhenTheReadWentThrough)
+{
+    const StationResult<std::vector<int>> read(std::vector<int>{1, 2});
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read->size(), 2u);
+    for (const StationOutcome failure : {StationOutcome::Locked, StationOutcome::Failed}) {
+        const StationResult<std::vector<int>> failed(failure);
+        EXPECT_FALSE(failed.has_value());
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(failed.outcome(), failure);
+    }
+    // Done without a value cannot pass for a read that went through.
+    const StationResult<int> noValue(StationOutcome::Done);
+    EXPECT_FALSE(noValue.has_value());
+    EXPECT_EQ(noValue.outcome(), StationOutcome::Failed);
 }

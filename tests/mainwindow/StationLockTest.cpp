@@ -3,6 +3,7 @@
 // once when the lock lasts, and the stations come back by themselves when it ends.
 
 #include "app/core/CoreState.h"
+#include "app/core/FrmAddStation.h"
 #include "app/core/FrmMDI.h"
 #include "app/core/PortList.h"
 #include "app/core/ProgramWindows.h"
@@ -20,10 +21,14 @@
 #include "tests/support/StationLock.h"
 #include "tests/support/TempHome.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <optional>
@@ -209,5 +214,69 @@ TEST_F(StationLockTest, AtStartUpOnlyAnUnusableFileIsReported)
         }
         EXPECT_EQ(main->logText().count(kLockedLine), c.told ? 1 : 0);
         EXPECT_LT(stall.longestMs(), kStallBoundMs);
+    }
+}
+
+// Opening a station while another program holds the database: a double click on the
+// station, and its view, edit and delete items, each say that the database is locked
+// and to try again, instead of showing nothing; once the lock has ended the same
+// command opens the station.
+TEST_F(StationLockTest, OpeningAStationDuringALockSaysSoAndOpensItOnceTheLockEnds)
+{
+    const QString stationKey = QStringLiteral("COM1,9600,1");
+    const QString lockedText = QString::fromUtf8("站点数据库 \"%1\" 被其他程序锁定，站点未打开。\n请稍后再试。")
+                                   .arg(QDir::toNativeSeparators(StationDatabasePath()));
+    makeDatabase({"a1"});
+    CheckDatabase();
+    openMain();
+    main->resize(1366, 768);
+    // The names of the station dialogs shown meanwhile, each closed at once.
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<FrmAddStation *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            opened << dialog->StationNameSS->text();
+            dialog->reject();
+        }
+    });
+    watch.start(10);
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"double click",
+         [&] {
+             QWidget *viewport = main->TreeView1->viewport();
+             main->TreeView1->expandAll();
+             const QPoint point = main->TreeView1->visualItemRect(main->nodeByKey(stationKey)).center();
+             QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+             QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+         }},
+        {"view", [&] { main->SelectedNode = main->nodeByKey(stationKey); main->ViewStation->trigger(); }},
+        {"edit", [&] { main->SelectedNode = main->nodeByKey(stationKey); main->EditStation1->trigger(); }},
+        {"delete", [&] { main->SelectedNode = main->nodeByKey(stationKey); main->DeleteStation->trigger(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitUntil([&] { return loaderDone() && stationsInTree() == QStringList{"a1"}; }, 5000));
+        messages.clear();
+        opened.clear();
+        std::optional<lumaro::test::StationLock> lock(std::in_place, StationDatabasePath());
+        ASSERT_TRUE(lock->isHeld());
+        c.open();
+        lumaro::test::spin(100);
+        EXPECT_EQ(messages.texts(), QStringList{lockedText});
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(u',').toStdString();
+        lock.reset();
+
+        // The reload that follows every opening waits for the lock and then runs.
+        ASSERT_TRUE(waitUntil([&] { return loaderDone() && stationsInTree() == QStringList{"a1"}; }, 5000));
+        messages.clear();
+        c.open();
+        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 5000));
+        EXPECT_EQ(opened, QStringList{"a1"});
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     }
 }
