@@ -14,7 +14,9 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,13 +73,19 @@ TEST(OfficeLog, OnlyAFileTheLinkRuleAllowsTakesTheOfficesOutput)
         {"the user's own file in a team folder", 02775, ownFile, true},
         {"a new file in the user's folder", 0700, nothing, true},
     };
+    // The folders are made before the rig points TMPDIR at a folder of the test's alone,
+    // which the other user could not enter.
+    QTemporaryDir elsewhere;
+    std::vector<std::unique_ptr<SharedFolder>> folders;
+    for (const Case &c : cases)
+        folders.push_back(std::make_unique<SharedFolder>(c.folderMode));
     OfficeRig rig;
-    for (const Case &c : cases) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
         SCOPED_TRACE(c.name);
-        QTemporaryDir elsewhere;
-        const QString victim = elsewhere.filePath("notes.txt");
+        const QString victim = elsewhere.filePath(QStringLiteral("notes%1.txt").arg(i));
         ASSERT_TRUE(writeFile(victim, "the user's notes\n"));
-        SharedFolder folder(c.folderMode);
+        const SharedFolder &folder = *folders[i];
         ASSERT_TRUE(folder.isValid());
         const QString log = folder.file("office.log");
         ASSERT_TRUE(c.place(log, victim));
