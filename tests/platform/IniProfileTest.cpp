@@ -342,10 +342,12 @@ TEST(IniProfileSharedFolder, OnlyASettingsFileTheLinkRuleAllowsIsReadAndNothingI
         auto read = std::async(std::launch::async, [path] { return readProfileString(path, "Main", "Name", "none"); });
         const bool waited = read.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
         if (waited) {
+            // A writer lets the waiting open go on; closing it then ends the read.
             const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            read.wait();
+            read.wait_for(std::chrono::seconds(2));
             if (writer >= 0)
                 ::close(writer);
+            read.wait();
         }
         EXPECT_FALSE(waited) << "the read waited on what stands at the settings file's name";
         EXPECT_EQ(read.get(), QLatin1String(c.expected));
