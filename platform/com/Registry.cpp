@@ -225,10 +225,11 @@ public:
         }
     }
 
-    // Whether another process holds the lock now: the message that says so, else nothing.
-    std::optional<QString> held(const QString &path)
+    // Whether another process holds the lock opened at the path now: the message that
+    // says so, else nothing.
+    std::optional<QString> held(const QString &path) const
     {
-        if (open(path) || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
             return std::nullopt;
         return heldMessage(path, -1);
     }
