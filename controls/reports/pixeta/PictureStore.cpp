@@ -2,6 +2,7 @@
 
 #include "controls/reports/common/PictureNaming.h"
 #include "controls/reports/pixeta/StripRules.h"
+#include "platform/base/GuardedPlace.h"
 #include "platform/base/LinkGuard.h"
 
 #include <QDir>
@@ -23,19 +24,13 @@ QString fileIdentity(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-// A file as the file system knows it: its device and inode, whatever name leads to it.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId &) const = default;
-};
-
-std::optional<FileId> fileIdOf(const QString &path)
+// The file a name leads to, whatever other name leads to it too.
+std::optional<platform::FileIdentity> fileIdOf(const QString &path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
+    return platform::identityOf(st);
 }
 
 std::function<void(const QString &)> &copyWrittenHook()
@@ -181,7 +176,7 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
         // The copy replaced the twin, as where both spellings name one file: the old
         // spelling goes with it. Where the folder ignores letter case (vfat, exFAT, a
         // Windows share) the twin's name leads to the copy itself, which stays.
-        const std::optional<FileId> copy = fileIdOf(target);
+        const std::optional<platform::FileIdentity> copy = fileIdOf(target);
         for (const QString &twin : twinsOf(target)) {
             QFile f(QDir(folder).filePath(twin));
             if (copy && fileIdOf(f.fileName()) == copy) {
