@@ -1,13 +1,18 @@
 #include "app/core/StationDatabase.h"
 
+#include "platform/base/LinkGuard.h"
 #include "platform/base/ProgramFolder.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumaro::core {
 namespace {
@@ -20,12 +25,27 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
-std::optional<FileIdentity> identityAt(const QString &path)
+// The file the path leads to now, as the link rule lets it be reached: no identity when
+// nothing is there (error ENOENT), a link on the way is refused (refusal) or what stands
+// there is no regular file (a FIFO is not waited on).
+struct FoundFile {
+    std::optional<FileIdentity> identity;
+    std::optional<QString> refusal;
+    int error = 0;
+};
+
+FoundFile fileAt(const QString &path)
 {
+    const platform::GuardedOpen opened = platform::openGuarded(path, O_RDONLY);
+    if (opened.fd < 0)
+        return {std::nullopt, opened.refusal, opened.error};
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
+    const bool known = ::fstat(opened.fd, &info) == 0;
+    const int error = errno;
+    ::close(opened.fd);
+    if (!known)
+        return {std::nullopt, std::nullopt, error};
+    return {FileIdentity{info.st_dev, info.st_ino}, std::nullopt, 0};
 }
 
 // The file each kept connection has open, by connection name.
@@ -61,7 +81,7 @@ StationConnection::StationConnection(bool createIfMissing)
     // still the one at the path: a file removed, or another one renamed over it, is let
     // go, so every operation reads and writes the file that is there now.
     m_name = QStringLiteral("lumaro-station:") + path;
-    const std::optional<FileIdentity> atPath = identityAt(path);
+    const std::optional<FileIdentity> atPath = fileAt(path).identity;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase kept = QSqlDatabase::database(m_name, false);
         if (kept.isOpen() && atPath && openedFiles().value(m_name) == *atPath) {
@@ -75,22 +95,43 @@ StationConnection::StationConnection(bool createIfMissing)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kStationBusyWaitMs));
-    // The file the connection opened is the one at the path before and after the open;
-    // one replaced in between is opened again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<FileIdentity> before = identityAt(path);
-        // Opening creates a missing file.
-        if (!before && !createIfMissing) {
-            m_error = QStringLiteral("file not found: %1").arg(path);
+    // The file the connection opened is the one at the path before and after the open,
+    // both times reached under the link rule (SQLite itself follows every link); one
+    // replaced in between is opened again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const FoundFile before = fileAt(path);
+        if (before.refusal) {
+            m_error = *before.refusal;
             return;
+        }
+        if (!before.identity) {
+            if (before.error != ENOENT) {
+                m_error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(::strerror(before.error)));
+                return;
+            }
+            if (!createIfMissing) {
+                m_error = QStringLiteral("file not found: %1").arg(path);
+                return;
+            }
+            // A missing file is made here, never through a link at its name, and SQLite
+            // opens it as an empty database.
+            const platform::GuardedOpen made = platform::openGuarded(path, O_RDWR | O_CREAT | O_EXCL, 0644);
+            if (made.fd >= 0) {
+                ::close(made.fd);
+            } else if (made.error != EEXIST) {
+                m_error = made.refusal ? *made.refusal
+                                       : QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(::strerror(made.error)));
+                return;
+            }
+            continue;
         }
         if (!db.open()) {
             m_error = db.lastError().text();
             return;
         }
-        const std::optional<FileIdentity> after = identityAt(path);
-        if (after && (!before || *before == *after)) {
-            openedFiles().insert(m_name, *after);
+        const FoundFile after = fileAt(path);
+        if (after.identity && *after.identity == *before.identity) {
+            openedFiles().insert(m_name, *after.identity);
             m_open = true;
             return;
         }

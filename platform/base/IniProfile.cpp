@@ -6,11 +6,13 @@
 
 #include <QFile>
 #include <QHash>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace lumaro::platform {
 namespace {
@@ -100,9 +102,14 @@ private:
         const qint64 readAt = nowNanoseconds();
         QByteArray bytes;
         if (stamp.exists) {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly))
+            // Read through the link rule, and only a regular file: a FIFO or device at the
+            // name is not waited on, and reads as no file, as does a refused link.
+            const GuardedOpen opened = openGuarded(file, O_RDONLY | O_NONBLOCK);
+            QFile f;
+            if (opened.fd >= 0 && f.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
                 bytes = f.readAll();
+            else if (opened.fd >= 0)
+                ::close(opened.fd);
         }
         auto document = std::make_shared<const ProfileDocument>(ProfileDocument::parse(bytes));
         remember(file, {stamp, readAt, document});

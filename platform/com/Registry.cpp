@@ -153,6 +153,8 @@ OpenedRegistry openRegistry(const QString &file)
     const platform::GuardedOpen open = platform::openGuarded(file, O_RDONLY | O_NONBLOCK);
     if (open.refusal)
         return {-1, false, open.refusal};
+    if (open.fd < 0 && (open.error == ENXIO || open.error == EISDIR))
+        return {-1, false, QStringLiteral("The registry file %1 is not used: it is not a plain file.").arg(file)};
     if (open.fd < 0)
         return {-1, open.error == ENOENT, std::nullopt};
     struct stat st {};
@@ -170,7 +172,9 @@ OpenedRegistry openRegistry(const QString &file)
 
 // The lock every change of the registry holds: flock(2) on a plain file beside it that
 // stays in place, so no stale lock is ever judged or removed. It is opened through the
-// link rule and without waiting on a FIFO; closing the handle lets go of the lock.
+// link rule and without waiting on a FIFO; closing the handle lets go of the lock. The
+// file is the user's alone (0600): another user who could open it could hold the lock
+// and keep every registration waiting.
 class RegistryLock {
 public:
     RegistryLock() = default;
@@ -182,32 +186,63 @@ public:
             ::close(m_fd);
     }
 
-    bool take(const QString &path, int timeoutMs)
+    // Opens the lock file; nothing, or why it cannot be used.
+    std::optional<QString> open(const QString &path)
     {
-        const platform::GuardedOpen open = platform::openGuarded(path, O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
+        const platform::GuardedOpen open = platform::openGuarded(path, O_RDONLY | O_CREAT | O_NONBLOCK, 0600);
         if (open.refusal)
-            qCWarning(lcRegistry).noquote() << *open.refusal;
+            return open.refusal;
+        if (open.fd < 0 && (open.error == ENXIO || open.error == EISDIR))
+            return QStringLiteral("The registry lock %1 is not a plain file.").arg(path);
         if (open.fd < 0)
-            return false;
+            return QStringLiteral("The registry lock %1 cannot be opened: %2.")
+                .arg(path, QString::fromLocal8Bit(::strerror(open.error)));
         m_fd = open.fd;
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            qCWarning(lcRegistry).noquote() << QStringLiteral("The registry lock %1 is not a plain file.").arg(path);
-            return false;
-        }
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return QStringLiteral("The registry lock %1 is not a plain file.").arg(path);
+        // A lock file an earlier build made readable by everyone is made the user's alone.
+        if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600)
+            ::fchmod(m_fd, 0600);
+        return std::nullopt;
+    }
+
+    // Takes the lock, waiting up to the timeout; nothing, or why it was not had.
+    std::optional<QString> take(const QString &path, int timeoutMs)
+    {
+        if (std::optional<QString> problem = open(path))
+            return problem;
         const QDeadlineTimer deadline(timeoutMs);
         for (;;) {
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
+                return std::nullopt;
             if (errno != EWOULDBLOCK && errno != EINTR)
-                return false;
+                return QStringLiteral("The registry lock %1 cannot be taken: %2.")
+                    .arg(path, QString::fromLocal8Bit(::strerror(errno)));
             if (deadline.hasExpired())
-                return false;
+                return heldMessage(path, timeoutMs);
             QThread::msleep(20);
         }
     }
 
+    // Whether another process holds the lock opened at the path now: the message that
+    // says so, else nothing.
+    std::optional<QString> held(const QString &path) const
+    {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return std::nullopt;
+        return heldMessage(path, -1);
+    }
+
 private:
+    static QString heldMessage(const QString &path, int waitedMs)
+    {
+        QString text = QStringLiteral("The registry is locked by another process (lock file %1)").arg(path);
+        if (waitedMs >= 0)
+            text += QStringLiteral(", still after %1 s of waiting").arg(waitedMs / 1000.0);
+        return text + u'.';
+    }
+
     int m_fd = -1;
 };
 
@@ -286,6 +321,21 @@ std::optional<QString> Registry::refusal() const
     return opened.refusal;
 }
 
+QString Registry::lockFile() const
+{
+    return m_file + QStringLiteral(".lock");
+}
+
+std::optional<QString> Registry::lockProblem() const
+{
+    if (!QFileInfo::exists(lockFile()) && !QFileInfo(lockFile()).isSymLink())
+        return std::nullopt;
+    RegistryLock lock;
+    if (std::optional<QString> problem = lock.open(lockFile()))
+        return problem;
+    return lock.held(lockFile());
+}
+
 HResult Registry::load(RegistryContents *out, bool *missing) const
 {
     *out = {};
@@ -313,8 +363,10 @@ HResult Registry::update(const std::function<bool(RegistryContents &)> &change, 
     if (!QDir().mkpath(info.absolutePath()))
         return hr::WriteRegistry;
     RegistryLock lock;
-    if (!lock.take(m_file + QStringLiteral(".lock"), lockTimeoutMs))
+    if (const std::optional<QString> problem = lock.take(lockFile(), lockTimeoutMs)) {
+        qCWarning(lcRegistry).noquote() << *problem;
         return hr::WriteRegistry;
+    }
     RegistryContents contents;
     bool missing = false;
     if (const HResult status = load(&contents, &missing); failed(status))

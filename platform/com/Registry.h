@@ -83,6 +83,14 @@ public:
     // Why the file is not read, or nothing when it may be (a missing file included).
     std::optional<QString> refusal() const;
 
+    // The lock file beside the registry.
+    QString lockFile() const;
+
+    // Why a change could not take the lock now: the lock file is no plain file, is
+    // refused, or another process holds it. Nothing when it could be taken, or when
+    // there is no lock file yet.
+    std::optional<QString> lockProblem() const;
+
     // Applies the change under the lock and replaces the file. A change that returns
     // false, a registry that cannot be read and a lock not had within the timeout leave
     // the file as it was.

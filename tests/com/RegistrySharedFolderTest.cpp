@@ -12,9 +12,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace lumaro::com;
@@ -230,9 +235,11 @@ TEST(RegistrySharedFolder, OnlyAFileOfTheUserOrRootThatNoOneElseWritesIsUsed)
 }
 
 // What stands at the registry's name or at its lock's name may be another user's FIFO,
-// which an open for reading would wait on for ever, or their link to a file of the user's.
-// regsvr32 ends at once with its failure and writes nothing; a fresh registry and the
-// lock file an earlier registration left work as before.
+// which an open for reading would wait on for ever, a socket, or their link to a file of
+// the user's; or another process may hold the lock. regsvr32 ends with its failure (at
+// once, or after its wait for the lock), says why and writes nothing; a fresh registry
+// and the lock file an earlier registration left work as before. The lock file is the
+// user's alone (0600), so no other user can open it to hold every registration off.
 TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
 {
     if (!OtherUser::available())
@@ -241,6 +248,7 @@ TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
         const char *name;
         std::function<bool(const SharedFolder &, const QString &victim)> plant;
         bool registered;
+        const char *says;  // what regsvr32's message names as the cause
     };
     const OtherUser other;
     const auto fifoAt = [&other](const char *name) {
@@ -249,20 +257,45 @@ TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
             return other.run([&] { return ::mkfifo(path.constData(), 0666) == 0; });
         };
     };
+    const auto socketAtRegistry = [&other](const SharedFolder &shared, const QString &) {
+        const QByteArray path = QFile::encodeName(shared.file("registry.json"));
+        return other.run([&] {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            if (s < 0 || std::size_t(path.size()) >= sizeof address.sun_path)
+                return false;
+            std::copy(path.begin(), path.end(), address.sun_path);
+            return ::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        });
+    };
+    // The lock, held by this test's process while regsvr32 runs.
+    int heldLock = -1;
+    const auto lockHeld = [&heldLock](const SharedFolder &shared, const QString &) {
+        heldLock = ::open(QFile::encodeName(shared.file("registry.json.lock")).constData(),
+                          O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        return heldLock >= 0 && ::flock(heldLock, LOCK_EX | LOCK_NB) == 0;
+    };
     const LockCase cases[] = {
-        {"another user's FIFO at the registry's name", fifoAt("registry.json"), false},
-        {"another user's FIFO at the lock's name", fifoAt("registry.json.lock"), false},
+        {"another user's FIFO at the registry's name", fifoAt("registry.json"), false, "is not a plain file"},
+        {"another user's socket at the registry's name", socketAtRegistry, false, "is not a plain file"},
+        {"another user's FIFO at the lock's name", fifoAt("registry.json.lock"), false,
+         "registry.json.lock is not a plain file"},
         {"another user's link at the lock's name to a file of the user's",
          [&other](const SharedFolder &shared, const QString &victim) {
              const QByteArray target = QFile::encodeName(victim);
              const QByteArray link = QFile::encodeName(shared.file("registry.json.lock"));
              return other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; });
          },
-         false},
-        {"a fresh registry", [](const SharedFolder &, const QString &) { return true; }, true},
-        {"the lock file an earlier registration left",
-         [](const SharedFolder &shared, const QString &) { return writeFile(shared.file("registry.json.lock"), ""); },
-         true},
+         false, "是其他用户在共享目录中放置的链接"},
+        {"the lock held by another process", lockHeld, false, "locked by another process"},
+        {"a fresh registry", [](const SharedFolder &, const QString &) { return true; }, true, nullptr},
+        {"the lock file an earlier registration left, readable by all",
+         [](const SharedFolder &shared, const QString &) {
+             return writeFile(shared.file("registry.json.lock"), "")
+                 && ::chmod(QFile::encodeName(shared.file("registry.json.lock")).constData(), 0644) == 0;
+         },
+         true, nullptr},
     };
     for (const LockCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,17 +307,23 @@ TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
         ASSERT_TRUE(c.plant(shared, victim));
 
         const RegistryRun run = registerWith(shared.file("registry.json"), comLibFile("ComTestGauge.ocx"));
+        if (heldLock >= 0)
+            ::close(std::exchange(heldLock, -1));
         EXPECT_TRUE(run.ended) << "regsvr32 waited on what another user put there";
         EXPECT_EQ(run.exitCode, c.registered ? 0 : 5) << run.err.toStdString();
+        if (c.says) {
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        }
         EXPECT_EQ(contentOf(victim), "the user's notes\n");
         const QFileInfo lock(shared.file("registry.json.lock"));
         if (c.registered) {
             RegistryContents contents;
             ASSERT_EQ(Registry(shared.file("registry.json")).read(&contents), hr::Ok);
             EXPECT_TRUE(contents.classes.contains(gaugeClass));
-            // A registry made anew is the user's alone, whatever the umask.
+            // A registry made anew is the user's alone, whatever the umask, and so is its lock.
             EXPECT_EQ(modeOf(shared.file("registry.json")), 0600u);
             EXPECT_TRUE(lock.isFile() && !lock.isSymLink());
+            EXPECT_EQ(modeOf(shared.file("registry.json.lock")), 0600u);
         }
     }
 }

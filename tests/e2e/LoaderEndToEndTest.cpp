@@ -5,6 +5,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -12,8 +13,12 @@
 #include <QSerialPort>
 #include <QTreeWidget>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro;
 
@@ -84,5 +89,86 @@ TEST(LoaderEndToEnd, ASignalToStopEndsTheProgramAndFreesItsPort)
         EXPECT_FALSE(QFile::exists(lock)) << lock.toStdString();
         QSerialPort other(device);
         EXPECT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+    }
+}
+
+namespace {
+
+// Whether the program has a file of that name open (its handles in /proc).
+bool holdsOpen(qint64 pid, const QString &file)
+{
+    const QString handles = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &handle : QDir(handles).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(handles + u'/' + handle).constData(), target, sizeof target);
+        if (length > 0 && QFile::decodeName(QByteArray(target, length)) == file)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The program folder lies in a folder that other users can write to (sticky, as /tmp), and
+// another user put a FIFO at the settings file's name before the program first ran. The
+// program neither waits on it nor reads it: it comes up as it does without a settings
+// file, and TERM ends it. The user's own settings file there is read as before (its port
+// list has the program open COM1).
+TEST(LoaderEndToEnd, AFifoAtTheSettingsFileDoesNotHoldUpTheStart)
+{
+    struct Case {
+        const char *name;
+        bool fifo;  // another user's FIFO at the settings file; else the user's own file
+    };
+    const Case cases[] = {
+        {"another user's FIFO at the settings file", true},
+        {"the user's own settings file", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramRig rig;
+        ctrlsim::SimulatorProcess *bus = rig.addBus(1, {1});
+        ASSERT_TRUE(bus);
+        rig.setPorts({"COM1,9600"});
+        rig.addStation(QString::fromUtf8("一号站"), "COM1,9600", "1");
+        const QString lock = test::ProgramRig::lockFileOf(bus->linkPath());
+        ASSERT_TRUE(clearStaleLock(lock)) << lock.toStdString();
+        const QString settings = rig.home() + QStringLiteral("/MSCON.DLL");
+        const QString database = QFileInfo(rig.home() + QStringLiteral("/MSCONS.DLL")).canonicalFilePath();
+        ASSERT_FALSE(database.isEmpty());
+        ASSERT_EQ(::chmod(QFile::encodeName(rig.home()).constData(), 01777), 0);
+        if (c.fifo) {
+            const QByteArray path = QFile::encodeName(settings);
+            ASSERT_TRUE(QFile::remove(settings));
+            ASSERT_EQ(::mkfifo(path.constData(), 0666), 0);
+            ASSERT_EQ(::lchown(path.constData(), 65534, 65534), 0) << "planting another user's FIFO needs root";
+        }
+
+        QProcess program;
+        ASSERT_TRUE(rig.startProgram(program)) << program.errorString().toStdString();
+        const qint64 pid = program.processId();
+        // The station database is checked after the handlers of TERM are set up, and
+        // right before the settings file is first read.
+        ASSERT_TRUE(test::waitUntil([&] { return holdsOpen(pid, database); }, 30000));
+        if (!c.fifo) {
+            ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(lock); }, 30000)) << "the port list was not read";
+        }
+
+        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        const bool ended = test::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 15000);
+        if (c.fifo) {
+            // A reader of the FIFO lets a writer open it at once.
+            const int writer = ::open(QFile::encodeName(settings).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_LT(writer, 0) << "the program opened the FIFO";
+            if (writer >= 0)
+                ::close(writer);
+        }
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        EXPECT_TRUE(ended) << "TERM did not end the program";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
     }
 }

@@ -263,6 +263,47 @@ TEST_F(PictureStoreTest, ANewPictureTakesItsSlotsIndexAndReplacesATwinNoSlotHold
     }
 }
 
+// Where the folder ignores letter case (vfat, exFAT, a Windows share), the twin's name
+// leads to the copy just written, and removing the twin by its name would delete the new
+// picture. The folder is made to behave so here: right after the copy is written, the
+// twin's name becomes a second name of the copy. A twin that is another file goes.
+TEST_F(PictureStoreTest, ATwinIsRemovedOnlyWhenItIsAnotherFileThanTheNewCopy)
+{
+    struct Case {
+        const char *name;
+        bool twinIsTheCopy;
+        QStringList left;  // the folder after the save, sorted
+    };
+    const Case cases[] = {
+        {"the twin is another file: it goes", false, {"abc'0'x.jpg"}},
+        {"the twin's name leads to the new copy: the copy stays", true, {"ABC'0'x.jpg", "abc'0'x.jpg"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(pics()).removeRecursively());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("pics")));
+        stored("ABC'0'x.jpg", "old");
+        const QString twin = in("ABC'0'x.jpg");
+        bool madeOneFile = false;
+        setPictureCopyHook([&](const QString &copy) {
+            if (c.twinIsTheCopy)
+                madeOneFile = QFile::remove(twin) && ::link(QFile::encodeName(copy).constData(),
+                                                            QFile::encodeName(twin).constData()) == 0;
+        });
+        const SaveOutcome out = storePictures(pics(), "abc", {picked("x.jpg", "new")});
+        setPictureCopyHook({});
+        EXPECT_EQ(madeOneFile, c.twinIsTheCopy);
+        ASSERT_FALSE(out.error) << out.error->toStdString();
+        EXPECT_EQ(out.paths, QStringList{in("abc'0'x.jpg")});
+        EXPECT_EQ(files(), c.left);
+        for (const QString &name : c.left)
+            EXPECT_EQ(contents(name), "new") << name.toStdString();
+        const std::optional<QString> found = findKeyPicture(pics(), u"abc", 0);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(contents(QFileInfo(*found).fileName()), "new");
+    }
+}
+
 TEST_F(PictureStoreTest, SaveCopiesPickedFilesAndDeletesWhatNoSlotHolds)
 {
     stored("K'0'old.jpg", "old");

@@ -1,16 +1,25 @@
 #include "platform/base/AnsiText.h"
 #include "platform/base/IniProfile.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro::platform;
+using lumaro::test::OtherUser;
+using lumaro::test::SharedFolder;
 
 namespace {
 
@@ -277,5 +286,70 @@ TEST_F(IniProfileTest, APrivateFileIsTheOwnersAloneAndOtherFilesKeepTheirMode)
         if (c.before) {
             EXPECT_EQ(readProfileString(path(), "COMS", "ListCount"), "1");
         }
+    }
+}
+
+// The settings file is read at start-up from a program folder that may lie where other
+// users can write. What another user put at its name there is not read and never waited
+// on: a FIFO (an open for reading would wait for a writer for ever) or a link to a file of
+// the user's elsewhere reads as no settings file. The user's own file, or own link, is
+// read wherever it lies: in a folder of the user's, in a team folder (2775), in a shared
+// folder (1777) the user made.
+TEST(IniProfileSharedFolder, OnlyASettingsFileTheLinkRuleAllowsIsReadAndNothingIsWaitedOn)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    using Place = std::function<bool(const QString &path, const QString &own)>;
+    const OtherUser other;
+    const Place otherFifo = [&other](const QString &path, const QString &) {
+        const QByteArray name = QFile::encodeName(path);
+        return other.run([&] { return ::mkfifo(name.constData(), 0666) == 0; });
+    };
+    const Place otherLink = [&other](const QString &path, const QString &own) {
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray target = QFile::encodeName(own);
+        return other.run([&] { return ::symlink(target.constData(), name.constData()) == 0; });
+    };
+    const Place ownFile = [](const QString &path, const QString &own) { return QFile::copy(own, path); };
+    const Place ownLink = [](const QString &path, const QString &own) { return QFile::link(own, path); };
+    struct Case {
+        const char *name;
+        mode_t folderMode;
+        Place place;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"another user's FIFO in a shared folder", 01777, otherFifo, "none"},
+        {"another user's link in a shared folder to the user's settings", 01777, otherLink, "none"},
+        {"the user's own file in a shared folder the user made", 01777, ownFile, "mine"},
+        {"the user's own link in a shared folder", 01777, ownLink, "mine"},
+        {"the user's own file in a team folder", 02775, ownFile, "mine"},
+        {"the user's own file in the user's folder", 0700, ownFile, "mine"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        const QString own = elsewhere.filePath("mine.ini");
+        QFile settings(own);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Main]\r\nName=mine\r\n");
+        settings.close();
+        SharedFolder folder(c.folderMode);
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.file("MSCON.DLL");
+        ASSERT_TRUE(c.place(path, own));
+
+        auto read = std::async(std::launch::async, [path] { return readProfileString(path, "Main", "Name", "none"); });
+        const bool waited = read.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        if (waited) {
+            // A writer lets the waiting open go on; closing it then ends the read.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            read.wait_for(std::chrono::seconds(2));
+            if (writer >= 0)
+                ::close(writer);
+            read.wait();
+        }
+        EXPECT_FALSE(waited) << "the read waited on what stands at the settings file's name";
+        EXPECT_EQ(read.get(), QLatin1String(c.expected));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "controls/reports/common/PictureNaming.h"
 #include "controls/reports/pixeta/StripRules.h"
+#include "platform/base/GuardedPlace.h"
 #include "platform/base/LinkGuard.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace lumaro::reports {
 namespace {
@@ -20,6 +22,21 @@ QString fileIdentity(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The file a name leads to, whatever other name leads to it too.
+std::optional<platform::FileIdentity> fileIdOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return platform::identityOf(st);
+}
+
+std::function<void(const QString &)> &copyWrittenHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 // The length of the run of ASCII digits at the start of the text.
@@ -88,6 +105,11 @@ bool liesInFolder(const QString &path, const QString &folder)
     return fileIdentity(QFileInfo(path).absolutePath()) == fileIdentity(folder);
 }
 
+void setPictureCopyHook(std::function<void(const QString &copy)> hook)
+{
+    copyWrittenHook() = std::move(hook);
+}
+
 SaveOutcome storePictures(const QString &folder, const QString &key, const QStringList &slotPaths)
 {
     SaveOutcome outcome{slotPaths, std::nullopt};
@@ -149,10 +171,18 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
             return outcome;
         }
         outcome.paths[i] = target;
+        if (copyWrittenHook())
+            copyWrittenHook()(target);
         // The copy replaced the twin, as where both spellings name one file: the old
-        // spelling goes with it.
+        // spelling goes with it. Where the folder ignores letter case (vfat, exFAT, a
+        // Windows share) the twin's name leads to the copy itself, which stays.
+        const std::optional<platform::FileIdentity> copy = fileIdOf(target);
         for (const QString &twin : twinsOf(target)) {
             QFile f(QDir(folder).filePath(twin));
+            if (copy && fileIdOf(f.fileName()) == copy) {
+                present.remove(foldedName(target), twin);
+                continue;
+            }
             if (!f.remove() && f.exists()) {
                 outcome.error = QStringLiteral("无法删除文件 %1：%2").arg(f.fileName(), f.errorString());
                 return outcome;

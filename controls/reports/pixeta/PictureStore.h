@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The files of a record's pictures in the picture folder: which belong to a key, and
@@ -33,5 +34,10 @@ struct SaveOutcome {
 // key. A failed copy stops before that delete pass; slots stored before keep their new
 // paths. Nothing the slots hold is ever deleted or replaced.
 SaveOutcome storePictures(const QString &folder, const QString &key, const QStringList &slotPaths);
+
+// For tests: called with the copy's path right after a picture was copied into the
+// folder, before its letter-case twins are removed, where a test stands in for a folder
+// that ignores letter case. Empty to clear.
+void setPictureCopyHook(std::function<void(const QString &copy)> hook);
 
 }  // namespace lumaro::reports

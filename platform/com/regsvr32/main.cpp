@@ -99,11 +99,15 @@ int registerOne(const Options &options, const QString &file)
                                       "For more information about this problem, search online using the error "
                                       "code as a search term.")
                            .arg(file, QLatin1String(entry), lumaro::com::hresultText(status));
-        // A registry file that is not ours to trust is named with the reason.
-        if (status == lumaro::com::hr::ReadRegistry) {
-            if (const std::optional<QString> refusal = lumaro::com::Registry().refusal())
-                text += QStringLiteral("\n\n") + *refusal;
-        }
+        // A registry file that is not ours to trust is named with the reason, and so is
+        // a lock that could not be had.
+        std::optional<QString> cause;
+        if (status == lumaro::com::hr::ReadRegistry)
+            cause = lumaro::com::Registry().refusal();
+        else if (status == lumaro::com::hr::WriteRegistry)
+            cause = lumaro::com::Registry().lockProblem();
+        if (cause)
+            text += QStringLiteral("\n\n") + *cause;
         say(options, stderr, text);
         return FailRegister;
     }

@@ -2,6 +2,7 @@
 
 #include "controls/reports/tabulo/office/OfficeConnection.h"
 #include "controls/reports/tabulo/office/OfficeError.h"
+#include "platform/base/LinkGuard.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -25,10 +26,13 @@
 #include <QUuid>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QSet>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,6 +320,23 @@ QString readVersion(const Reference<uno::XComponentContext> &context)
     }
 }
 
+// The file LUMARO_OFFICE_LOG names for the office's own output, opened for appending
+// under the link rule: never a file another user's link leads to, and only a regular file
+// (a FIFO there is not waited on). -1 when it is not set or not used; the output then
+// goes nowhere.
+int openOfficeLog()
+{
+    const QString log = qEnvironmentVariable("LUMARO_OFFICE_LOG");
+    if (log.isEmpty())
+        return -1;
+    const platform::GuardedOpen opened = platform::openGuarded(log, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (opened.fd < 0)
+        qWarning().noquote() << QStringLiteral("The office log %1 is not used: %2")
+                                    .arg(log, opened.refusal ? *opened.refusal
+                                                             : QString::fromLocal8Bit(::strerror(opened.error)));
+    return opened.fd;
+}
+
 }  // namespace
 
 rtl::OUString fileUrl(const QString &path)
@@ -436,12 +457,17 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
                           QStringLiteral("--nolockcheck"), QStringLiteral("--nofirststartwizard"),
                           QStringLiteral("--accept=pipe,name=%1;urp;").arg(pipe),
                           QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(office->m_profile).toString()});
-    // The office's own output goes nowhere, unless LUMARO_OFFICE_LOG names a file for it.
-    const QString log = qEnvironmentVariable("LUMARO_OFFICE_LOG");
-    process.setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
-    process.setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
+    // The office's own output goes nowhere, unless LUMARO_OFFICE_LOG names a file for it:
+    // the file opened here is given to the office through our handle to it.
+    const int log = openOfficeLog();
+    const QString logFile = log >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(log) : QProcess::nullDevice();
+    process.setStandardOutputFile(logFile, QIODevice::Append);
+    process.setStandardErrorFile(logFile, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!startWithNoSignalBlocked(process, &office->m_pid)) {
+    const bool started = startWithNoSignalBlocked(process, &office->m_pid);
+    if (log >= 0)
+        ::close(log);
+    if (!started) {
         QDir(office->m_profile).removeRecursively();
         throw OfficeError(QStringLiteral("The spreadsheet program %1 cannot be started").arg(process.program()));
     }
