@@ -247,9 +247,11 @@ INSTANTIATE_TEST_SUITE_P(DailyPageEndToEnd, PickerAfterReload, ::testing::Values
                          [](const auto &info) { return std::string(info.param.name); });
 
 // What follows a station choice in the 5 s before its automatic start. Alone, the
-// choice starts both pages at the next tick; a Stop on the daily page (after a Start or
-// without one) and a station reload (which stops both pages) drop that start, and the
-// reload asks nobody for a station. A choice after a Stop arms the start again.
+// choice starts both pages at the next tick, and once only: the start disables the
+// pickers, and the one with the focus then reports its text again, which is no choice.
+// A Stop on the daily page (after a Start or without one) and a station reload (which
+// stops both pages) drop that start, and the reload asks nobody for a station. A choice
+// after a Stop arms the start again.
 struct BeforeTheAutomaticStart {
     const char *name;
     ChosenOn chosenOn;
@@ -316,6 +318,9 @@ TEST_P(ChoiceBeforeTheAutomaticStart, OnlyAStopOrAReloadDropsTheStart)
         EXPECT_TRUE(waitUntil(bothMonitor, platform::WinTimer::scaled(5000) + 3000));
         EXPECT_TRUE(daily->Command9->isEnabled());
         EXPECT_FALSE(live->Combo1->isEnabled());
+        // Disabling the pickers is no new choice: no second start follows, two ticks on.
+        spin(platform::WinTimer::scaled(10000));
+        EXPECT_EQ(main->logText().count(startLine) - startsBefore, 1) << "one start line";
     } else {
         // Two ticks of the automatic start.
         EXPECT_FALSE(waitUntil(eitherMonitors, platform::WinTimer::scaled(10000)));
