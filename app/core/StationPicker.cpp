@@ -1,6 +1,9 @@
 #include "app/core/StationPicker.h"
 
+#include "app/core/EditEndWatch.h"
+
 #include <QComboBox>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -51,6 +54,12 @@ void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> 
         return;
     }
     auto ranForText = std::make_shared<bool>(false);
+    // Qt also activates the item that the text names when the editing ends on a text
+    // that is not the current item's (typed, or set by another window): focus leaves
+    // the box (the automatic start disables it, a button or the opening list takes the
+    // focus) or Return is pressed. Nothing is picked and the text stays as it was, so
+    // that activation chooses nothing.
+    QPointer<EditEndWatch> editEnd = new EditEndWatch(picker);
     QObject::connect(picker, &QComboBox::editTextChanged, context, [=] {
         if (isBeingCleared(picker))
             return;
@@ -59,7 +68,7 @@ void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> 
         QTimer::singleShot(0, context, [ranForText] { *ranForText = false; });
     });
     QObject::connect(picker, &QComboBox::activated, context, [=] {
-        if (!*ranForText)
+        if (!*ranForText && !(editEnd && editEnd->isEnding()))
             choice();
     });
 }

@@ -33,7 +33,9 @@ enum class RepeatedPick { Chooses, ChoosesNothing };
 // typing or from the list. Qt reports a pick from the list twice (the text changes, then
 // the item is activated); the activation that follows in the same turn of the event loop
 // belongs to that text change and runs nothing more. A pick that leaves the text as it
-// was is a choice only with RepeatedPick::Chooses.
+// was is a choice only with RepeatedPick::Chooses. The activation that Qt reports when
+// the editing of the text ends (focus leaves the box, Return) picks nothing and runs
+// nothing.
 void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice,
                      RepeatedPick repeated = RepeatedPick::Chooses);
 

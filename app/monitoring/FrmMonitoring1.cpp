@@ -281,7 +281,10 @@ void FrmMonitoring1::start()
 
 void FrmMonitoring1::Command9Click()
 {
-    // The pending automatic start stays: a station chosen just before still starts.
+    // A Stop also drops the automatic start that a station choice armed: monitoring
+    // stays off until the next choice or Start, and a station reload (which stops
+    // through here after emptying the picker) brings no start and no box.
+    AutoStartFlag = 0;
     Command2->setEnabled(true);
     Command9->setEnabled(false);
     Combo1->setEnabled(true);

@@ -64,7 +64,8 @@ public:
 
     // 1 after a station choice, 2 once the page's own read has gone out.
     int CommState = 0;
-    // 1 while an automatic start is pending.
+    // 1 while an automatic start is pending: from a station choice until the
+    // automatic start or a Stop.
     int AutoStartFlag = 0;
 
     bool isMonitoring() const;

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using lumaro::core::FillStationPicker;
@@ -17,6 +20,14 @@ struct PickerCase {
     int currentBefore;      // current item before the fill
     QString typedText;      // text typed into an editable picker
 };
+
+// Qt reports a pick from the list as a change of the current item, of the text when it
+// differs, and then as an activation.
+void pickFromList(QComboBox &picker, int index)
+{
+    picker.setCurrentIndex(index);
+    emit picker.activated(index);
+}
 
 }  // namespace
 
@@ -135,5 +146,57 @@ TEST(StationPickerTest, EmptyingThePickerIsNoChoiceAndTheNextTextIsOne)
         picker.setEditText(QStringLiteral("b"));
         picker.setEditText(QString());
         EXPECT_EQ(choices, 2) << "typed texts, the empty one too, are choices again";
+    }
+}
+
+TEST(StationPickerTest, EditingThatEndsOnAListedStationIsNoChoice)
+{
+    using lumaro::core::OnStationChoice;
+    // Qt reports an activation of the item that the text names when the editing of a
+    // picker whose current item is another one ends: focus leaves the box (it is
+    // disabled, another control or the list takes it) or Return is pressed. Nothing is
+    // picked and the text stays, so that is no choice. A pick from the list, of the
+    // station shown or another, and a typed text still are.
+    struct EndCase {
+        const char *name;
+        void (*act)(QComboBox &picker, QLineEdit &other);
+        int choices;
+    };
+    const EndCase cases[] = {
+        {"the box is disabled", [](QComboBox &picker, QLineEdit &) { picker.setEnabled(false); }, 0},
+        {"another control takes the focus", [](QComboBox &, QLineEdit &other) { other.setFocus(); }, 0},
+        {"the list opens", [](QComboBox &picker, QLineEdit &) { picker.showPopup(); }, 0},
+        {"Return", [](QComboBox &picker, QLineEdit &) { QTest::keyClick(picker.lineEdit(), Qt::Key_Return); }, 0},
+        {"a pick of the station shown", [](QComboBox &picker, QLineEdit &) { pickFromList(picker, 0); }, 1},
+        {"a pick of another station", [](QComboBox &picker, QLineEdit &) { pickFromList(picker, 1); }, 1},
+        {"a typed text", [](QComboBox &picker, QLineEdit &) { QTest::keyClick(picker.lineEdit(), Qt::Key_2); }, 1},
+    };
+    for (const EndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *picker = new QComboBox(&window);
+        auto *other = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(picker);
+        layout->addWidget(other);
+        picker->setEditable(true);
+        picker->setInsertPolicy(QComboBox::NoInsert);
+        FillStationPicker(picker, {"a1", "a2"});
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        picker->lineEdit()->setFocus();
+        ASSERT_TRUE(picker->lineEdit()->hasFocus());
+        int choices = 0;
+        OnStationChoice(picker, &window, [&choices] { ++choices; });
+        // The text as the other monitoring page sets it: a listed station, no current item.
+        picker->setEditText(QStringLiteral("a1"));
+        ASSERT_EQ(picker->currentIndex(), -1);
+        QCoreApplication::processEvents();
+        choices = 0;
+
+        c.act(*picker, *other);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choices, c.choices);
     }
 }

@@ -162,13 +162,22 @@ TEST_F(DailyPageTest, StartAndStopOnEitherPageReachBoth)
     EXPECT_EQ(log.lines.last(), station1 + QString::fromUtf8(" 停止监控"));
 }
 
-TEST_F(DailyPageTest, StopRightAfterAChoiceStillStartsAtTheNextTick)
+TEST_F(DailyPageTest, StopRightAfterAChoiceDropsTheAutomaticStartUntilTheNextChoice)
 {
     daily->Combo1->setEditText(station1);
+    ASSERT_EQ(daily->AutoStartFlag, 1);
     daily->Command9Click();
     EXPECT_FALSE(daily->isMonitoring());
+    EXPECT_EQ(daily->AutoStartFlag, 0);
+    EXPECT_EQ(page->AutoStartFlag, 0);
+    // Two ticks of the automatic start (500 ms here) go by without a start.
+    EXPECT_FALSE(waitUntil([this] { return daily->isMonitoring() || page->isMonitoring(); }, 1100));
+
+    // The next choice arms the start again.
+    daily->Combo1->setEditText(station2);
     EXPECT_EQ(daily->AutoStartFlag, 1);
-    EXPECT_TRUE(waitUntil([this] { return daily->isMonitoring() && page->isMonitoring(); }, 1500));
+    EXPECT_TRUE(waitUntil([this] { return daily->isMonitoring() && page->isMonitoring(); }, 3000));
+    EXPECT_EQ(log.lines.last(), station2 + QString::fromUtf8(" 开始监控"));
 }
 
 TEST_F(DailyPageTest, ClearAllEmptiesTheBoxesAndTheCaptionsStayEmpty)

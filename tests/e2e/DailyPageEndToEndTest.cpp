@@ -5,6 +5,7 @@
 #include "app/monitoring/DataBlocks.h"
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "platform/base/WinTimer.h"
 #include "platform/chart/ChartControl.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
@@ -243,6 +244,93 @@ TEST_P(PickerAfterReload, OnlyAStationChoiceArmsTheAutomaticStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(DailyPageEndToEnd, PickerAfterReload, ::testing::ValuesIn(kAfterReload),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What follows a station choice in the 5 s before its automatic start. Alone, the
+// choice starts both pages at the next tick, and once only: the start disables the
+// pickers, and the one with the focus then reports its text again, which is no choice.
+// A Stop on the daily page (after a Start or without one) and a station reload (which
+// stops both pages) drop that start, and the reload asks nobody for a station. A choice
+// after a Stop arms the start again.
+struct BeforeTheAutomaticStart {
+    const char *name;
+    ChosenOn chosenOn;
+    // Runs in the same turn of the event loop as the choice, before any tick.
+    void (*act)(core::FrmMDI *main, FrmMonitoring1 *daily, FrmRealTimeMonitoring *live);
+    bool starts;  // both pages monitor after the next tick
+};
+
+const BeforeTheAutomaticStart kBeforeTheAutomaticStart[] = {
+    {"ChoiceOnTheDailyPageAlone", ChosenOn::DailyPage, [](core::FrmMDI *, FrmMonitoring1 *, FrmRealTimeMonitoring *) {},
+     true},
+    {"ChoiceOnTheLivePageAlone", ChosenOn::LivePage, [](core::FrmMDI *, FrmMonitoring1 *, FrmRealTimeMonitoring *) {},
+     true},
+    {"StartThenStopOnTheDailyPage", ChosenOn::DailyPage,
+     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) {
+         daily->Command2->click();
+         daily->Command9->click();
+     },
+     false},
+    {"StopOnTheDailyPage", ChosenOn::DailyPage,
+     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command9->click(); }, false},
+    {"StopOnTheDailyPageAfterAChoiceOnTheLivePage", ChosenOn::LivePage,
+     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command9->click(); }, false},
+    {"ReloadAfterAChoiceOnTheDailyPage", ChosenOn::DailyPage,
+     [](core::FrmMDI *main, FrmMonitoring1 *, FrmRealTimeMonitoring *) { main->RefreshAllStations->trigger(); },
+     false},
+    {"ReloadAfterAChoiceOnTheLivePage", ChosenOn::LivePage,
+     [](core::FrmMDI *main, FrmMonitoring1 *, FrmRealTimeMonitoring *) { main->RefreshAllStations->trigger(); },
+     false},
+    {"StopThenAnotherChoice", ChosenOn::DailyPage,
+     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) {
+         daily->Command9->click();
+         pick(daily->Combo1, 1);
+     },
+     true},
+};
+
+void PrintTo(const BeforeTheAutomaticStart &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChoiceBeforeTheAutomaticStart : public DailyPageEndToEnd,
+                                      public ::testing::WithParamInterface<BeforeTheAutomaticStart> {};
+
+TEST_P(ChoiceBeforeTheAutomaticStart, OnlyAStopOrAReloadDropsTheStart)
+{
+    const BeforeTheAutomaticStart &c = GetParam();
+    rig.messages().clear();
+    const QString startLine = QString::fromUtf8(" 开始监控");
+    const qsizetype startsBefore = main->logText().count(startLine);
+
+    pick(c.chosenOn == ChosenOn::DailyPage ? daily->Combo1 : live->Combo1, 0);
+    ASSERT_EQ(daily->AutoStartFlag, 1) << "the choice arms the automatic start";
+    c.act(main, daily, live);
+    const bool startedByHand = daily->isMonitoring() || live->isMonitoring();
+    EXPECT_FALSE(startedByHand) << "nothing has started yet";
+    const qsizetype startsOfTheAct = main->logText().count(startLine) - startsBefore;
+
+    const auto bothMonitor = [this] { return daily->isMonitoring() && live->isMonitoring(); };
+    const auto eitherMonitors = [this] { return daily->isMonitoring() || live->isMonitoring(); };
+    if (c.starts) {
+        // At the next tick, 0 to 5 s after the choice; a loaded machine may be late.
+        EXPECT_TRUE(waitUntil(bothMonitor, platform::WinTimer::scaled(5000) + 3000));
+        EXPECT_TRUE(daily->Command9->isEnabled());
+        EXPECT_FALSE(live->Combo1->isEnabled());
+        // Disabling the pickers is no new choice: no second start follows, two ticks on.
+        spin(platform::WinTimer::scaled(10000));
+        EXPECT_EQ(main->logText().count(startLine) - startsBefore, 1) << "one start line";
+    } else {
+        // Two ticks of the automatic start.
+        EXPECT_FALSE(waitUntil(eitherMonitors, platform::WinTimer::scaled(10000)));
+        EXPECT_EQ(main->logText().count(startLine) - startsBefore, startsOfTheAct) << "no start line either";
+    }
+    EXPECT_TRUE(rig.messages().texts().isEmpty()) << rig.messages().texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DailyPageEndToEnd, ChoiceBeforeTheAutomaticStart,
+                         ::testing::ValuesIn(kBeforeTheAutomaticStart),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
