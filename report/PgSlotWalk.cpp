@@ -97,7 +97,10 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
         selectStmt(n, outer);
     } else if (type == u"InsertStmt" || type == u"UpdateStmt" || type == u"DeleteStmt") {
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
-            if (it.key() == u"relation" || it.key() == u"fromClause" || it.key() == u"usingClause")
+            // The table written is a RangeVar held in place, without a node around it.
+            if (it.key() == u"relation")
+                rangeVar(it.value().toObject());
+            else if (it.key() == u"fromClause" || it.key() == u"usingClause")
                 fromItem(it.value(), outer);
             else
                 walk(it.value(), outer, Where::Other);
@@ -156,6 +159,9 @@ void PgSlotWalk::selectStmt(const QJsonObject &n, bool outer)
             directItems(it.value(), outer, NameSlot::Name);
         } else if (key == u"fromClause") {
             fromItem(it.value(), outer);
+        } else if (key == u"larg" || key == u"rarg") {
+            // Set-operation members are held in place, without a node around them.
+            selectStmt(it.value().toObject(), outer);
         } else {
             // Set-operation members and CTE bodies keep the level; conditions, VALUES,
             // LIMIT, OFFSET and WINDOW hold values.
@@ -179,12 +185,7 @@ void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
     }
     const auto [type, n] = nodeOf(v);
     if (type == u"RangeVar") {
-        for (const char *part : {"catalogname", "schemaname", "relname"}) {
-            const QString name = n.value(QLatin1String(part)).toString();
-            if (m_names.contains(name))
-                sight(name, NameSlot::Table);
-        }
-        walk(n.value("alias"), outer, Where::Other);
+        rangeVar(n);
     } else if (type == u"JoinExpr" || type == u"RangeTableSample") {
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             if (it.key() == u"larg" || it.key() == u"rarg" || it.key() == u"relation")
@@ -195,6 +196,17 @@ void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
     } else {
         // A derived table keeps the level; a table function's arguments are values.
         walk(v, outer, Where::Other);
+    }
+}
+
+void PgSlotWalk::rangeVar(const QJsonObject &n)
+{
+    for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
+        const bool part = it.key() == u"catalogname" || it.key() == u"schemaname" || it.key() == u"relname";
+        if (part && m_names.contains(it.value().toString()))
+            sight(it.value().toString(), NameSlot::Table);
+        else
+            walk(it.value(), false, Where::Other);
     }
 }
 

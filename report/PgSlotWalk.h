@@ -36,6 +36,7 @@ private:
     void node(const QString &type, const QJsonObject &n, bool outer, Where where);
     void selectStmt(const QJsonObject &n, bool outer);
     void fromItem(const QJsonValue &v, bool outer);
+    void rangeVar(const QJsonObject &n);
     void item(const QJsonObject &n, bool outer);
     void directItems(const QJsonValue &list, bool outer, NameSlot slot);
     void sortItems(const QJsonValue &list, bool outer, NameSlot slot);

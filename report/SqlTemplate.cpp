@@ -488,8 +488,8 @@ std::unique_ptr<SlotReading> slotReadingFor(QStringView sql, const QList<SqlPiec
 class Binder {
 public:
     Binder(const QString &sql, const QString &value1, const QString &value2, SqlReading reading,
-           const SlotReading &slots)
-        : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slots)
+           const SlotReading &slotReading)
+        : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading)
     {
     }
 
@@ -724,12 +724,12 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
     if (reading.server == SqlServer::SqlServer)
         reading.backslashes = BackslashReading::Plain;
     const QList<SqlPiece> pieces = lexSql(sql, reading);
-    const std::unique_ptr<SlotReading> slots = slotReadingFor(sql, pieces, reading);
-    Binder b(sql, value1, value2, reading, *slots);
+    const std::unique_ptr<SlotReading> slotReading = slotReadingFor(sql, pieces, reading);
+    Binder b(sql, value1, value2, reading, *slotReading);
     for (const SqlPiece &p : pieces)
         b.piece(p);
     b.keepsItsPieces();
-    if (!slots->keepsPlacedText(b.made))
+    if (!slotReading->keepsPlacedText(b.made))
         refuse(QStringLiteral("A value placed into the statement would be read as more than names and literals"));
     return {b.made.sql, b.params};
 }
