@@ -49,8 +49,13 @@ void eachNode(const QJsonValue &v, F &&f)
             eachNode(e, f);
     } else if (v.isObject()) {
         const auto [type, fields] = nodeOf(v.toObject());
-        if (!type.isEmpty())
+        if (!type.isEmpty()) {
             f(type, fields);
+        } else if (v.toObject().contains("location")) {
+            // A node held in place without its type around it: the table of UPDATE, INSERT
+            // or DELETE is the one a value may make.
+            f(v.toObject().contains("relname") ? QStringLiteral("RangeVar") : QString(), v.toObject());
+        }
         for (const QJsonValue &e : type.isEmpty() ? v.toObject() : fields)
             eachNode(e, f);
     }

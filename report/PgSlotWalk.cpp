@@ -135,7 +135,7 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
         }
     } else if (where == Where::Item && type == u"TypeCast") {
         fields({"arg"});
-    } else if (where == Where::Item && (type == u"CoalesceExpr" || type == u"MinMaxExpr")) {
+    } else if (where == Where::Item && (type == u"CoalesceExpr" || type == u"MinMaxExpr" || type == u"RowExpr")) {
         fields({"args"});
     } else if (where == Where::Item && type == u"CaseExpr") {
         fields({"args", "defresult"});

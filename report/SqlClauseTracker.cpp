@@ -15,7 +15,7 @@ struct Token {
 
 bool isOperatorChar(QChar c)
 {
-    return QStringView(u"+-*/<>=~!@#%^&|?:").contains(c);
+    return QStringView(u"+-*/<>=~!@#%^&|?:`").contains(c);
 }
 
 void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Token> &out)
@@ -129,9 +129,42 @@ bool isWordIn(const Token *t, const std::array<const char16_t *, N> &words)
     return t && t->kind == TokenKind::Word && isOneOf(t->text, words);
 }
 
+bool isWordLike(const Token &t)
+{
+    return t.kind == TokenKind::Word || t.kind == TokenKind::Value || t.kind == TokenKind::Placeholder;
+}
+
+// Whether the word at k is written against a placeholder: part of one name with it.
+bool gluedToPlaceholder(const QList<Token> &tokens, qsizetype k)
+{
+    const Token &t = tokens[k];
+    return t.kind == TokenKind::Word &&
+           ((k > 0 && tokens[k - 1].kind == TokenKind::Placeholder && tokens[k - 1].offset + 3 == t.offset) ||
+            (k + 1 < tokens.size() && tokens[k + 1].kind == TokenKind::Placeholder &&
+             t.offset + t.text.size() == tokens[k + 1].offset));
+}
+
+// Whether b is written right after a, with nothing between them.
+bool touches(const Token &a, const Token &b)
+{
+    return a.offset + a.text.size() == b.offset;
+}
+
 bool isDot(const Token *t)
 {
     return t && t->kind == TokenKind::Other && t->text == u".";
+}
+
+// Whether the "(" at k follows a type's name: a (qualified) name after "::" or AS.
+bool typeBefore(const QList<Token> &tokens, qsizetype k)
+{
+    qsizetype m = k - 1;
+    if (m < 0 || tokens[m].kind != TokenKind::Word)
+        return false;
+    while (m > 1 && isDot(&tokens[m - 1]) && tokens[m - 2].kind == TokenKind::Word)
+        m -= 2;
+    return m > 0 && ((tokens[m - 1].kind == TokenKind::Operator && tokens[m - 1].text == u"::") ||
+                     isWordOf(&tokens[m - 1], u"AS"));
 }
 
 // Where the tokens beside a placeholder let it stand as a name: as a SELECT-list item (or
@@ -152,14 +185,14 @@ Place placeBetween(const Token *before, const Token *after, bool afterTopOperand
     // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE arm,
     // or (inside a function) the FROM of EXTRACT, SUBSTRING or TRIM.
     p.item = plainAfter && !isWordOf(after, u"COLLATE") &&
-             (listBefore || operatorBefore || afterTopOperand || isWordIn(before, itemStartWords) || isDot(before) ||
+             (listBefore || operatorBefore || afterTopOperand || isWordIn(before, itemStartWords) ||
               (!level && isWordOf(before, u"FROM")));
     p.target = (plainAfter || (open && isWordOf(before, u"INTO"))) &&
-               (listBefore || isDot(before) || isWordIn(before, targetWords));
+               (listBefore || isWordIn(before, targetWords));
     // A sort item may also follow the item it sorts, as its direction (ORDER BY kwh {1}).
     const bool itemBefore = before && (before->kind == TokenKind::Word || before->kind == TokenKind::Value ||
                                        before->kind == TokenKind::Close);
-    p.sort = plainAfter && (listBefore || operatorBefore || isDot(before) || itemBefore);
+    p.sort = plainAfter && (listBefore || operatorBefore || itemBefore);
     return p;
 }
 
@@ -175,6 +208,10 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         const Token &t = tokens[k];
         const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
         const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
+        // A word or literal written against a placeholder makes one word with it.
+        const bool glued = t.kind == TokenKind::Placeholder &&
+                           ((before && before->offset + before->text.size() == t.offset && isWordLike(*before)) ||
+                            (after && after->offset == t.offset + t.text.size() && isWordLike(*after)));
         // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands
         // where the brackets stand.
         if (t.kind == TokenKind::Placeholder && before && after && before->text == u"[" && after->text == u"]") {
@@ -201,15 +238,52 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         }
         switch (t.kind) {
         case TokenKind::Placeholder: {
-            const Place place = placeBetween(before, after, afterTopOperand, frame().level);
+            // What stands before and after the whole of a qualified name (s.{1}, {1}.kwh)
+            // decides what it is.
+            const bool inBrackets = k + 1 < tokens.size() && after != &tokens[k + 1];
+            qsizetype i = k - 1, j = k + 1;
+            for (qsizetype cur = k; !inBrackets && i >= 0;) {
+                if (touches(tokens[i], tokens[cur]) && isWordLike(tokens[i])) {
+                    cur = i--;
+                } else if (i > 0 && isDot(&tokens[i]) && isWordLike(tokens[i - 1])) {
+                    cur = i - 1;
+                    i -= 2;
+                } else {
+                    break;
+                }
+            }
+            for (qsizetype cur = k; !inBrackets && j < tokens.size();) {
+                if (touches(tokens[cur], tokens[j]) && isWordLike(tokens[j])) {
+                    cur = j++;
+                } else if (j + 1 < tokens.size() && isDot(&tokens[j]) && isWordLike(tokens[j + 1])) {
+                    cur = j + 1;
+                    j += 2;
+                } else {
+                    break;
+                }
+            }
+            const Token *beforeName = inBrackets ? before : (i >= 0 ? &tokens[i] : nullptr);
+            const Token *afterName = inBrackets ? after : (j < tokens.size() ? &tokens[j] : nullptr);
+            // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
+            bool twoInOneName = false;
+            for (qsizetype n = std::max<qsizetype>(i + 1, 0); n < j; ++n)
+                twoInOneName = twoInOneName || (n != k && tokens[n].kind == TokenKind::Placeholder);
+            // "*" after a dot is every column (s.*), no multiplication.
+            const bool starBefore = beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]);
+            const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
+            const bool nameBefore = i >= 0 && gluedToPlaceholder(tokens, i);
+            const Place place = placeBetween(starBefore ? &star : (nameBefore ? &name : beforeName), afterName,
+                                             afterTopOperand, frame().level);
             const Clause c = frame().clause;
-            const bool inPlace = (c == Clause::Select && place.item) || (c == Clause::Target && place.target) ||
-                                 (c == Clause::Sort && place.sort);
+            const bool inPlace = !glued && !twoInOneName && ((c == Clause::Select && place.item) ||
+                                            (c == Clause::Target && place.target) || (c == Clause::Sort && place.sort));
             m_found.push_back({t.offset, inPlace ? c : Clause::Other, frame().segment});
             break;
         }
         case TokenKind::Word:
-            word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView());
+            // A word written against a placeholder is part of one name with it, no keyword.
+            if (!gluedToPlaceholder(tokens, k))
+                word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView());
             break;
         case TokenKind::Operator:
             if (!isOneOf(t.text, arithmeticOperators))
@@ -217,9 +291,19 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             break;
         case TokenKind::Open:
             open(isWordIn(after, statementWords), isWordOf(before, u"OVER"));
+            // type(...) after "::" or AS holds the type's modifiers.
+            if (typeBefore(tokens, k)) {
+                frame().clause = Clause::Other;
+                frame().segment = segment(-1, true);
+            }
             break;
         case TokenKind::Close:
             topOperandEnded = frame().topOperand;
+            // name(...) 'text' is a typed literal: what stood in the parentheses were the
+            // type's modifiers.
+            if (after && after->kind == TokenKind::Value)
+                for (std::size_t i = frame().firstFound; i < m_found.size(); ++i)
+                    m_found[i].clause = Clause::Other;
             close();
             break;
         case TokenKind::Comma:
@@ -328,6 +412,7 @@ void SqlClauseTracker::open(bool subquery, bool window)
     inner.itemParent = outer.itemParent;
     inner.levelRoot = outer.levelRoot;
     inner.window = window;
+    inner.firstFound = m_found.size();
     if (subquery) {
         // The lists of a subquery answer to where the subquery stands: in an expression its
         // names would be compared or tested, at any depth below; a query of its own (in

@@ -56,6 +56,7 @@ private:
         bool afterTop = false;    // the operand of TOP comes next
         bool topOperand = false;  // the frame is TOP's (n)
         bool window = false;      // the frame is a window's OVER (...)
+        std::size_t firstFound = 0;  // the first placeholder found inside the frame
         std::vector<int> cases;   // per open CASE: the segment it stands in
     };
     struct Found {
