@@ -144,6 +144,11 @@ bool gluedToPlaceholder(const QList<Token> &tokens, qsizetype k)
              t.offset + t.text.size() == tokens[k + 1].offset));
 }
 
+bool isNamePart(const Token &t)
+{
+    return t.kind == TokenKind::Word || t.kind == TokenKind::Placeholder;
+}
+
 // Whether b is written right after a, with nothing between them.
 bool touches(const Token &a, const Token &b)
 {
@@ -243,9 +248,9 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             const bool inBrackets = k + 1 < tokens.size() && after != &tokens[k + 1];
             qsizetype i = k - 1, j = k + 1;
             for (qsizetype cur = k; !inBrackets && i >= 0;) {
-                if (touches(tokens[i], tokens[cur]) && isWordLike(tokens[i])) {
+                if (touches(tokens[i], tokens[cur]) && isNamePart(tokens[i])) {
                     cur = i--;
-                } else if (i > 0 && isDot(&tokens[i]) && isWordLike(tokens[i - 1])) {
+                } else if (i > 0 && isDot(&tokens[i]) && isNamePart(tokens[i - 1])) {
                     cur = i - 1;
                     i -= 2;
                 } else {
@@ -253,9 +258,9 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                 }
             }
             for (qsizetype cur = k; !inBrackets && j < tokens.size();) {
-                if (touches(tokens[cur], tokens[j]) && isWordLike(tokens[j])) {
+                if (touches(tokens[cur], tokens[j]) && isNamePart(tokens[j])) {
                     cur = j++;
-                } else if (j + 1 < tokens.size() && isDot(&tokens[j]) && isWordLike(tokens[j + 1])) {
+                } else if (j + 1 < tokens.size() && isDot(&tokens[j]) && isNamePart(tokens[j + 1])) {
                     cur = j + 1;
                     j += 2;
                 } else {

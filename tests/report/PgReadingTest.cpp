@@ -5,6 +5,7 @@
 #include "report/PgReading.h"
 #include "report/PgSlotWalk.h"
 #include "report/ReportError.h"
+#include "report/SqlClauseTracker.h"
 #include "report/SqlTemplate.h"
 
 #include <QJsonDocument>
@@ -174,4 +175,36 @@ TEST(ReportPgReading, ATableTakesOneNameAndANumberMayBeSigned)
         EXPECT_EQ(isNameList(QString::fromUtf8(c.value), NameSlot::Table, SqlServer::Unknown), c.table) << c.value;
     EXPECT_TRUE(isNameList(u"[Station Table]", NameSlot::Table, SqlServer::SqlServer));
     EXPECT_FALSE(isNameList(u"[a], [b]", NameSlot::Table, SqlServer::SqlServer));
+}
+
+TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
+{
+    // Statements the differential fuzz target found (shortened), each read both ways.
+    const char *found[] = {
+        "select x as {1}, y {2}, {1}C(kwh) from st, {2}",  // a name glued to a function's
+        "select`s.{1}",                                    // "`" is an operator
+        "select dison ({1}) ''",                           // a type's modifiers before a literal
+        "select {2}.{2}",                                  // two values in one name
+        "select {1}.K''",                                  // a qualified type before a literal
+        "select {2}::y.{1}",                               // a qualified type after "::"
+        "select x.* {2}",                                  // an alias after every column
+        "select {1}select {2}",                            // a keyword glued to a placeholder
+        "select {1}all {1}",
+        "select({2},0)",       // a row
+        "select s::l({2})",    // a type's modifiers after "::"
+        "select {1}.y{1}.{2}", // one name of three parts
+    };
+    for (const char *sql : found) {
+        const QString text = QString::fromUtf8(sql);
+        const QList<SqlPiece> pieces = lexSql(text, postgres);
+        const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
+        ASSERT_TRUE(parser) << sql;
+        const SqlClauseTracker tracker(text, pieces);
+        for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")}) {
+            for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1)) {
+                if (parser->slotAt(at) == NameSlot::None)
+                    EXPECT_EQ(tracker.slotAt(at), NameSlot::None) << sql << " at " << at;
+            }
+        }
+    }
 }
