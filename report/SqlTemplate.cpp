@@ -414,6 +414,11 @@ private:
 
 // --- substitution ---
 
+bool isOperatorChar(QChar c)
+{
+    return QStringView(u"+-*/<>=~!@#%^&|`?").contains(c);
+}
+
 int placeholderAt(QStringView text, qsizetype i)
 {
     const QStringView three = text.mid(i, 3);
@@ -580,8 +585,13 @@ private:
             const QString &v = value(n);
             const NameSlot slot = m_slots.slotAt(offset + at);
             if (isDataList(v) || isNameList(v, slot, m_reading.server)) {
-                made.placed.append({made.sql.size(), made.sql.size() + v.size(), slot});
-                return v;
+                // A sign written against an operator would make one operator with it, or a
+                // comment of "--": a blank keeps them apart (kwh -{1} with -1).
+                const bool apart = (v.startsWith(u'-') || v.startsWith(u'+')) && !made.sql.isEmpty() &&
+                                   isOperatorChar(made.sql.back());
+                const QString text = apart ? u' ' + v : v;
+                made.placed.append({made.sql.size(), made.sql.size() + text.size(), slot});
+                return text;
             }
             if (slot != NameSlot::None)
                 refuseInNameSlot(v, n, slot);

@@ -178,7 +178,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
-        {"select * from T where id={1}", "-5", "", "select * from T where id=-5", {}},
+        {"select * from T where id={1}", "-5", "", "select * from T where id= -5", {}},
+        {"select kwh -{1}, kwh*{2} from T", "-1", "+2", "select kwh - -1, kwh* +2 from T", {}},
+        {"select kwh - {1} from T", "-1", "", "select kwh - -1 from T", {}},
         {"select * from T where id in ({1})", "1) or (1=1", "", "select * from T where id in (?)", {"1) or (1=1"}},
         {"select * from T where n={1}", "a -- x", "", "select * from T where n=?", {"a -- x"}},
         {"select * from T where n={1}", "a /* x", "", "select * from T where n=?", {"a /* x"}},

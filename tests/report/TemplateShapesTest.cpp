@@ -166,6 +166,12 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
         {"", "select id from st where kwh * {1} < -30 order by id", "-0.5", "", {"7"}},
         {"delete from st where id = {1}", "select count(*) from st", "+7", "", {"3"}, 0, "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
         {"", "select string_agg(name, ',' order by id) from st where id in ({1})", "-1, 1, 2", "", {"甲,乙"}},
+        // A sign after an operator stays apart from it: no "--" comment, no operator "@-".
+        {"delete from st where id = 2 and kwh = 12 -{1} and region = '西'", "select count(*) from st", "-8", "", {"3"},
+         0, "1|西|甲|10,3|东|丙|30,7|南|丁|70"},
+        {"delete from st where kwh > 5 -{1} and id = 1", "select count(*) from st", "-1", "", {"3"}, 0,
+         "2|西|乙|20,3|东|丙|30,7|南|丁|70"},
+        {"", "select @{1}", "-3", "", {"3"}},
         // A table target, also schema-qualified; a data-modifying CTE's target.
         {"", "select * from {1} where id = 7", "public.st", "", {"7|南|丁|70"}},
         {"with d as (delete from {1} where id = 7 returning id) insert into outcome select id::text from d",
@@ -235,8 +241,6 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
         {"", "select all {1} from st", "(select secret from secrets)", "", {}, 5},
         {"", "select name, kwh * {1} as v from st where id = 7", "-1 or true", "", {}, 5},
         {"", "select {1} from st where id = 7", "kwh, (select secret from secrets)", "", {}, 5},
-        // A signed number written after a minus would make a comment of the rest of the line.
-        {"delete from st where id = 7 or kwh = 5 -{1} and region = 'x'", "select 1", "-1", "", {}, 5},
     };
     for (const auto &c : cases) {
         const QString label = QString::fromUtf8(c.exec) + " / " + QString::fromUtf8(c.query) + " with " +
