@@ -217,7 +217,7 @@ void PgSlotWalk::directItems(const QJsonValue &list, bool outer, NameSlot slot)
         if (!name.isEmpty())
             sight(name, slot);
         else
-            walk(e, outer, Where::Other);
+            walk(e, outer, outer ? Where::Item : Where::Other);
     }
 }
 
@@ -226,11 +226,12 @@ void PgSlotWalk::sortItems(const QJsonValue &list, bool outer, NameSlot slot)
     for (const QJsonValue &e : list.toArray()) {
         const QJsonObject sortBy = nodeOf(e).second;
         for (auto it = sortBy.constBegin(); it != sortBy.constEnd(); ++it) {
-            const QString name = it.key() == u"node" && outer ? columnName(it.value()) : QString();
+            const bool item = it.key() == u"node" && outer;
+            const QString name = item ? columnName(it.value()) : QString();
             if (!name.isEmpty())
                 sight(name, slot);
             else
-                walk(it.value(), outer, Where::Other);
+                walk(it.value(), outer, item ? Where::Item : Where::Other);
         }
     }
 }

@@ -15,12 +15,12 @@ namespace lumaro::report {
 // identifiers stand, each written into the statement once in place of a placeholder:
 // - a table target (a RangeVar of FROM, JOIN, UPDATE, INSERT INTO, DELETE FROM, TABLE),
 //   anywhere: Table;
-// - a column reference (also qualified) as a SELECT-list item (also inside arithmetic, function
-//   arguments, casts, COALESCE, GREATEST, LEAST, a row constructor or a CASE result arm there), a GROUP BY or
-//   DISTINCT ON item, or a window's PARTITION BY in that list: Name; an ORDER BY item of the
-//   query or of such a window: Sort; only in a query that is no subquery standing in an
-//   expression (a SubLink): the statement, a set-operation member, a CTE body, a derived
-//   table in FROM, the query of an INSERT;
+// - a column reference (also qualified) as a SELECT-list item, a GROUP BY or DISTINCT ON
+//   item, or a window's PARTITION BY item in that list: Name; an ORDER BY item of the query
+//   or of such a window: Sort; inside arithmetic, function arguments, casts, COALESCE,
+//   GREATEST, LEAST, a row constructor or a CASE result arm in any of these: Name; only in a
+//   query that is no subquery standing in an expression (a SubLink): the statement, a
+//   set-operation member, a CTE body, a derived table in FROM, the query of an INSERT;
 // - anywhere else, or standing in more than one place: None.
 class PgSlotWalk {
 public:

@@ -164,9 +164,9 @@ bool isDot(const Token *t)
 bool typeBefore(const QList<Token> &tokens, qsizetype k)
 {
     qsizetype m = k - 1;
-    if (m < 0 || tokens[m].kind != TokenKind::Word)
+    if (m < 0 || !isNamePart(tokens[m]))
         return false;
-    while (m > 1 && isDot(&tokens[m - 1]) && tokens[m - 2].kind == TokenKind::Word)
+    while (m > 1 && isDot(&tokens[m - 1]) && isNamePart(tokens[m - 2]))
         m -= 2;
     return m > 0 && ((tokens[m - 1].kind == TokenKind::Operator && tokens[m - 1].text == u"::") ||
                      isWordOf(&tokens[m - 1], u"AS"));

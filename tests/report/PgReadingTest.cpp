@@ -193,6 +193,8 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select({2},0)",       // a row
         "select s::l({2})",    // a type's modifiers after "::"
         "select {1}.y{1}.{2}", // one name of three parts
+        "select {2}::{1}({1})",     // a type named by a placeholder, with modifiers
+        "select order by k*{1}",     // a sort item built with arithmetic
     };
     for (const char *sql : found) {
         const QString text = QString::fromUtf8(sql);
