@@ -201,6 +201,58 @@ Place placeBetween(const Token *before, const Token *after, bool afterTopOperand
     return p;
 }
 
+// Where the placeholder at k may stand as a name, read from the tokens around the whole
+// name it belongs to (s.{1}, {1}.kwh).
+Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, bool level)
+{
+    const Token &t = tokens[k];
+    const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
+    const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
+    // A word or literal written against a placeholder makes one word with it.
+    if ((before && touches(*before, t) && isWordLike(*before)) || (after && touches(t, *after) && isWordLike(*after)))
+        return {};
+    // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands where
+    // the brackets stand.
+    if (before && after && before->text == u"[" && after->text == u"]")
+        return placeBetween(k > 1 ? &tokens[k - 2] : nullptr, k + 2 < tokens.size() ? &tokens[k + 2] : nullptr,
+                            afterTopOperand, level);
+    qsizetype i = k - 1, j = k + 1;
+    for (qsizetype cur = k; i >= 0;) {
+        if (touches(tokens[i], tokens[cur]) && isNamePart(tokens[i])) {
+            cur = i--;
+        } else if (i > 0 && isDot(&tokens[i]) && isNamePart(tokens[i - 1])) {
+            cur = i - 1;
+            i -= 2;
+        } else {
+            break;
+        }
+    }
+    for (qsizetype cur = k; j < tokens.size();) {
+        if (touches(tokens[cur], tokens[j]) && isNamePart(tokens[j])) {
+            cur = j++;
+        } else if (j + 1 < tokens.size() && isDot(&tokens[j]) && isNamePart(tokens[j + 1])) {
+            cur = j + 1;
+            j += 2;
+        } else {
+            break;
+        }
+    }
+    // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
+    for (qsizetype n = i + 1; n < j; ++n)
+        if (n != k && tokens[n].kind == TokenKind::Placeholder)
+            return {};
+    const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
+    const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
+    // "*" after a dot is every column (s.*), no multiplication; a word written against
+    // another placeholder is a name, no keyword.
+    static const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
+    if (beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]))
+        beforeName = &star;
+    else if (i >= 0 && gluedToPlaceholder(tokens, i))
+        beforeName = &name;
+    return placeBetween(beforeName, afterName, afterTopOperand, level);
+}
+
 }  // namespace
 
 SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces)
@@ -213,16 +265,6 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         const Token &t = tokens[k];
         const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
         const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
-        // A word or literal written against a placeholder makes one word with it.
-        const bool glued = t.kind == TokenKind::Placeholder &&
-                           ((before && before->offset + before->text.size() == t.offset && isWordLike(*before)) ||
-                            (after && after->offset == t.offset + t.text.size() && isWordLike(*after)));
-        // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands
-        // where the brackets stand.
-        if (t.kind == TokenKind::Placeholder && before && after && before->text == u"[" && after->text == u"]") {
-            before = k > 1 ? &tokens[k - 2] : nullptr;
-            after = k + 2 < tokens.size() ? &tokens[k + 2] : nullptr;
-        }
         const bool afterTopOperand = topOperandEnded;
         topOperandEnded = false;
         if (frame().afterTop) {
@@ -243,45 +285,10 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         }
         switch (t.kind) {
         case TokenKind::Placeholder: {
-            // What stands before and after the whole of a qualified name (s.{1}, {1}.kwh)
-            // decides what it is.
-            const bool inBrackets = k + 1 < tokens.size() && after != &tokens[k + 1];
-            qsizetype i = k - 1, j = k + 1;
-            for (qsizetype cur = k; !inBrackets && i >= 0;) {
-                if (touches(tokens[i], tokens[cur]) && isNamePart(tokens[i])) {
-                    cur = i--;
-                } else if (i > 0 && isDot(&tokens[i]) && isNamePart(tokens[i - 1])) {
-                    cur = i - 1;
-                    i -= 2;
-                } else {
-                    break;
-                }
-            }
-            for (qsizetype cur = k; !inBrackets && j < tokens.size();) {
-                if (touches(tokens[cur], tokens[j]) && isNamePart(tokens[j])) {
-                    cur = j++;
-                } else if (j + 1 < tokens.size() && isDot(&tokens[j]) && isNamePart(tokens[j + 1])) {
-                    cur = j + 1;
-                    j += 2;
-                } else {
-                    break;
-                }
-            }
-            const Token *beforeName = inBrackets ? before : (i >= 0 ? &tokens[i] : nullptr);
-            const Token *afterName = inBrackets ? after : (j < tokens.size() ? &tokens[j] : nullptr);
-            // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
-            bool twoInOneName = false;
-            for (qsizetype n = std::max<qsizetype>(i + 1, 0); n < j; ++n)
-                twoInOneName = twoInOneName || (n != k && tokens[n].kind == TokenKind::Placeholder);
-            // "*" after a dot is every column (s.*), no multiplication.
-            const bool starBefore = beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]);
-            const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
-            const bool nameBefore = i >= 0 && gluedToPlaceholder(tokens, i);
-            const Place place = placeBetween(starBefore ? &star : (nameBefore ? &name : beforeName), afterName,
-                                             afterTopOperand, frame().level);
+            const Place place = placeOf(tokens, k, afterTopOperand, frame().level);
             const Clause c = frame().clause;
-            const bool inPlace = !glued && !twoInOneName && ((c == Clause::Select && place.item) ||
-                                            (c == Clause::Target && place.target) || (c == Clause::Sort && place.sort));
+            const bool inPlace = (c == Clause::Select && place.item) || (c == Clause::Target && place.target) ||
+                                 (c == Clause::Sort && place.sort);
             m_found.push_back({t.offset, inPlace ? c : Clause::Other, frame().segment});
             break;
         }
