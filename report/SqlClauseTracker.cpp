@@ -293,8 +293,9 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             break;
         }
         case TokenKind::Word:
-            // A word written against a placeholder is part of one name with it, no keyword.
-            if (!gluedToPlaceholder(tokens, k))
+            // A word written against a placeholder is part of one name with it, and a word
+            // after a dot is a name (s.from): no keyword.
+            if (!gluedToPlaceholder(tokens, k) && !isDot(before))
                 word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView());
             break;
         case TokenKind::Operator:

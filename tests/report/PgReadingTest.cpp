@@ -87,11 +87,13 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         const std::unique_ptr<PgReading> reading = readingOf(sql);
         ASSERT_TRUE(reading) << c.sql;
         EXPECT_EQ(reading->slotAt(sql.indexOf("{1}")), c.slot1) << c.sql;
-        if (sql.contains("{2}"))
+        if (sql.contains("{2}")) {
             EXPECT_EQ(reading->slotAt(sql.indexOf("{2}")), c.slot2) << c.sql;
+        }
         // The second {1} of the last case lies in a condition.
-        if (sql.count("{1}") == 2)
+        if (sql.count("{1}") == 2) {
             EXPECT_EQ(reading->slotAt(sql.lastIndexOf("{1}")), N::None) << c.sql;
+        }
     }
 }
 
@@ -195,6 +197,7 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select {1}.y{1}.{2}", // one name of three parts
         "select {2}::{1}({1})",     // a type named by a placeholder, with modifiers
         "select order by k*{1}",     // a sort item built with arithmetic
+        "select e.from {1}",         // a keyword after a dot is a name
     };
     for (const char *sql : found) {
         const QString text = QString::fromUtf8(sql);
@@ -204,8 +207,9 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         const SqlClauseTracker tracker(text, pieces);
         for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")}) {
             for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1)) {
-                if (parser->slotAt(at) == NameSlot::None)
+                if (parser->slotAt(at) == NameSlot::None) {
                     EXPECT_EQ(tracker.slotAt(at), NameSlot::None) << sql << " at " << at;
+                }
             }
         }
     }
