@@ -160,14 +160,40 @@ bool isDot(const Token *t)
     return t && t->kind == TokenKind::Other && t->text == u".";
 }
 
+// The first and one past the last token of the (qualified) name that the token at k is part
+// of: name parts written against each other ({1}kwh) or joined by dots (s.{1}).
+qsizetype nameStart(const QList<Token> &tokens, qsizetype k)
+{
+    qsizetype first = k;
+    for (;;) {
+        if (first > 0 && touches(tokens[first - 1], tokens[first]) && isNamePart(tokens[first - 1]))
+            first -= 1;
+        else if (first > 1 && isDot(&tokens[first - 1]) && isNamePart(tokens[first - 2]))
+            first -= 2;
+        else
+            return first;
+    }
+}
+
+qsizetype nameEnd(const QList<Token> &tokens, qsizetype k)
+{
+    qsizetype last = k;
+    for (;;) {
+        if (last + 1 < tokens.size() && touches(tokens[last], tokens[last + 1]) && isNamePart(tokens[last + 1]))
+            last += 1;
+        else if (last + 2 < tokens.size() && isDot(&tokens[last + 1]) && isNamePart(tokens[last + 2]))
+            last += 2;
+        else
+            return last + 1;
+    }
+}
+
 // Whether the "(" at k follows a type's name: a (qualified) name after "::" or AS.
 bool typeBefore(const QList<Token> &tokens, qsizetype k)
 {
-    qsizetype m = k - 1;
-    if (m < 0 || !isNamePart(tokens[m]))
+    if (k < 1 || !isNamePart(tokens[k - 1]))
         return false;
-    while (m > 1 && isDot(&tokens[m - 1]) && isNamePart(tokens[m - 2]))
-        m -= 2;
+    const qsizetype m = nameStart(tokens, k - 1);
     return m > 0 && ((tokens[m - 1].kind == TokenKind::Operator && tokens[m - 1].text == u"::") ||
                      isWordOf(&tokens[m - 1], u"AS"));
 }
@@ -216,27 +242,7 @@ Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, boo
     if (before && after && before->text == u"[" && after->text == u"]")
         return placeBetween(k > 1 ? &tokens[k - 2] : nullptr, k + 2 < tokens.size() ? &tokens[k + 2] : nullptr,
                             afterTopOperand, level);
-    qsizetype i = k - 1, j = k + 1;
-    for (qsizetype cur = k; i >= 0;) {
-        if (touches(tokens[i], tokens[cur]) && isNamePart(tokens[i])) {
-            cur = i--;
-        } else if (i > 0 && isDot(&tokens[i]) && isNamePart(tokens[i - 1])) {
-            cur = i - 1;
-            i -= 2;
-        } else {
-            break;
-        }
-    }
-    for (qsizetype cur = k; j < tokens.size();) {
-        if (touches(tokens[cur], tokens[j]) && isNamePart(tokens[j])) {
-            cur = j++;
-        } else if (j + 1 < tokens.size() && isDot(&tokens[j]) && isNamePart(tokens[j + 1])) {
-            cur = j + 1;
-            j += 2;
-        } else {
-            break;
-        }
-    }
+    const qsizetype i = nameStart(tokens, k) - 1, j = nameEnd(tokens, k);
     // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
     for (qsizetype n = i + 1; n < j; ++n)
         if (n != k && tokens[n].kind == TokenKind::Placeholder)

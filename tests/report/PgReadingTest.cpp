@@ -198,6 +198,7 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select {2}::{1}({1})",     // a type named by a placeholder, with modifiers
         "select order by k*{1}",     // a sort item built with arithmetic
         "select e.from {1}",         // a keyword after a dot is a name
+        "select 1::{1}m({1})",       // a type's name glued to a placeholder
     };
     for (const char *sql : found) {
         const QString text = QString::fromUtf8(sql);
