@@ -413,6 +413,10 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
          N::None},
         {"delete from st where id in (select max(id) from st s2 group by {1})", N::None},
         {"delete from st where id in (select id from st order by {1} limit 1)", N::None},
+        {"delete from st where id in (select row_number() over (partition by {1} order by {2}) from st)", N::None,
+         N::None},
+        {"select * from st where kwh > (select max(kwh) over (partition by {1}) from st limit 1)", N::None},
+        {"delete from st where id = coalesce((select max(id) from st group by {1} limit 1), 0)", N::None},
         // A function's name, a type, an alias, a subscripted value: no item.
         {"select x as {1}, y {2} from st", N::None, N::None},
         {"select {1}(kwh), kwh::{2} from st", N::None, N::None},
@@ -431,8 +435,9 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         const QString sql = QString::fromUtf8(c.sql);
         const SqlClauseTracker tracker(sql, lexSql(sql, {c.server, BackslashReading::Plain}));
         EXPECT_EQ(tracker.slotAt(sql.indexOf("{1}")), c.slot1) << c.sql;
-        if (sql.contains("{2}"))
+        if (sql.contains("{2}")) {
             EXPECT_EQ(tracker.slotAt(sql.indexOf("{2}")), c.slot2) << c.sql;
+        }
     }
 }
 
