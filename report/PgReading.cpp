@@ -23,8 +23,13 @@ std::optional<QJsonObject> parseTree(const QString &sql)
     const QByteArray text = sql.toUtf8();
     PgQueryParseResult result = pg_query_parse(text.constData());
     std::optional<QJsonObject> tree;
-    if (!result.error && result.parse_tree)
-        tree = QJsonDocument::fromJson(QByteArray(result.parse_tree)).object();
+    if (!result.error && result.parse_tree) {
+        // A tree nested deeper than the JSON reader follows is one this reading cannot use.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray(result.parse_tree), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            tree = document.object();
+    }
     pg_query_free_parse_result(result);
     return tree;
 }

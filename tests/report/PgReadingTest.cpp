@@ -105,6 +105,9 @@ TEST(ReportPgReading, AStatementTheParserCannotReadIsLeftToTheTracker)
                                QStringLiteral("select * from st where id = {1} qualify true"),
                                QStringLiteral("select 1") + QChar(0) + QStringLiteral(" from {1}")})
         EXPECT_FALSE(readingOf(sql)) << sql.toStdString();
+    // A tree nested deeper than the JSON reader follows.
+    const QString deep = "select " + QString("-(").repeated(600) + "{1}" + QString(")").repeated(600) + " from st";
+    EXPECT_FALSE(readingOf(deep));
     // Read by the tracker, a stored direction still fills its place.
     const BoundStatement s = bindPlaceholders("select id from st order by kwh {1}", "desc", "", postgres);
     EXPECT_EQ(s.sql, "select id from st order by kwh desc");
