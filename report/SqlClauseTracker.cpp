@@ -15,7 +15,7 @@ struct Token {
 
 bool isOperatorChar(QChar c)
 {
-    return QStringView(u"+-*/<>=~!@#%^&|?:").contains(c);
+    return QStringView(u"+-*/<>=~!@#%^&|?:`").contains(c);
 }
 
 void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Token> &out)
@@ -92,17 +92,172 @@ bool is(QStringView word, const char16_t *keyword)
 // Words after which the text stands in a condition, a filter or a list of values, or in a
 // clause of no name slot.
 constexpr std::array otherClauseWords = {
-    u"WHERE",  u"HAVING", u"SET",   u"VALUES",  u"RETURNING", u"OUTPUT",    u"LIMIT",  u"OFFSET",
-    u"FETCH",  u"WINDOW", u"ROWS",  u"RANGE",   u"GROUPS",    u"USING",     u"UNION",  u"INTERSECT",
-    u"EXCEPT", u"MINUS",  u"DELETE", u"INSERT", u"MERGE",     u"TRUNCATE", u"QUALIFY", u"DO",
-    u"EXEC",   u"EXECUTE", u"CALL", u"DECLARE", u"IF",        u"WHILE",     u"RETURN", u"PRINT"};
+    u"WHERE",  u"HAVING",  u"SET",    u"VALUES",  u"RETURNING", u"OUTPUT",   u"LIMIT",   u"OFFSET",
+    u"FETCH",  u"WINDOW",  u"ROWS",   u"RANGE",   u"GROUPS",    u"USING",    u"DELETE",  u"INSERT",
+    u"MERGE",  u"TRUNCATE", u"QUALIFY", u"DO",    u"EXEC",      u"EXECUTE",  u"CALL",    u"DECLARE",
+    u"IF",     u"WHILE",   u"RETURN", u"PRINT",   u"INTO",      u"TABLE",    u"FOR",     u"CREATE",
+    u"ALTER",  u"DROP",    u"LOCK",   u"GRANT",   u"REVOKE",    u"COPY"};
+// Words that start another member of a set operation.
+constexpr std::array setOperationWords = {u"UNION", u"INTERSECT", u"EXCEPT", u"MINUS"};
+// Words after "(" that make the parentheses a statement of their own.
+constexpr std::array statementWords = {u"SELECT", u"WITH", u"INSERT", u"UPDATE", u"DELETE", u"MERGE"};
+// WITH before these words is part of a type or a clause, no list of common table expressions.
+constexpr std::array withPartners = {u"TIME", u"ORDINALITY", u"TIES", u"CHECK", u"LOCAL", u"CASCADED"};
+// Words after which a table target's name comes.
+constexpr std::array targetWords = {u"FROM", u"JOIN", u"UPDATE", u"INTO", u"TABLE", u"APPLY", u"ONLY"};
+// Words after which an item of a SELECT list, or an argument of a function in it, comes.
+constexpr std::array itemStartWords = {u"SELECT", u"DISTINCT", u"ALL", u"THEN", u"ELSE"};
 // Words that compare or test what stands beside them.
 constexpr std::array comparisonWords = {u"AND",  u"OR",      u"NOT",      u"IS",      u"IN",     u"LIKE",
                                         u"ILIKE", u"SIMILAR", u"BETWEEN", u"ANY",     u"ALL",    u"SOME",
                                         u"EXISTS", u"OPERATOR", u"ESCAPE", u"ISNULL", u"NOTNULL", u"OVERLAPS",
-                                        u"GLOB",  u"REGEXP",  u"RLIKE",   u"MATCH",   u"CONTAINS", u"FREETEXT"};
+                                        u"GLOB",  u"REGEXP",  u"RLIKE",   u"MATCH",   u"CONTAINS", u"FREETEXT",
+                                        u"NULLIF", u"COLLATE"};
 // Operators of arithmetic, text joining and casts; every other operator compares or tests.
 constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"||", u"::"};
+// Operators before an item: what follows "::" is a type, no item.
+constexpr std::array itemOperators = {u"+", u"-", u"*", u"/", u"%", u"||"};
+
+bool isWordOf(const Token *t, const char16_t *keyword)
+{
+    return t && t->kind == TokenKind::Word && is(t->text, keyword);
+}
+
+template <std::size_t N>
+bool isWordIn(const Token *t, const std::array<const char16_t *, N> &words)
+{
+    return t && t->kind == TokenKind::Word && isOneOf(t->text, words);
+}
+
+bool isWordLike(const Token &t)
+{
+    return t.kind == TokenKind::Word || t.kind == TokenKind::Value || t.kind == TokenKind::Placeholder;
+}
+
+// Whether the word at k is written against a placeholder: part of one name with it.
+bool gluedToPlaceholder(const QList<Token> &tokens, qsizetype k)
+{
+    const Token &t = tokens[k];
+    return t.kind == TokenKind::Word &&
+           ((k > 0 && tokens[k - 1].kind == TokenKind::Placeholder && tokens[k - 1].offset + 3 == t.offset) ||
+            (k + 1 < tokens.size() && tokens[k + 1].kind == TokenKind::Placeholder &&
+             t.offset + t.text.size() == tokens[k + 1].offset));
+}
+
+bool isNamePart(const Token &t)
+{
+    return t.kind == TokenKind::Word || t.kind == TokenKind::Placeholder;
+}
+
+// Whether b is written right after a, with nothing between them.
+bool touches(const Token &a, const Token &b)
+{
+    return a.offset + a.text.size() == b.offset;
+}
+
+bool isDot(const Token *t)
+{
+    return t && t->kind == TokenKind::Other && t->text == u".";
+}
+
+// The first and one past the last token of the (qualified) name that the token at k is part
+// of: name parts written against each other ({1}kwh) or joined by dots (s.{1}).
+qsizetype nameStart(const QList<Token> &tokens, qsizetype k)
+{
+    qsizetype first = k;
+    for (;;) {
+        if (first > 0 && touches(tokens[first - 1], tokens[first]) && isNamePart(tokens[first - 1]))
+            first -= 1;
+        else if (first > 1 && isDot(&tokens[first - 1]) && isNamePart(tokens[first - 2]))
+            first -= 2;
+        else
+            return first;
+    }
+}
+
+qsizetype nameEnd(const QList<Token> &tokens, qsizetype k)
+{
+    qsizetype last = k;
+    for (;;) {
+        if (last + 1 < tokens.size() && touches(tokens[last], tokens[last + 1]) && isNamePart(tokens[last + 1]))
+            last += 1;
+        else if (last + 2 < tokens.size() && isDot(&tokens[last + 1]) && isNamePart(tokens[last + 2]))
+            last += 2;
+        else
+            return last + 1;
+    }
+}
+
+// Whether the "(" at k follows a type's name: a (qualified) name after "::" or AS.
+bool typeBefore(const QList<Token> &tokens, qsizetype k)
+{
+    if (k < 1 || !isNamePart(tokens[k - 1]))
+        return false;
+    const qsizetype m = nameStart(tokens, k - 1);
+    return m > 0 && ((tokens[m - 1].kind == TokenKind::Operator && tokens[m - 1].text == u"::") ||
+                     isWordOf(&tokens[m - 1], u"AS"));
+}
+
+// Where the tokens beside a placeholder let it stand as a name: as a SELECT-list item (or
+// an argument of a function there), as a table target, as a sort item.
+struct Place {
+    bool item = false, target = false, sort = false;
+};
+
+Place placeBetween(const Token *before, const Token *after, bool afterTopOperand, bool level)
+{
+    // Followed by "(" a name is a function's (but for the column list of INSERT INTO), by a
+    // literal a type's, by "[" subscripted.
+    const bool open = after && after->kind == TokenKind::Open;
+    const bool plainAfter = !after || !(after->kind == TokenKind::Value || after->text == u"[" || open);
+    const bool operatorBefore = before && before->kind == TokenKind::Operator && isOneOf(before->text, itemOperators);
+    const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
+    Place p;
+    // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE arm,
+    // or (inside a function) the FROM of EXTRACT, SUBSTRING or TRIM.
+    p.item = plainAfter && !isWordOf(after, u"COLLATE") &&
+             (listBefore || operatorBefore || afterTopOperand || isWordIn(before, itemStartWords) ||
+              (!level && isWordOf(before, u"FROM")));
+    p.target = (plainAfter || (open && isWordOf(before, u"INTO"))) &&
+               (listBefore || isWordIn(before, targetWords));
+    // A sort item may also follow the item it sorts, as its direction (ORDER BY kwh {1}).
+    const bool itemBefore = before && (before->kind == TokenKind::Word || before->kind == TokenKind::Value ||
+                                       before->kind == TokenKind::Close);
+    p.sort = plainAfter && (listBefore || operatorBefore || itemBefore);
+    return p;
+}
+
+// Where the placeholder at k may stand as a name, read from the tokens around the whole
+// name it belongs to (s.{1}, {1}.kwh).
+Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, bool level)
+{
+    const Token &t = tokens[k];
+    const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
+    const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
+    // A word or literal written against a placeholder makes one word with it.
+    if ((before && touches(*before, t) && isWordLike(*before)) || (after && touches(t, *after) && isWordLike(*after)))
+        return {};
+    // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands where
+    // the brackets stand.
+    if (before && after && before->text == u"[" && after->text == u"]")
+        return placeBetween(k > 1 ? &tokens[k - 2] : nullptr, k + 2 < tokens.size() ? &tokens[k + 2] : nullptr,
+                            afterTopOperand, level);
+    const qsizetype i = nameStart(tokens, k) - 1, j = nameEnd(tokens, k);
+    // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
+    for (qsizetype n = i + 1; n < j; ++n)
+        if (n != k && tokens[n].kind == TokenKind::Placeholder)
+            return {};
+    const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
+    const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
+    // "*" after a dot is every column (s.*), no multiplication; a word written against
+    // another placeholder is a name, no keyword.
+    static const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
+    if (beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]))
+        beforeName = &star;
+    else if (i >= 0 && gluedToPlaceholder(tokens, i))
+        beforeName = &name;
+    return placeBetween(beforeName, afterName, afterTopOperand, level);
+}
 
 }  // namespace
 
@@ -111,39 +266,63 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
     const QList<Token> tokens = tokenize(sql, pieces);
     endStatement();
     QStringView previousWord;
+    bool topOperandEnded = false;
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const Token &t = tokens[k];
+        const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
+        const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
+        const bool afterTopOperand = topOperandEnded;
+        topOperandEnded = false;
         if (frame().afterTop) {
             // TOP n or TOP (n): a count, not a name.
             frame().afterTop = false;
             if (t.kind == TokenKind::Placeholder) {
                 m_found.push_back({t.offset, Clause::Other, frame().segment});
+                topOperandEnded = true;
                 continue;
             }
             if (t.kind == TokenKind::Open) {
                 open(false);
                 enter(Clause::Other);
+                frame().topOperand = true;
                 continue;
             }
+            topOperandEnded = t.kind == TokenKind::Word;
         }
         switch (t.kind) {
-        case TokenKind::Placeholder:
-            m_found.push_back({t.offset, frame().clause, frame().segment});
+        case TokenKind::Placeholder: {
+            const Place place = placeOf(tokens, k, afterTopOperand, frame().level);
+            const Clause c = frame().clause;
+            const bool inPlace = (c == Clause::Select && place.item) || (c == Clause::Target && place.target) ||
+                                 (c == Clause::Sort && place.sort);
+            m_found.push_back({t.offset, inPlace ? c : Clause::Other, frame().segment});
             break;
+        }
         case TokenKind::Word:
-            word(t.text, previousWord);
+            // A word written against a placeholder is part of one name with it, and a word
+            // after a dot is a name (s.from): no keyword.
+            if (!gluedToPlaceholder(tokens, k) && !isDot(before))
+                word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView());
             break;
         case TokenKind::Operator:
             if (!isOneOf(t.text, arithmeticOperators))
                 taint();
             break;
-        case TokenKind::Open: {
-            const bool subquery = k + 1 < tokens.size() && tokens[k + 1].kind == TokenKind::Word &&
-                                  (is(tokens[k + 1].text, u"SELECT") || is(tokens[k + 1].text, u"WITH"));
-            open(subquery);
+        case TokenKind::Open:
+            open(isWordIn(after, statementWords), isWordOf(before, u"OVER"));
+            // type(...) after "::" or AS holds the type's modifiers.
+            if (typeBefore(tokens, k)) {
+                frame().clause = Clause::Other;
+                frame().segment = segment(-1, true);
+            }
             break;
-        }
         case TokenKind::Close:
+            topOperandEnded = frame().topOperand;
+            // name(...) 'text' is a typed literal: what stood in the parentheses were the
+            // type's modifiers.
+            if (after && after->kind == TokenKind::Value)
+                for (std::size_t i = frame().firstFound; i < m_found.size(); ++i)
+                    m_found[i].clause = Clause::Other;
             close();
             break;
         case TokenKind::Comma:
@@ -160,8 +339,10 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
     }
     for (const Found &f : m_found) {
         NameSlot slot = NameSlot::None;
-        if (f.clause == Clause::Select || f.clause == Clause::Target)
+        if (f.clause == Clause::Select)
             slot = NameSlot::Name;
+        else if (f.clause == Clause::Target)
+            slot = NameSlot::Table;
         else if (f.clause == Clause::Sort)
             slot = NameSlot::Sort;
         m_slots.insert(f.offset, tainted(f.segment) ? NameSlot::None : slot);
@@ -173,13 +354,14 @@ NameSlot SqlClauseTracker::slotAt(qsizetype offset) const
     return m_slots.value(offset, NameSlot::None);
 }
 
-void SqlClauseTracker::word(QStringView w, QStringView previous)
+void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next)
 {
     Frame &f = frame();
     if (is(w, u"SELECT")) {
         enter(Clause::Select);
     } else if (is(w, u"WITH")) {
-        enter(Clause::With);
+        if (!isOneOf(next, withPartners))
+            enter(Clause::With);
     } else if (is(w, u"FROM")) {
         // IS [NOT] DISTINCT FROM compares; inside parentheses FROM belongs to a function
         // such as EXTRACT, SUBSTRING or TRIM.
@@ -187,8 +369,20 @@ void SqlClauseTracker::word(QStringView w, QStringView previous)
             taint();
         else if (f.level)
             enter(Clause::Target);
-    } else if (is(w, u"JOIN") || is(w, u"UPDATE") || is(w, u"INTO") || is(w, u"TABLE")) {
+    } else if (is(w, u"JOIN") || is(w, u"APPLY")) {
         enter(Clause::Target);
+    } else if (is(w, u"UPDATE")) {
+        // FOR UPDATE locks rows; ON CONFLICT DO UPDATE sets them.
+        enter(is(previous, u"FOR") || is(previous, u"DO") || is(previous, u"KEY") ? Clause::Other : Clause::Target);
+    } else if (is(w, u"INTO")) {
+        // INSERT INTO names the table written; SELECT ... INTO makes one.
+        enter(is(previous, u"INSERT") ? Clause::Target : Clause::Other);
+    } else if (is(w, u"TABLE")) {
+        // TABLE t as a query of its own, not CREATE, ALTER, DROP, LOCK or TRUNCATE TABLE.
+        enter(previous.isEmpty() || isOneOf(previous, setOperationWords) || is(previous, u"ALL") ||
+                      is(previous, u"DISTINCT")
+                  ? Clause::Target
+                  : Clause::Other);
     } else if (is(w, u"ON")) {
         // SELECT DISTINCT ON (...) lists what rows are told apart by.
         if (!is(previous, u"DISTINCT"))
@@ -215,6 +409,11 @@ void SqlClauseTracker::word(QStringView w, QStringView previous)
             f.segment = f.cases.back();
             f.cases.pop_back();
         }
+    } else if (isOneOf(w, setOperationWords)) {
+        // The next member may stand in parentheses: a query of its own, no condition.
+        enter(Clause::Unknown);
+    } else if ((is(w, u"ALL") || is(w, u"DISTINCT")) && (is(previous, u"SELECT") || isOneOf(previous, setOperationWords))) {
+        // SELECT ALL, SELECT DISTINCT, UNION ALL: no comparison.
     } else if (isOneOf(w, otherClauseWords)) {
         enter(Clause::Other);
     } else if (isOneOf(w, comparisonWords)) {
@@ -222,24 +421,26 @@ void SqlClauseTracker::word(QStringView w, QStringView previous)
     }
 }
 
-void SqlClauseTracker::open(bool subquery)
+void SqlClauseTracker::open(bool subquery, bool window)
 {
     Frame inner;
     const Frame &outer = frame();
     inner.clause = outer.clause;
     inner.segment = outer.segment;
+    inner.outerSegment = outer.segment;
     inner.itemParent = outer.itemParent;
     inner.levelRoot = outer.levelRoot;
+    inner.window = window;
+    inner.firstFound = m_found.size();
     if (subquery) {
-        // The SELECT list of a subquery answers to where the subquery stands: beside a
-        // comparison or in a condition its names would be compared, at any depth below.
+        // The lists of a subquery answer to where the subquery stands: in an expression its
+        // names would be compared or tested, at any depth below; a query of its own (in
+        // parentheses at the start, a set-operation member, a CTE body, a derived table in
+        // FROM) keeps the level's.
         int parent = -1;
         switch (outer.clause) {
-        case Clause::Select:
-            parent = outer.segment;
-            break;
+        case Clause::Unknown:
         case Clause::Target:
-        case Clause::Sort:
         case Clause::With:
             parent = outer.levelRoot;
             break;
@@ -252,6 +453,11 @@ void SqlClauseTracker::open(bool subquery)
         inner.segment = segment(-1, true);
         inner.itemParent = -1;
         inner.level = true;
+    } else if (outer.clause == Clause::Target) {
+        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments (or
+        // the column list of INSERT INTO): values.
+        inner.clause = Clause::Other;
+        inner.segment = segment(-1, true);
     }
     m_frames.push_back(std::move(inner));
 }
@@ -293,9 +499,15 @@ void SqlClauseTracker::enter(Clause clause)
         f.segment = segment(f.levelRoot, false);
         break;
     case Clause::Target:
-    case Clause::Sort:
+        // A table target is one wherever it stands.
         f.itemParent = -1;
         f.segment = segment(-1, false);
+        break;
+    case Clause::Sort:
+        // A sort item answers to the query it sorts, or to the window of a SELECT-list item;
+        // an aggregate's ORDER BY (inside any other parentheses) orders values.
+        f.itemParent = f.level ? f.levelRoot : f.outerSegment;
+        f.segment = segment(f.itemParent, !f.level && !f.window);
         break;
     default:
         f.itemParent = -1;

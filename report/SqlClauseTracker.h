@@ -12,16 +12,22 @@ namespace lumaro::report {
 
 // Follows the clauses of a statement, one subquery level at a time, to find where a bare
 // placeholder ("{1}", "{2}" in code) stands in a name slot: a place where the template
-// asks for a column, table or sort order rather than for a value.
+// asks for a column, table or sort order rather than for a value. The tracker reads SQL
+// Server and unknown servers, and PostgreSQL where its parser cannot read a statement.
 // - An item of a SELECT list (also inside arithmetic, functions or the result arms of a
-//   CASE there), unless the subquery it belongs to stands in a condition, or the item is
+//   CASE there) of a query that is no subquery in an expression, unless the item is
 //   compared or tested: Name.
-// - A FROM, JOIN, UPDATE, INTO or TABLE target: Name.
-// - An ORDER BY, GROUP BY or PARTITION BY item: Sort.
-// Everywhere else (WHERE, ON, HAVING, WHEN, SET, VALUES, RETURNING, LIMIT, a comparison or
-// condition, and every place the tracker does not recognise): None.
-// A "(" followed by SELECT or WITH opens a new level; UNION, INTERSECT and EXCEPT start a
-// new SELECT; CASE ... END, OVER (...) and other parentheses stay in the clause around them.
+// - A FROM, JOIN, APPLY, UPDATE, INSERT INTO or TABLE target: Table.
+// - An ORDER BY, GROUP BY or PARTITION BY item of such a query or of a window in its SELECT
+//   list: Sort.
+// A placeholder counts only where the tokens beside it make it the item itself: not a
+// function's name, a type, an alias or a subscripted value. Everywhere else (WHERE, ON,
+// HAVING, WHEN, SET, VALUES, RETURNING, LIMIT, a function's arguments after a FROM target,
+// an aggregate's ORDER BY, a comparison or condition, and every place the tracker does not
+// recognise): None.
+// A "(" followed by SELECT, WITH, INSERT, UPDATE, DELETE or MERGE opens a new level; UNION,
+// INTERSECT and EXCEPT start a new member; CASE ... END, OVER (...) and other parentheses
+// stay in the clause around them.
 class SqlClauseTracker {
 public:
     // pieces: the statement as lexSql splits it; its code is what the tracker reads.
@@ -44,9 +50,13 @@ private:
         int segment = -1;
         int itemParent = -1;    // the parent of the next item's segment after a comma
         int levelRoot = -1;     // the segment of the subquery level this frame belongs to
+        int outerSegment = -1;  // the segment the parentheses of this frame stand in
         bool level = false;       // the frame opens a subquery level (or is the statement's)
         bool clauseHere = false;  // the clause began in this frame: its commas separate items
         bool afterTop = false;    // the operand of TOP comes next
+        bool topOperand = false;  // the frame is TOP's (n)
+        bool window = false;      // the frame is a window's OVER (...)
+        std::size_t firstFound = 0;  // the first placeholder found inside the frame
         std::vector<int> cases;   // per open CASE: the segment it stands in
     };
     struct Found {
@@ -55,8 +65,8 @@ private:
         int segment;
     };
 
-    void word(QStringView w, QStringView previous);
-    void open(bool subquery);
+    void word(QStringView w, QStringView previous, QStringView next);
+    void open(bool subquery, bool window = false);
     void close();
     void comma();
     void endStatement();

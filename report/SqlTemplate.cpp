@@ -1,10 +1,12 @@
 #include "report/SqlTemplate.h"
 
+#include "report/PgReading.h"
 #include "report/ReportError.h"
-#include "report/SqlClauseTracker.h"
+#include "report/TrackerReading.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumaro::report {
@@ -268,6 +270,16 @@ class ListReader {
 public:
     ListReader(QStringView value, ListRules rules) : m_v(value), m_rules(rules) {}
 
+    // One name and nothing else: a table target.
+    bool oneName()
+    {
+        blanks();
+        if (!item() || !m_name)
+            return false;
+        blanks();
+        return m_i == m_v.size();
+    }
+
     bool plain()
     {
         for (;;) {
@@ -323,12 +335,21 @@ private:
                 if (end <= 0 || !isBracketName(m_v.mid(m_i + 1, end - m_i - 2)))
                     return false;
             }
+        } else if (c == u'-' || c == u'+') {
+            // A signed number: the sign and its digits, nothing between them.
+            end = m_i + 1;
+            while (end < m_v.size() && (m_v.at(end).isDigit() || m_v.at(end) == u'.'))
+                ++end;
+            if (!isNumber(m_v.mid(m_i + 1, end - m_i - 1)))
+                return false;
+            name = false;
         } else {
             end = wordEnd();
             if (end == m_i)
                 return false;
             name = !isNumber(m_v.mid(m_i, end - m_i));
         }
+        m_name = name;
         if (end < 0 || ((c == u'"' || c == u'[') && end - m_i < 3) || !allQuotable(m_v.mid(m_i, end - m_i)))
             return false;
         if (name && !m_rules.names)
@@ -388,9 +409,15 @@ private:
     QStringView m_v;
     ListRules m_rules;
     qsizetype m_i = 0;
+    bool m_name = false;  // the last item read was a name
 };
 
 // --- substitution ---
+
+bool isOperatorChar(QChar c)
+{
+    return QStringView(u"+-*/<>=~!@#%^&|`?").contains(c);
+}
 
 int placeholderAt(QStringView text, qsizetype i)
 {
@@ -426,75 +453,208 @@ QString placeholderName(int n)
     return QStringLiteral("{%1}").arg(n);
 }
 
-// The name slots of a statement as the reading's server reads it; with the server unknown,
-// a slot only where both servers' readings find the same one.
-class NameSlots {
-public:
-    NameSlots(QStringView sql, const QList<SqlPiece> &pieces, SqlReading reading) : m_main(sql, pieces)
-    {
-        if (reading.server == SqlServer::Unknown) {
-            m_postgresPieces = lexSql(sql, {SqlServer::PostgreSQL, reading.backslashes});
-            m_postgres.emplace(sql, m_postgresPieces);
-        }
+[[noreturn]] void refuseInNameSlot(const QString &value, int n, NameSlot slot)
+{
+    QString what = QStringLiteral("column or table");
+    QString may = QStringLiteral("only names, numbers and 'quoted' texts separated by commas may");
+    if (slot == NameSlot::Table) {
+        what = QStringLiteral("table");
+        may = QStringLiteral("only one name may");
+    } else if (slot == NameSlot::Sort) {
+        what = QStringLiteral("sort order");
+        may += QStringLiteral(", each with ASC or DESC and NULLS FIRST or NULLS LAST");
     }
+    refuse(QStringLiteral("The value \"%1\" cannot stand at %2, where the template names a %3: %4")
+               .arg(value, placeholderName(n), what, may));
+}
 
-    NameSlot at(qsizetype offset) const
-    {
-        const NameSlot slot = m_main.slotAt(offset);
-        return !m_postgres || m_postgres->slotAt(offset) == slot ? slot : NameSlot::None;
-    }
+QString doubled(QString value, QChar c)
+{
+    return value.replace(c, QString(2, c));
+}
 
-    // With the server unknown: whether PostgreSQL reads the text at this offset as code
-    // that asks for a value, where SQL Server reads a bracketed name.
-    bool postgresValueCodeAt(qsizetype offset) const
-    {
-        if (!m_postgres)
-            return false;
-        for (const SqlPiece &p : m_postgresPieces)
-            if (offset >= p.start && offset < p.start + p.length)
-                return p.kind == SqlPieceKind::Code && m_postgres->slotAt(offset) == NameSlot::None;
-        return false;
-    }
+QString escapedWithBackslashes(const QString &v)
+{
+    return doubled(doubled(v, u'\\'), u'\'');
+}
 
-private:
-    SqlClauseTracker m_main;
-    QList<SqlPiece> m_postgresPieces;
-    std::optional<SqlClauseTracker> m_postgres;
-};
+// On PostgreSQL the server's own parser reads the slots; where it cannot read the statement,
+// and on every other server, the clause tracker does.
+std::unique_ptr<SlotReading> slotReadingFor(QStringView sql, const QList<SqlPiece> &pieces, SqlReading reading)
+{
+    if (reading.server == SqlServer::PostgreSQL)
+        if (std::unique_ptr<PgReading> parsed = PgReading::read(sql, pieces))
+            return parsed;
+    return std::make_unique<TrackerReading>(sql, pieces, reading);
+}
 
+// Builds the statement piece by piece: code takes its values by their slots, a literal or
+// quoted name takes them escaped for its kind.
 class Binder {
 public:
-    Binder(const QString &value1, const QString &value2, SqlServer server)
-        : m_values{value1, value2}, m_server(server)
+    Binder(const QString &sql, const QString &value1, const QString &value2, SqlReading reading,
+           const SlotReading &slotReading)
+        : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading)
     {
     }
 
-    // A bare placeholder: a data list goes in as SQL text; in a name slot a name list does
-    // too and any other value is refused; elsewhere any other value is bound.
-    void code(QStringView text, qsizetype offset, const NameSlots &nameSlots)
+    void piece(const SqlPiece &p)
+    {
+        const QStringView text = QStringView(m_sql).mid(p.start, p.length);
+        const qsizetype madeStart = made.sql.size();
+        const bool comment = p.kind == SqlPieceKind::LineComment || p.kind == SqlPieceKind::BlockComment;
+        // Past a piece that the servers end at different places, the same text may be code
+        // to one and a literal or comment to the other: no value can be placed safely.
+        if (m_partedAt >= 0 && !comment && hasPlaceholder(text))
+            refuse(QStringLiteral("A value cannot be placed here: the database servers read the statement "
+                                  "differently from \"%1\" on")
+                       .arg(QStringView(m_sql).mid(m_partedAt).left(40)));
+        switch (p.kind) {
+        case SqlPieceKind::Code:
+            code(text, p.start);
+            break;
+        case SqlPieceKind::LineComment:
+        case SqlPieceKind::BlockComment:
+            made.sql += text;
+            break;
+        case SqlPieceKind::Literal:
+            literal(text, p.start);
+            break;
+        case SqlPieceKind::EscapeLiteral:
+            made.sql += substituted(text, escapedWithBackslashes);
+            break;
+        case SqlPieceKind::UnicodeLiteral: {
+            // The value stays the text it is: its quotes doubled, and its escape characters
+            // too, so that none starts a Unicode escape.
+            const QChar escape = p.delimiter.isEmpty() ? u'\\' : p.delimiter.at(0);
+            made.sql += substituted(text, [escape](const QString &v) { return doubled(doubled(v, escape), u'\''); });
+            break;
+        }
+        case SqlPieceKind::QuotedName:
+            made.sql += substituted(text, [](const QString &v) { return doubled(v, u'"'); });
+            break;
+        case SqlPieceKind::BracketName:
+            bracketName(text, p.start);
+            break;
+        case SqlPieceKind::DollarLiteral:
+            dollarLiteral(text, p);
+            break;
+        }
+        // A literal bound as a whole is a parameter now, no piece of its own.
+        if (p.kind != SqlPieceKind::Code && made.sql.mid(madeStart) != u"?")
+            m_ownPieces.append({madeStart, p.kind});
+        if (p.readingsPart && m_partedAt < 0)
+            m_partedAt = p.start;
+    }
+
+    // A value must not change how the text around it is read: a name glued to a quote that
+    // follows would make it a prefix (E'...'), one glued to a "$" would take a dollar tag into
+    // the name. Read again, the statement holds the template's own pieces where they were, and
+    // any other piece lies inside a value written into code (a quoted item of its list).
+    void keepsItsPieces() const
+    {
+        qsizetype k = 0;
+        bool same = true;
+        for (const SqlPiece &p : lexSql(made.sql, m_reading)) {
+            if (p.kind == SqlPieceKind::Code)
+                continue;
+            const bool insideValue = std::any_of(made.placed.cbegin(), made.placed.cend(), [&](const PlacedText &v) {
+                return p.start >= v.start && p.start + p.length <= v.end;
+            });
+            if (insideValue)
+                continue;
+            if (k >= m_ownPieces.size() || m_ownPieces.at(k).first != p.start || m_ownPieces.at(k).second != p.kind) {
+                same = false;
+                break;
+            }
+            ++k;
+        }
+        if (!same || k != m_ownPieces.size())
+            refuse(QStringLiteral("A value would change how the statement around it is read"));
+    }
+
+    MadeStatement made;
+    QVariantList params;
+
+private:
+    // A bare placeholder: its slot decides what its value may be; a value that fits goes in
+    // as SQL text, any other is bound, and a name slot takes nothing else.
+    void code(QStringView text, qsizetype offset)
     {
         forEachPlaceholder(text, [&](int n, qsizetype at) {
             const QString &v = value(n);
-            if (isDataList(v)) {
-                valueRanges.append({out.sql.size(), out.sql.size() + v.size()});
-                return v;
+            const NameSlot slot = m_slots.slotAt(offset + at);
+            if (isDataList(v) || isNameList(v, slot, m_reading.server)) {
+                // A sign written against an operator would make one operator with it, or a
+                // comment of "--": a blank keeps them apart (kwh -{1} with -1).
+                const bool apart = (v.startsWith(u'-') || v.startsWith(u'+')) && !made.sql.isEmpty() &&
+                                   isOperatorChar(made.sql.back());
+                const QString text = apart ? u' ' + v : v;
+                made.placed.append({made.sql.size(), made.sql.size() + text.size(), slot});
+                return text;
             }
-            const NameSlot slot = nameSlots.at(offset + at);
-            if (slot == NameSlot::None) {
-                out.params.append(boundValue(v));
-                return QStringLiteral("?");
-            }
-            if (!isNameList(v, slot, m_server))
-                refuse(QStringLiteral("The value \"%1\" cannot stand at %2, where the template names a %3: only "
-                                      "names, numbers and 'quoted' texts separated by commas may%4")
-                           .arg(v, placeholderName(n),
-                                slot == NameSlot::Sort ? QStringLiteral("sort order") : QStringLiteral("column or table"),
-                                slot == NameSlot::Sort ? QStringLiteral(", each with ASC or DESC and NULLS FIRST or "
-                                                                        "NULLS LAST")
-                                                       : QString()));
-            valueRanges.append({out.sql.size(), out.sql.size() + v.size()});
+            if (slot != NameSlot::None)
+                refuseInNameSlot(v, n, slot);
+            return bind(boundValue(v));
+        });
+    }
+
+    // A literal that is exactly '{1}' is bound; in any other the value is escaped for it.
+    void literal(QStringView text, qsizetype start)
+    {
+        const int whole = text.size() == 5 && text.endsWith(u'\'') ? placeholderAt(text, 1) : 0;
+        if (whole && !wordBefore(m_sql, start)) {
+            made.sql += bind(value(whole));
+            return;
+        }
+        const BackslashReading backslashes = m_reading.backslashes;
+        made.sql += substituted(text, [backslashes](const QString &v) {
+            if (backslashes == BackslashReading::Escape)
+                return escapedWithBackslashes(v);
+            // A backslash that the server may read as an escape would take the doubled
+            // quote after it apart.
+            if (backslashes == BackslashReading::Unknown && v.contains(u'\\'))
+                refuse(QStringLiteral("The value \"%1\" holds a backslash, which the database server may "
+                                      "read as an escape inside the literal it is written into")
+                           .arg(v));
+            return doubled(v, u'\'');
+        });
+    }
+
+    void bracketName(QStringView text, qsizetype start)
+    {
+        if (m_reading.server == SqlServer::SqlServer) {
+            made.sql += substituted(text, [](const QString &v) { return doubled(v, u']'); });
+            return;
+        }
+        // PostgreSQL reads an array or a subscript here, and what is inside may be a literal
+        // or code to it: only a value that is plain in every reading may stand, and a name
+        // only where PostgreSQL's code asks for one.
+        made.sql += substituted(text, start, [this](const QString &v, qsizetype at) {
+            if (!isBracketName(v) || (m_slots.postgresValueCodeAt(at) && !isDataList(v)))
+                refuse(QStringLiteral("The value \"%1\" cannot stand inside [...]: only letters, digits, \"_\" "
+                                      "and blanks may, and where a value is compared only numbers")
+                           .arg(v));
             return v;
         });
+    }
+
+    void dollarLiteral(QStringView text, const SqlPiece &p)
+    {
+        const QString &tag = p.delimiter;
+        const QStringView body = text.mid(tag.size(), text.size() - tag.size() - (p.closed ? tag.size() : 0));
+        const QString filled = substituted(body, [](const QString &v) { return v; });
+        // The literal must end where the template ends it, at the first tag after the opening one.
+        if (p.closed ? (filled + tag).indexOf(tag) != filled.size() : filled.contains(tag))
+            refuse(QStringLiteral("A value would close the literal %1 it is written into").arg(tag));
+        made.sql += tag + filled + (p.closed ? tag : QString());
+    }
+
+    QString bind(const QVariant &v)
+    {
+        made.parameters.append(made.sql.size());
+        params.append(v);
+        return QStringLiteral("?");
     }
 
     // The text of a quoted piece with every placeholder replaced by its escaped value.
@@ -518,18 +678,12 @@ public:
         return false;
     }
 
-    void append(QStringView text) { out.sql += text; }
     const QString &value(int n) const { return m_values[n - 1]; }
 
-    BoundStatement out;
-    // Where values went into code as SQL text: [start, end) in out.sql.
-    QList<std::pair<qsizetype, qsizetype>> valueRanges;
-
-private:
     template <typename F>
     void forEachPlaceholder(QStringView text, F &&replacement, QString *target = nullptr)
     {
-        QString &to = target ? *target : out.sql;
+        QString &to = target ? *target : made.sql;
         qsizetype i = 0;
         while (i < text.size()) {
             if (const int n = placeholderAt(text, i)) {
@@ -541,45 +695,15 @@ private:
         }
     }
 
+    const QString &m_sql;
     QString m_values[2];
-    SqlServer m_server;
+    SqlReading m_reading;
+    const SlotReading &m_slots;
+    // The template's own literals, names and comments, where they start in the statement made.
+    QList<std::pair<qsizetype, SqlPieceKind>> m_ownPieces;
+    // Where the servers' readings of the template part, or -1.
+    qsizetype m_partedAt = -1;
 };
-
-QString doubled(QString value, QChar c)
-{
-    return value.replace(c, QString(2, c));
-}
-
-QString escapedWithBackslashes(const QString &v)
-{
-    return doubled(doubled(v, u'\\'), u'\'');
-}
-
-// A value must not change how the text around it is read: a name glued to a quote that
-// follows would make it a prefix (E'...'), one glued to a "$" would take a dollar tag into
-// the name. Read again, the statement holds the template's own pieces where they were, and
-// any other piece lies inside a value written into code (a quoted item of its list).
-void keepsItsPieces(const Binder &b, const QList<std::pair<qsizetype, SqlPieceKind>> &own, SqlReading reading)
-{
-    qsizetype k = 0;
-    bool same = true;
-    for (const SqlPiece &p : lexSql(b.out.sql, reading)) {
-        if (p.kind == SqlPieceKind::Code)
-            continue;
-        const bool insideValue = std::any_of(b.valueRanges.cbegin(), b.valueRanges.cend(), [&](const auto &range) {
-            return p.start >= range.first && p.start + p.length <= range.second;
-        });
-        if (insideValue)
-            continue;
-        if (k >= own.size() || own.at(k).first != p.start || own.at(k).second != p.kind) {
-            same = false;
-            break;
-        }
-        ++k;
-    }
-    if (!same || k != own.size())
-        refuse(QStringLiteral("A value would change how the statement around it is read"));
-}
 
 }  // namespace
 
@@ -600,6 +724,8 @@ bool isDataList(QStringView value)
 
 bool isNameList(QStringView value, NameSlot slot, SqlServer server)
 {
+    if (slot == NameSlot::Table)
+        return ListReader(value, {true, false, server}).oneName();
     return slot != NameSlot::None && ListReader(value, {true, slot == NameSlot::Sort, server}).plain();
 }
 
@@ -607,107 +733,15 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
 {
     if (reading.server == SqlServer::SqlServer)
         reading.backslashes = BackslashReading::Plain;
-    const BackslashReading backslashes = reading.backslashes;
-    Binder b(value1, value2, reading.server);
-    const QStringView all(sql);
-    const QList<SqlPiece> pieces = lexSql(all, reading);
-    const NameSlots nameSlots(all, pieces, reading);
-    bool readingsParted = false;
-    qsizetype partedAt = 0;
-    // The template's own literals, names and comments, where they start in the statement made.
-    QList<std::pair<qsizetype, SqlPieceKind>> ownPieces;
-    for (const SqlPiece &p : pieces) {
-        const QStringView text = all.mid(p.start, p.length);
-        const qsizetype madeStart = b.out.sql.size();
-        const bool comment = p.kind == SqlPieceKind::LineComment || p.kind == SqlPieceKind::BlockComment;
-        // Past a piece that the servers end at different places, the same text may be code
-        // to one and a literal or comment to the other: no value can be placed safely.
-        if (readingsParted && !comment && b.hasPlaceholder(text))
-            refuse(QStringLiteral("A value cannot be placed here: the database servers read the statement "
-                                  "differently from \"%1\" on")
-                       .arg(all.mid(partedAt).left(40)));
-        switch (p.kind) {
-        case SqlPieceKind::Code:
-            b.code(text, p.start, nameSlots);
-            break;
-        case SqlPieceKind::LineComment:
-        case SqlPieceKind::BlockComment:
-            b.append(text);
-            break;
-        case SqlPieceKind::Literal: {
-            const int whole = text.size() == 5 && text.endsWith(u'\'') ? placeholderAt(text, 1) : 0;
-            if (whole && !wordBefore(all, p.start)) {
-                b.append(u"?");
-                b.out.params.append(b.value(whole));
-            } else {
-                b.append(b.substituted(text, [backslashes](const QString &v) {
-                    if (backslashes == BackslashReading::Escape)
-                        return escapedWithBackslashes(v);
-                    // A backslash that the server may read as an escape would take the
-                    // doubled quote after it apart.
-                    if (backslashes == BackslashReading::Unknown && v.contains(u'\\'))
-                        refuse(QStringLiteral("The value \"%1\" holds a backslash, which the database server may "
-                                              "read as an escape inside the literal it is written into")
-                                   .arg(v));
-                    return doubled(v, u'\'');
-                }));
-            }
-            break;
-        }
-        case SqlPieceKind::EscapeLiteral:
-            b.append(b.substituted(text, escapedWithBackslashes));
-            break;
-        case SqlPieceKind::UnicodeLiteral: {
-            // The value stays the text it is: its quotes doubled, and its escape characters
-            // too, so that none starts a Unicode escape.
-            const QChar escape = p.delimiter.isEmpty() ? u'\\' : p.delimiter.at(0);
-            b.append(b.substituted(text, [escape](const QString &v) { return doubled(doubled(v, escape), u'\''); }));
-            break;
-        }
-        case SqlPieceKind::QuotedName:
-            b.append(b.substituted(text, [](const QString &v) { return doubled(v, u'"'); }));
-            break;
-        case SqlPieceKind::BracketName:
-            if (reading.server == SqlServer::SqlServer) {
-                b.append(b.substituted(text, [](const QString &v) { return doubled(v, u']'); }));
-                break;
-            }
-            // PostgreSQL reads an array or a subscript here, and what is inside may be a
-            // literal or code to it: only a value that is plain in every reading may stand,
-            // and a name only where PostgreSQL's code asks for one.
-            b.append(b.substituted(text, p.start, [&nameSlots](const QString &v, qsizetype at) {
-                if (!isBracketName(v) || (nameSlots.postgresValueCodeAt(at) && !isDataList(v)))
-                    refuse(QStringLiteral("The value \"%1\" cannot stand inside [...]: only letters, digits, \"_\" "
-                                          "and blanks may, and where a value is compared only numbers")
-                               .arg(v));
-                return v;
-            }));
-            break;
-        case SqlPieceKind::DollarLiteral: {
-            const QString &tag = p.delimiter;
-            const bool closed = p.closed;
-            const QStringView body = text.mid(tag.size(), text.size() - tag.size() - (closed ? tag.size() : 0));
-            const QString filled = b.substituted(body, [](const QString &v) { return v; });
-            // The literal must end where the template ends it, at the first tag after the opening one.
-            if (closed ? (filled + tag).indexOf(tag) != filled.size() : filled.contains(tag))
-                refuse(QStringLiteral("A value would close the literal %1 it is written into").arg(tag));
-            b.append(tag);
-            b.append(filled);
-            if (closed)
-                b.append(tag);
-            break;
-        }
-        }
-        // A literal bound as a whole is a parameter now, no piece of its own.
-        if (p.kind != SqlPieceKind::Code && b.out.sql.mid(madeStart) != u"?")
-            ownPieces.append({madeStart, p.kind});
-        if (p.readingsPart && !readingsParted) {
-            readingsParted = true;
-            partedAt = p.start;
-        }
-    }
-    keepsItsPieces(b, ownPieces, reading);
-    return b.out;
+    const QList<SqlPiece> pieces = lexSql(sql, reading);
+    const std::unique_ptr<SlotReading> slotReading = slotReadingFor(sql, pieces, reading);
+    Binder b(sql, value1, value2, reading, *slotReading);
+    for (const SqlPiece &p : pieces)
+        b.piece(p);
+    b.keepsItsPieces();
+    if (!slotReading->keepsPlacedText(b.made))
+        refuse(QStringLiteral("A value placed into the statement would be read as more than names and literals"));
+    return {b.made.sql, b.params};
 }
 
 }  // namespace lumaro::report

@@ -40,9 +40,9 @@ struct SqlReading {
     BackslashReading backslashes = BackslashReading::Unknown;
 };
 
-// Where a bare placeholder stands, as SqlClauseTracker finds it: a place that asks for a
-// value (None), for a column or table (Name), or for a sort item (Sort).
-enum class NameSlot { None, Name, Sort };
+// Where a bare placeholder stands (SlotReading): a place that asks for a value (None), for
+// columns (Name), for one table (Table), or for sort items (Sort).
+enum class NameSlot { None, Name, Sort, Table };
 
 struct SqlPiece {
     SqlPieceKind kind = SqlPieceKind::Code;
@@ -71,15 +71,16 @@ QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
 // "_", "$" and every character above 0x7F.
 bool isSqlWordChar(QChar c);
 
-// Whether a value is a list of data only: numbers and single-quoted texts without a
-// backslash, separated by commas, with blanks or tabs around them and nothing else. Such a
-// list is nothing but literals wherever it stands.
+// Whether a value is a list of data only: numbers (signed too: -1, +0.5) and single-quoted
+// texts without a backslash, separated by commas, with blanks or tabs around them and
+// nothing else. Such a list is nothing but literals wherever it stands.
 bool isDataList(QStringView value);
 
 // Whether a value may fill a name slot as SQL text: a list as above whose items may also be
 // names (letters of any script, digits, "_" and dots), double-quoted names, and bracketed
 // names where the server reads brackets as names; in a Sort slot each item may be followed
-// by ASC or DESC and by NULLS FIRST or NULLS LAST.
+// by ASC or DESC and by NULLS FIRST or NULLS LAST. A Table slot takes one name (schema-qualified or
+// not), never a list.
 bool isNameList(QStringView value, NameSlot slot, SqlServer server);
 
 // A statement of the template with its placeholders taken out.
@@ -96,9 +97,12 @@ struct BoundStatement {
 //   ('' in a literal, \\ and '' in E'' and in a literal whose backslashes escape, the escape
 //   character doubled in U&'', "" in names, ]] in SQL Server's [names]), so it stays inside it;
 // - a bare placeholder takes a data list (isDataList) as SQL text anywhere; in a name slot
-//   (SqlClauseTracker) it takes a name list (isNameList) as SQL text and any other value
-//   ends the run with ReportError 5 naming the placeholder; anywhere else a value that is
-//   no data list is bound as one parameter, a number as a number.
+//   it takes a name list (isNameList) as SQL text and any other value ends the run with
+//   ReportError 5 naming the placeholder; anywhere else a value that is no data list is
+//   bound as one parameter, a number as a number. On PostgreSQL the slots are read by the
+//   server's own parser (PgReading), and the statement made is parsed again to hold each
+//   placed value to names of its slot and literals; where that parser cannot read the
+//   template, and on every other server, by the clause tracker (TrackerReading).
 // A value that cannot stay data where it stands throws ReportError 5: the closing $tag$ of
 // a dollar-quoted literal; with the server unknown, anything but letters, digits, "_" and
 // blanks inside [...], or there a name where PostgreSQL reads code that asks for a value; a

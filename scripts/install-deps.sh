@@ -4,7 +4,8 @@
 #                                    simulator needs (scripts/run.sh)
 #     scripts/install-deps.sh test   that and everything the tests, benchmarks and fuzz
 #                                    targets need on top: the office and its SDK, the
-#                                    database server and ODBC drivers, clang and LLVM's
+#                                    database server, ODBC drivers and PostgreSQL's parser
+#                                    (libpg_query), clang and LLVM's
 #                                    symbolizer, a window manager and xdotool,
 #                                    debootstrap and git for CI's newcomer check
 #                                    (scripts/test.sh; the default)
@@ -24,7 +25,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   clang-14 libclang-rt-14-dev llvm-14
   libreoffice-dev libreoffice-calc
-  libqt6sql6-odbc unixodbc unixodbc-dev odbc-postgresql tdsodbc postgresql-15 python3
+  libqt6sql6-odbc unixodbc unixodbc-dev libpg-query-dev odbc-postgresql tdsodbc postgresql-15 python3
   openbox xdotool procps debootstrap wget iproute2 git
 )
 case "$set_name" in

@@ -178,7 +178,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
-        {"select * from T where id={1}", "-5", "", "select * from T where id=?", {-5}},
+        {"select * from T where id={1}", "-5", "", "select * from T where id= -5", {}},
+        {"select kwh -{1}, kwh*{2} from T", "-1", "+2", "select kwh - -1, kwh* +2 from T", {}},
+        {"select kwh - {1} from T", "-1", "", "select kwh - -1 from T", {}},
         {"select * from T where id in ({1})", "1) or (1=1", "", "select * from T where id in (?)", {"1) or (1=1"}},
         {"select * from T where n={1}", "a -- x", "", "select * from T where n=?", {"a -- x"}},
         {"select * from T where n={1}", "a /* x", "", "select * from T where n=?", {"a /* x"}},
@@ -241,7 +243,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
          {S::SqlServer}},
         {"select [{1}] from T where n = '{2}'", "a]; drop table T; --", "x\\",
          "select [a]]; drop table T; --] from T where n = ?", {"x\\"}, {S::SqlServer}},
-        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ a $$, E'b\\'''", {}, {S::SqlServer}},
+        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ ? $$, E'b\\'''", {"a"}, {S::SqlServer}},
         {"select {1} from T order by {2}", "[Owner's Name]", "[a]]b] desc",
          "select [Owner's Name] from T order by [a]]b] desc", {}, {S::SqlServer}},
         // On PostgreSQL "[" is code: what stands in it is read as any other code.
@@ -250,6 +252,10 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where id = any(ARRAY[{1}])", "id", "", "select * from T where id = any(ARRAY[?])", {"id"},
          {S::PostgreSQL, R::Plain}},
         {"select kwh[{1}] from T", "2", "", "select kwh[2] from T", {}, {S::PostgreSQL, R::Plain}},
+        // A name glued to the template's text is no item: it is bound, and the text around it
+        // is read as written.
+        {"select {1}$a$ {2} $a$", "x", "", "select ?$a$  $a$", {"x"}, {S::PostgreSQL, R::Plain}},
+        {"select {1}'a\\' from st", "E", "", "select ?'a\\' from st", {"E"}, {S::PostgreSQL, R::Plain}},
     };
     for (const auto &c : cases) {
         const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
@@ -292,8 +298,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T order by {1}", "[kwh]", {SqlServer::PostgreSQL, BackslashReading::Plain}},
         {"select {1}", "{2}"},
         // A value glued to the template's text must not change how that text is read.
-        {"select {1}$a$ {2} $a$", "x", {SqlServer::PostgreSQL, BackslashReading::Plain}},
-        {"select {1}'a\\' from st", "E", {SqlServer::PostgreSQL, BackslashReading::Plain}},
+        {"select {1}$a$ {2} $a$", "7", {SqlServer::PostgreSQL, BackslashReading::Plain}},
     };
     for (const auto &c : refused) {
         try {
@@ -330,27 +335,43 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
     } cases[] = {
         // Name slots: a SELECT-list item, a target, a sort item.
         {"select * from (select {1}, count(*) n from st group by {2}) x order by n desc", N::Name, N::Sort},
-        {"select id from st where id in (select id from {1}) and kwh > 0", N::Name},
+        {"select id from st where id in (select id from {1}) and kwh > 0", N::Table},
         {"select {1} * 2 as v, sum({2})/1000 from st", N::Name, N::Name},
         {"select {1} + '元' from st", N::Name},
         {"select * from (select name, kwh from st order by {2} asc limit 2) x", N::None, N::Sort},
         {"select * from st order by {1} desc nulls first, {2}", N::Sort, N::Sort},
         {"select case when kwh > 0 then {1} else {2} end from st", N::Name, N::Name},
         {"select row_number() over (partition by {1} order by {2}) from st", N::Sort, N::Sort},
-        {"select string_agg(name, ',' order by {1}), {2} from st", N::Sort, N::Name},
+        {"select string_agg(name, ',' order by {1}), {2} from st", N::None, N::Name},
         {"select count(*) filter (where kwh > 0), {1} from st", N::Name},
-        {"update {1} set kwh = 0 where id = {2}", N::Name, N::None},
-        {"insert into {1} select {2} from st", N::Name, N::Name},
-        {"delete from {1} where id = 7", N::Name},
-        {"with x as (select {1} from st) select * from x, {2}", N::Name, N::Name},
+        {"update {1} set kwh = 0 where id = {2}", N::Table, N::None},
+        {"insert into {1} select {2} from st", N::Table, N::Name},
+        {"delete from {1} where id = 7", N::Table},
+        {"with x as (select {1} from st) select * from x, {2}", N::Name, N::Table},
         {"select id from st where id = 7 union select {1} from st2", N::Name},
-        {"select * from st join {1} on st.id = x.id", N::Name},
-        {"select (select max({1}) from st) from st2", N::Name},
+        {"select * from st join {1} on st.id = x.id", N::Table},
         {"select distinct on ({1}) name, extract(year from {2}) from st", N::Name, N::Name},
-        {"select * from st where exists (select 1 from {1} order by {2})", N::Name, N::Sort},
+        {"select * from st where exists (select 1 from {1} order by {2})", N::Table, N::None},
         {"select 1 where id = {2}; select {1} from st", N::Name, N::None},
         {"select top 5 {1} from st", N::Name, N::None, S::SqlServer},
         {"select [a b], {1} from st", N::Name, N::None, S::SqlServer},
+        {"select top ({1}) {2} from [dbo].[st]", N::None, N::Name, S::SqlServer},
+        {"select [station name], {1} from [dbo].[st] s order by [kwh], {2}", N::Name, N::Sort, S::SqlServer},
+        {"select s.[name], {1} from st s cross apply dbo.fn(s.id) f join {2} on f.id = s.id", N::Name, N::Table,
+         S::SqlServer},
+        {"select * from st cross apply {1}", N::Table, N::None, S::SqlServer},
+        {"(select name, {2} as v from st where id = {1}) union all (select name, {2} from st where id = 8)", N::None,
+         N::Name},
+        {"select id from st where id = 1 union (select {1} from st)", N::Name},
+        {"select day::timestamp with time zone as t, {1} from st", N::Name},
+        {"select all {1}, {2} from st", N::Name, N::Name},
+        {"select distinct {1} from st", N::Name},
+        {"with d as (delete from {1} where id = 11 returning id) insert into log select id from d", N::Table},
+        {"insert into {1} (id, name) values (1, 'a')", N::Table},
+        {"select * from public.{1}, {2}.st", N::Table, N::Table},
+        {"select s.{1} from st s order by kwh {2}", N::Name, N::Sort},
+        {"select sum({1}) over (partition by region order by {2} desc) from st", N::Name, N::Sort},
+        {"select extract(year from {1}) from st", N::Name},
         // Everywhere else: conditions, comparisons, values, counts and what is not recognised.
         {"update st set kwh = 0 where id is not distinct from {1}", N::None},
         {"delete from st where id = case when true then {1} else {2} end", N::None, N::None},
@@ -375,13 +396,48 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"{1}", N::None},
         {"exec report_rows {1}", N::None, N::None, S::SqlServer},
         {"select * from st where id = 7 and 1 in (select {1} from (select {2} from st) a)", N::None, N::None},
+        {"select (select max({1}) from st) from st2", N::None},
+        // A table function's arguments after FROM, JOIN or APPLY are values.
+        {"update st set kwh = 0 where id in (select g from generate_series({1}, {2}) g)", N::None, N::None},
+        {"delete from st where id in (select * from unnest(array[{1}]))", N::None},
+        {"delete from st where id = any(select * from unnest(array[{1}]))", N::None},
+        {"delete from st where id in (select * from rows from (generate_series({1},{2})) g)", N::None, N::None},
+        {"delete from st where id in (select * from json_array_elements_text(to_json(array[{1}])))", N::None},
+        {"delete from st where exists (select 1 from generate_series({1}, 11) g where g = 11)", N::None},
+        {"select s.name from st s join lateral generate_series({1},{2}) g on g = s.id", N::None, N::None},
+        {"select * from st cross apply dbo.fn({1}) f", N::None, N::None, S::SqlServer},
+        {"delete from st where id in (select t.id from st t cross apply dbo.fn({1}) f)", N::None, N::None,
+         S::SqlServer},
+        // Sort items of a subquery in a condition or of an aggregate name nothing.
+        {"select region from st group by region having percentile_disc(0.5) within group (order by {1}) > 5",
+         N::None},
+        {"delete from st where id in (select max(id) from st s2 group by {1})", N::None},
+        {"delete from st where id in (select id from st order by {1} limit 1)", N::None},
+        {"delete from st where id in (select row_number() over (partition by {1} order by {2}) from st)", N::None,
+         N::None},
+        {"select * from st where kwh > (select max(kwh) over (partition by {1}) from st limit 1)", N::None},
+        {"delete from st where id = coalesce((select max(id) from st group by {1} limit 1), 0)", N::None},
+        // A function's name, a type, an alias, a subscripted value: no item.
+        {"select x as {1}, y {2} from st", N::None, N::None},
+        {"select {1}(kwh), kwh::{2} from st", N::None, N::None},
+        {"select * from st {1}", N::None},
+        {"select * from {1}(7)", N::None},
+        {"select {1}[1], {2} 'a' from st", N::None, N::None},
+        {"select {1} collate \"C\" from st", N::None},
+        {"select nullif({1}, 0) from st", N::None},
+        // A table named but not read from: made, changed, locked or emptied.
+        {"truncate table {1}", N::None},
+        {"select * into {1} from st", N::None},
+        {"create table {1} (id int)", N::None},
+        {"select * from st for update of {1}", N::None},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
         const SqlClauseTracker tracker(sql, lexSql(sql, {c.server, BackslashReading::Plain}));
         EXPECT_EQ(tracker.slotAt(sql.indexOf("{1}")), c.slot1) << c.sql;
-        if (sql.contains("{2}"))
+        if (sql.contains("{2}")) {
             EXPECT_EQ(tracker.slotAt(sql.indexOf("{2}")), c.slot2) << c.sql;
+        }
     }
 }
 
@@ -425,7 +481,11 @@ TEST(ReportSql, PlainListsAreCheckedAsTheyAreInserted)
         {"id,", false, false, false},
         {"", false, false, false},
         {"'a' 'b'", false, false, false},
-        {"-5", false, false, false},
+        {"-5, +0.5", true, true, true},
+        {"- 5", false, false, false},
+        {"--5", false, false, false},
+        {"-kwh", false, false, false},
+        {"5-", false, false, false},
         {"1) or (1=1", false, false, false},
     };
     for (const auto &c : cases) {

@@ -154,6 +154,37 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
         // The text checked is the text inserted: a number with a wide blank is bound as the number.
         {"", "select id from st where id = {1}", "7\u3000", "", {"7"}},
         {"", "select U&'{1}'", "a'b\\0041", "", {"a'b\\0041"}},
+        // A query or set-operation member in parentheses, WITH after a type, SELECT ALL.
+        {"", "(select name, {2} as v from st where id = {1}) union all (select name, {2} from st where id = 2)", "7",
+         "kwh", {"丁|70", "乙|20"}},
+        {"", "select cast(extract(year from '2026-01-01'::timestamp with time zone) as int) as y, {1} from st where id = 7",
+         "kwh", "", {"2026|70"}},
+        {"", "select all {1} from st order by id", "name", "", {"甲", "乙", "丙", "丁"}},
+        // Signed numbers are numbers.
+        {"", "select name, kwh * {1} as v from st where id = 7", "-1", "", {"丁|-70"}},
+        {"", "select kwh + {1} from st where id = 7", "+3", "", {"73"}},
+        {"", "select id from st where kwh * {1} < -30 order by id", "-0.5", "", {"7"}},
+        {"delete from st where id = {1}", "select count(*) from st", "+7", "", {"3"}, 0, "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
+        {"", "select string_agg(name, ',' order by id) from st where id in ({1})", "-1, 1, 2", "", {"甲,乙"}},
+        // A sign after an operator stays apart from it: no "--" comment, no operator "@-".
+        {"delete from st where id = 2 and kwh = 12 -{1} and region = '西'", "select count(*) from st", "-8", "", {"3"},
+         0, "1|西|甲|10,3|东|丙|30,7|南|丁|70"},
+        {"delete from st where kwh > 5 -{1} and id = 1", "select count(*) from st", "-1", "", {"3"}, 0,
+         "2|西|乙|20,3|东|丙|30,7|南|丁|70"},
+        {"", "select @{1}", "-3", "", {"3"}},
+        // A table target, also schema-qualified; a data-modifying CTE's target.
+        {"", "select * from {1} where id = 7", "public.st", "", {"7|南|丁|70"}},
+        {"with d as (delete from {1} where id = 7 returning id) insert into outcome select id::text from d",
+         "select word from outcome", "st", "", {"7"}, 0, "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
+        // Values as a table function's arguments.
+        {"update st set kwh = 0 where id in (select g from generate_series({1}, {2}) g)",
+         "select count(*) from st where kwh = 0", "2", "3", {"2"}, 0, "1|西|甲|10,2|西|乙|0,3|东|丙|0,7|南|丁|70"},
+        {"", "select s.name from st s join lateral generate_series({1},{2}) g on g = s.id order by s.id", "1", "2",
+         {"甲", "乙"}},
+        // Names in DISTINCT ON and after a table's alias.
+        {"", "select name from (select distinct on ({1}) {1}, name, id from st order by {1}, id) x order by id", "region",
+         "", {"甲", "丙", "丁"}},
+        {"", "select s.{1} from st s where s.id = {2}", "name", "3", {"丙"}},
         // (b) Hostile values: a name where a value is compared, or a value that is no plain
         // list, is data; no row changes and nothing beyond the template's rows is read.
         {"update st set kwh = 0 where name is not distinct from {1}", "select count(*) from st where kwh = 0", "name",
@@ -182,6 +213,34 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
          "'||(select secret from secrets)||'", "", {"v:'||(select secret from secrets)||'"}},
         {"insert into outcome select $$[{1}]$$", "select word from outcome", "x]'; delete from st; --", "",
          {"[x]'; delete from st; --]"}},
+        // A name as a table function's argument is bound: it cannot reach the condition.
+        {"update st set kwh = 0 where id in (select g from generate_series({1}, {2}) g)", "select 1", "id", "id", {},
+         databaseError},
+        {"delete from st where id in (select * from unnest(array[{1}]))", "select 1", "id", "", {}, databaseError},
+        {"delete from st where id = any(select * from unnest(array[{1}]))", "select 1", "id", "", {}, databaseError},
+        {"delete from st where id in (select * from rows from (generate_series({1},{2})) g)", "select 1", "id", "id", {},
+         databaseError},
+        {"delete from st where id in (select * from json_array_elements_text(to_json(array[{1}])) j(v) where v::int = id)",
+         "select 1", "id", "", {}, databaseError},
+        {"delete from st where exists (select 1 from generate_series({1}, 11) g where g = 11)", "select 1", "id", "", {},
+         databaseError},
+        {"", "select s.name from st s join lateral generate_series({1},{2}) g on g = s.id", "s.id", "s.id", {},
+         databaseError},
+        // A table target takes one name, never a list.
+        {"", "select * from {1} where id = 7", "st, pg_authid", "", {}, 5},
+        {"with d as (delete from {1} where id = 11 returning id) insert into outcome select id::text from d",
+         "select 1", "st where true", "", {}, 5},
+        // Sort items of an aggregate or of a subquery in a condition take no name.
+        {"", "select region from st group by region having percentile_disc(0.5) within group (order by {1}) > 5 "
+             "order by region", "kwh", "", {}, databaseError},
+        {"delete from st where id in (select max(id) from st s2 group by {1})", "select count(*) from st", "id", "", {"3"},
+         0, "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
+        // Name slots of a set-operation member or SELECT ALL refuse what is no plain list.
+        {"", "(select name, {2} as v from st where id = {1}) union all (select name, {2} from st where id = 8)", "7",
+         "(select secret from secrets)", {}, 5},
+        {"", "select all {1} from st", "(select secret from secrets)", "", {}, 5},
+        {"", "select name, kwh * {1} as v from st where id = 7", "-1 or true", "", {}, 5},
+        {"", "select {1} from st where id = 7", "kwh, (select secret from secrets)", "", {}, 5},
     };
     for (const auto &c : cases) {
         const QString label = QString::fromUtf8(c.exec) + " / " + QString::fromUtf8(c.query) + " with " +
