@@ -7,6 +7,20 @@
 namespace lumaro::report {
 namespace {
 
+// Statements that name their table after INTO or TABLE: MERGE INTO, CREATE TABLE (also
+// AS), ALTER TABLE, LOCK TABLE, TRUNCATE TABLE.
+constexpr std::array tableStatements = {u"MergeStmt", u"CreateStmt", u"CreateTableAsStmt", u"AlterTableStmt",
+                                        u"LockStmt", u"TruncateStmt"};
+
+template <std::size_t N>
+bool isOneOf(const QString &type, const std::array<const char16_t *, N> &types)
+{
+    for (const char16_t *t : types)
+        if (type == QStringView(t))
+            return true;
+    return false;
+}
+
 // Operators of arithmetic and text joining: an item built with them is still the item.
 constexpr std::array arithmetic = {u"+", u"-", u"*", u"/", u"%", u"^", u"||"};
 
@@ -17,11 +31,7 @@ bool isArithmetic(const QJsonObject &aExpr)
     const QJsonArray name = aExpr.value("name").toArray();
     if (name.size() != 1)
         return false;
-    const QString op = name.at(0).toObject().value("String").toObject().value("sval").toString();
-    for (const char16_t *a : arithmetic)
-        if (op == QStringView(a))
-            return true;
-    return false;
+    return isOneOf(name.at(0).toObject().value("String").toObject().value("sval").toString(), arithmetic);
 }
 
 // The type and fields of a node ({"Type": {...}}), or an empty type for a plain object.
@@ -95,6 +105,16 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
             walk(f, false, Where::Other);
     } else if (type == u"SelectStmt") {
         selectStmt(n, outer);
+    } else if (isOneOf(type, tableStatements)) {
+        // The table a statement of INTO or TABLE makes, changes, locks or empties.
+        for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
+            if (it.key() == u"relation" || it.key() == u"relations")
+                tableTargets(it.value());
+            else if (it.key() == u"into")
+                tableTargets(it.value().toObject().value("rel"));
+            else
+                walk(it.value(), outer, Where::Other);
+        }
     } else if (type == u"InsertStmt" || type == u"UpdateStmt" || type == u"DeleteStmt") {
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             // The table written is a RangeVar held in place, without a node around it.
@@ -159,6 +179,9 @@ void PgSlotWalk::selectStmt(const QJsonObject &n, bool outer)
             directItems(it.value(), outer, NameSlot::Name);
         } else if (key == u"fromClause") {
             fromItem(it.value(), outer);
+        } else if (key == u"intoClause") {
+            // SELECT ... INTO makes the table it names.
+            tableTargets(it.value().toObject().value("rel"));
         } else if (key == u"larg" || key == u"rarg") {
             // Set-operation members are held in place, without a node around them.
             selectStmt(it.value().toObject(), outer);
@@ -197,6 +220,23 @@ void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
         // A derived table keeps the level; a table function's arguments are values.
         walk(v, outer, Where::Other);
     }
+}
+
+void PgSlotWalk::tableTargets(const QJsonValue &v)
+{
+    if (v.isArray()) {
+        for (const QJsonValue &e : v.toArray())
+            tableTargets(e);
+        return;
+    }
+    // A RangeVar with its type around it, or held in place without it.
+    const auto [type, n] = nodeOf(v);
+    if (type == u"RangeVar")
+        rangeVar(n);
+    else if (type.isEmpty() && v.toObject().contains("relname"))
+        rangeVar(v.toObject());
+    else
+        walk(v, false, Where::Other);
 }
 
 void PgSlotWalk::rangeVar(const QJsonObject &n)

@@ -13,8 +13,9 @@ namespace lumaro::report {
 
 // Walks a PostgreSQL parse tree (as pg_query_parse gives it, in JSON) for where the given
 // identifiers stand, each written into the statement once in place of a placeholder:
-// - a table target (a RangeVar of FROM, JOIN, UPDATE, INSERT INTO, DELETE FROM, TABLE),
-//   anywhere: Table;
+// - a table target (a RangeVar of FROM, JOIN, UPDATE, INSERT INTO, DELETE FROM, TABLE, and
+//   of the statements that name their table after INTO or TABLE: SELECT INTO, MERGE INTO,
+//   CREATE, ALTER, LOCK and TRUNCATE TABLE), anywhere: Table;
 // - a column reference (also qualified) as a SELECT-list item, a GROUP BY or DISTINCT ON
 //   item, or a window's PARTITION BY item in that list: Name; an ORDER BY item of the query
 //   or of such a window: Sort; inside arithmetic, function arguments, casts, COALESCE,
@@ -36,6 +37,7 @@ private:
     void node(const QString &type, const QJsonObject &n, bool outer, Where where);
     void selectStmt(const QJsonObject &n, bool outer);
     void fromItem(const QJsonValue &v, bool outer);
+    void tableTargets(const QJsonValue &v);
     void rangeVar(const QJsonObject &n);
     void item(const QJsonObject &n, bool outer);
     void directItems(const QJsonValue &list, bool outer, NameSlot slot);

@@ -103,6 +103,8 @@ constexpr std::array setOperationWords = {u"UNION", u"INTERSECT", u"EXCEPT", u"M
 constexpr std::array statementWords = {u"SELECT", u"WITH", u"INSERT", u"UPDATE", u"DELETE", u"MERGE"};
 // WITH before these words is part of a type or a clause, no list of common table expressions.
 constexpr std::array withPartners = {u"TIME", u"ORDINALITY", u"TIES", u"CHECK", u"LOCAL", u"CASCADED"};
+// The words before TABLE in a statement that makes or changes the table it names.
+constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED", u"ALTER", u"LOCK", u"TRUNCATE"};
 // Words after which a table target's name comes.
 constexpr std::array targetWords = {u"FROM", u"JOIN", u"UPDATE", u"INTO", u"TABLE", u"APPLY", u"ONLY"};
 // Words after which an item of a SELECT list, or an argument of a function in it, comes.
@@ -375,12 +377,13 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         // FOR UPDATE locks rows; ON CONFLICT DO UPDATE sets them.
         enter(is(previous, u"FOR") || is(previous, u"DO") || is(previous, u"KEY") ? Clause::Other : Clause::Target);
     } else if (is(w, u"INTO")) {
-        // INSERT INTO names the table written; SELECT ... INTO makes one.
-        enter(is(previous, u"INSERT") ? Clause::Target : Clause::Other);
+        // INSERT INTO and MERGE INTO name the table written, SELECT ... INTO the one made.
+        enter(Clause::Target);
     } else if (is(w, u"TABLE")) {
-        // TABLE t as a query of its own, not CREATE, ALTER, DROP, LOCK or TRUNCATE TABLE.
-        enter(previous.isEmpty() || isOneOf(previous, setOperationWords) || is(previous, u"ALL") ||
-                      is(previous, u"DISTINCT")
+        // TABLE t as a query of its own, and the table that CREATE, ALTER, LOCK or TRUNCATE
+        // TABLE makes or changes; DROP TABLE takes a list of names.
+        enter(previous.isEmpty() || isOneOf(previous, setOperationWords) || isOneOf(previous, tableVerbs) ||
+                      is(previous, u"ALL") || is(previous, u"DISTINCT")
                   ? Clause::Target
                   : Clause::Other);
     } else if (is(w, u"ON")) {

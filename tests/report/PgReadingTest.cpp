@@ -78,8 +78,18 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"select x as {1}, {2}(kwh) from st", N::None, N::None},
         {"select kwh::{1}, {2}[1] from st", N::None, N::None},
         {"select * from st {1}", N::None},
-        {"select * into {1} from st", N::None},
-        {"truncate table {1}", N::None},
+        // A table that a statement of INTO or TABLE makes, changes, locks or empties; DROP
+        // TABLE takes a list of names, no table target.
+        {"select * into {1} from st", N::Table},
+        {"truncate table st, {1}", N::Table},
+        {"create temp table {1} (id int)", N::Table},
+        {"create table {1} as select * from st", N::Table},
+        {"alter table {1} add column note text", N::Table},
+        {"lock table {1} in share mode", N::Table},
+        {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
+        {"merge into st t using {1} s on t.id = s.id when matched then delete", N::None},
+        {"drop table {1}", N::None},
+        {"create table t (id int default {1})", N::None},
         {"select {1} from st where id in (select {1} from st)", N::Name, N::None},
     };
     for (const auto &c : cases) {

@@ -425,9 +425,14 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"select {1}[1], {2} 'a' from st", N::None, N::None},
         {"select {1} collate \"C\" from st", N::None},
         {"select nullif({1}, 0) from st", N::None},
-        // A table named but not read from: made, changed, locked or emptied.
-        {"truncate table {1}", N::None},
-        {"select * into {1} from st", N::None},
+        // A table that a statement of INTO or TABLE makes, changes, locks or empties is a
+        // target; DROP TABLE takes a list, FOR UPDATE OF names tables already read.
+        {"truncate table {1}", N::Table},
+        {"select * into {1} from st", N::Table},
+        {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
+        {"alter table {1} add note text", N::Table},
+        {"lock table {1}", N::Table},
+        {"drop table {1}", N::None},
         {"create table {1} (id int)", N::None},
         {"select * from st for update of {1}", N::None},
     };

@@ -228,6 +228,15 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
          databaseError},
         // A table target takes one name, never a list.
         {"", "select * from {1} where id = 7", "st, pg_authid", "", {}, 5},
+        // The table that SELECT INTO or CREATE TABLE makes, or TRUNCATE or ALTER TABLE changes: one
+        // name.
+        {"select * into {1} from st where id = {2}", "select name from {1}", "copied", "7", {"丁"}},
+        {"truncate table {1}", "select count(*) from secrets", "secrets", "", {"0"}},
+        {"truncate table {1}", "select count(*) from secrets", "outcome, st", "", {}, 5},
+        {"truncate table {1}", "select count(*) from secrets", "secrets; delete from st", "", {}, 5},
+        {"alter table {1} add column note text", "select count(*) from information_schema.columns where table_name = "
+         "'secrets'", "secrets", "", {"2"}},
+        {"create table {1} as select id from st where id > {2}", "select count(*) from {1}", "public.made", "2", {"2"}},
         {"with d as (delete from {1} where id = 11 returning id) insert into outcome select id::text from d",
          "select 1", "st where true", "", {}, 5},
         // Sort items of an aggregate or of a subquery in a condition take no name.
