@@ -29,18 +29,6 @@ QByteArray local(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A file of the calling user (or of the other user, in its child) with that content.
-bool makeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode = 0666)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
-        && ::fchmod(fd, mode) == 0;
-    ::close(fd);
-    return ok;
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat st {};

@@ -28,17 +28,6 @@ bool makeFolder(const QByteArray &path, mode_t mode)
     return ::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), mode) == 0;
 }
 
-bool makeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
-        && ::fchmod(fd, mode) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // A team folder (2775) that root makes for the owner and gives the group.
 bool makeTeamFolder(const QByteArray &path, uid_t owner, gid_t group)
 {

@@ -19,6 +19,18 @@ namespace {
 
 enum Outcome { BoxClosed = 2, BoxStillOpen = 3, SignalNotTaken = 4 };
 
+// Sends TERM to this process and waits until the signal thread has taken it; ends the
+// process with SignalNotTaken when it never does.
+void termAndWaitTillTaken()
+{
+    ::kill(::getpid(), SIGTERM);
+    QDeadlineTimer taken(20'000);
+    while (!stopSignals::requested() && !taken.hasExpired())
+        QThread::msleep(10);
+    if (!stopSignals::requested())
+        std::_Exit(SignalNotTaken);
+}
+
 // In a process of its own (the signal thread ends the process it runs in): a box is open,
 // the application is named to the signals or was let go of again, and TERM comes.
 [[noreturn]] void signalWithABoxOpen(bool named)
@@ -30,12 +42,7 @@ enum Outcome { BoxClosed = 2, BoxStillOpen = 3, SignalNotTaken = 4 };
     reachable.emplace(*qApp);
     if (!named)
         reachable.reset();
-    ::kill(::getpid(), SIGTERM);
-    QDeadlineTimer taken(20'000);
-    while (!stopSignals::requested() && !taken.hasExpired())
-        QThread::msleep(10);
-    if (!stopSignals::requested())
-        std::_Exit(SignalNotTaken);
+    termAndWaitTillTaken();
     // What the signal thread posted has arrived well within this.
     QDeadlineTimer settled(2'000);
     while (box.isVisible() && !settled.hasExpired()) {
@@ -58,12 +65,7 @@ enum Outcome { BoxClosed = 2, BoxStillOpen = 3, SignalNotTaken = 4 };
     });
     if (!named)
         end.reset();
-    ::kill(::getpid(), SIGTERM);
-    QDeadlineTimer taken(20'000);
-    while (!stopSignals::requested() && !taken.hasExpired())
-        QThread::msleep(10);
-    if (!stopSignals::requested())
-        std::_Exit(SignalNotTaken);
+    termAndWaitTillTaken();
     ::kill(::getpid(), SIGINT);
     QThread::msleep(20'000);
     std::_Exit(SignalNotTaken);

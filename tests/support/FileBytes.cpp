@@ -1,6 +1,9 @@
 #include "tests/support/FileBytes.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumaro::test {
 
@@ -14,6 +17,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+bool makeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
+        && ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace lumaro::test
