@@ -1,5 +1,6 @@
 #include "report/SqlClauseTracker.h"
 
+#include <algorithm>
 #include <array>
 
 namespace lumaro::report {
@@ -38,6 +39,9 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
             kind = TokenKind::Word;
             while (j < end && isSqlWordChar(sql.at(j)))
                 ++j;
+            // $ and digits is a value: a parameter on PostgreSQL, money on SQL Server.
+            if (c == u'$' && j - i > 1 && std::all_of(sql.begin() + i + 1, sql.begin() + j, [](QChar d) { return d >= u'0' && d <= u'9'; }))
+                kind = TokenKind::Value;
         } else if (isOperatorChar(c)) {
             kind = TokenKind::Operator;
             while (j < end && isOperatorChar(sql.at(j)))

@@ -212,6 +212,7 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select order by k*{1}",     // a sort item built with arithmetic
         "select e.from {1}",         // a keyword after a dot is a name
         "select 1::{1}m({1})",       // a type's name glued to a placeholder
+        "select cm({1})$10",         // a type's modifiers before a parameter
     };
     for (const char *sql : found) {
         const QString text = QString::fromUtf8(sql);
