@@ -111,6 +111,12 @@ std::unique_ptr<PgReading> PgReading::read(QStringView sql, const QList<SqlPiece
         while (i < piece.size()) {
             const QStringView three = piece.mid(i, 3);
             if (p.kind == SqlPieceKind::Code && (three == u"{1}" || three == u"{2}")) {
+                // "$" written right after a placeholder would join the identifier that stands
+                // for it here, where the value sent (bound as a parameter, or a number) may
+                // end before it and a dollar quote begin: no faithful reading.
+                const qsizetype next = p.start + i + 3;
+                if (next < sql.size() && sql.at(next) == u'$')
+                    return nullptr;
                 const QString name = prefix + QString::number(offsets.size()) + u'_';
                 offsets.insert(name, p.start + i);
                 text += name;

@@ -19,6 +19,12 @@ bool isOperatorChar(QChar c)
     return QStringView(u"+-*/<>=~!@#%^&|?:`").contains(c);
 }
 
+bool afterPlaceholder(QStringView sql, qsizetype start, qsizetype i)
+{
+    const QStringView three = i - 3 >= start ? sql.mid(i - 3, 3) : QStringView();
+    return three == u"{1}" || three == u"{2}";
+}
+
 void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Token> &out)
 {
     qsizetype i = start;
@@ -35,12 +41,36 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
         if (three == u"{1}" || three == u"{2}") {
             kind = TokenKind::Placeholder;
             j = i + 3;
+        } else if (c >= u'0' && c <= u'9' && !afterPlaceholder(sql, start, i)) {
+            // A number, with its fraction and exponent: a value. Digits written against a
+            // placeholder are part of one name with it.
+            kind = TokenKind::Value;
+            const auto digits = [&] {
+                while (j < end && sql.at(j) >= u'0' && sql.at(j) <= u'9')
+                    ++j;
+            };
+            digits();
+            if (j < end && sql.at(j) == u'.') {
+                ++j;
+                digits();
+            }
+            if (j < end && (sql.at(j) == u'e' || sql.at(j) == u'E')) {
+                qsizetype e = j + 1;
+                if (e < end && (sql.at(e) == u'+' || sql.at(e) == u'-'))
+                    ++e;
+                if (e < end && sql.at(e) >= u'0' && sql.at(e) <= u'9') {
+                    j = e;
+                    digits();
+                }
+            }
         } else if (isSqlWordChar(c)) {
             kind = TokenKind::Word;
             while (j < end && isSqlWordChar(sql.at(j)))
                 ++j;
             // $ and digits is a value: a parameter on PostgreSQL, money on SQL Server.
-            if (c == u'$' && j - i > 1 && std::all_of(sql.begin() + i + 1, sql.begin() + j, [](QChar d) { return d >= u'0' && d <= u'9'; }))
+            const auto isDigit = [](QChar d) { return d >= u'0' && d <= u'9'; };
+            if (c == u'$' && j - i > 1 && !afterPlaceholder(sql, start, i) &&
+                std::all_of(sql.begin() + i + 1, sql.begin() + j, isDigit))
                 kind = TokenKind::Value;
         } else if (isOperatorChar(c)) {
             kind = TokenKind::Operator;
@@ -256,11 +286,11 @@ Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, boo
     const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
     const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
     // "*" after a dot is every column (s.*), no multiplication; a word written against
-    // another placeholder is a name, no keyword.
+    // another placeholder, or after a dot (s.all), is a name, no keyword.
     static const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
     if (beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]))
         beforeName = &star;
-    else if (i >= 0 && gluedToPlaceholder(tokens, i))
+    else if (i >= 0 && (gluedToPlaceholder(tokens, i) || (beforeName->kind == TokenKind::Word && i > 0 && isDot(&tokens[i - 1]))))
         beforeName = &name;
     return placeBetween(beforeName, afterName, afterTopOperand, level);
 }
@@ -293,7 +323,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                 frame().topOperand = true;
                 continue;
             }
-            topOperandEnded = t.kind == TokenKind::Word;
+            topOperandEnded = t.kind == TokenKind::Word || t.kind == TokenKind::Value;
         }
         switch (t.kind) {
         case TokenKind::Placeholder: {
@@ -315,7 +345,9 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                 taint();
             break;
         case TokenKind::Open:
-            open(isWordIn(after, statementWords), isWordOf(before, u"OVER"));
+            // OVER (...) after a call's ")" is its window; over(...) elsewhere is a call.
+            open(isWordIn(after, statementWords),
+                 isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close);
             // type(...) after "::" or AS holds the type's modifiers.
             if (typeBefore(tokens, k)) {
                 frame().clause = Clause::Other;
@@ -460,6 +492,10 @@ void SqlClauseTracker::open(bool subquery, bool window)
         inner.segment = segment(-1, true);
         inner.itemParent = -1;
         inner.level = true;
+    } else if (window) {
+        // A window's parentheses name the window it builds on first (OVER (w ORDER BY ...));
+        // only PARTITION BY and ORDER BY there take names.
+        inner.clause = Clause::Other;
     } else if (outer.clause == Clause::Target) {
         // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments (or
         // the column list of INSERT INTO): values.
@@ -478,9 +514,13 @@ void SqlClauseTracker::close()
 void SqlClauseTracker::comma()
 {
     Frame &f = frame();
-    if (f.clauseHere && f.cases.empty())
-        f.segment = segment(f.itemParent, f.clause != Clause::Select && f.clause != Clause::Target &&
-                                              f.clause != Clause::Sort);
+    if (!f.clauseHere || !f.cases.empty())
+        return;
+    // The next item of the list, taken as the first was: an aggregate's sort items are
+    // values after a comma too.
+    const bool values = f.clause == Clause::Sort ? !f.level && !f.window
+                                                 : f.clause != Clause::Select && f.clause != Clause::Target;
+    f.segment = segment(f.itemParent, values);
 }
 
 void SqlClauseTracker::endStatement()

@@ -109,11 +109,16 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
 
 TEST(ReportPgReading, AStatementTheParserCannotReadIsLeftToTheTracker)
 {
-    // A placeholder for a keyword, or syntax the parser does not know.
+    // A placeholder for a keyword, syntax the parser does not know, or text whose reading
+    // depends on the value.
     for (const QString &sql : {QStringLiteral("select * from st order by kwh {1}"),
                                QStringLiteral("select * from st where kwh {2} 5"),
                                QStringLiteral("select * from st where id = {1} qualify true"),
-                               QStringLiteral("select 1") + QChar(0) + QStringLiteral(" from {1}")})
+                               QStringLiteral("select 1") + QChar(0) + QStringLiteral(" from {1}"),
+                               // "$" written against a placeholder: joined to a name, or a
+                               // dollar quote after a bound value.
+                               QStringLiteral("select {2}$$$$select {1}"),
+                               QStringLiteral("select 1::{1}$8({1})")})
         EXPECT_FALSE(readingOf(sql)) << sql.toStdString();
     // A tree nested deeper than the JSON reader follows.
     const QString deep = "select " + QString("-(").repeated(600) + "{1}" + QString(")").repeated(600) + " from st";
@@ -213,6 +218,13 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select e.from {1}",         // a keyword after a dot is a name
         "select 1::{1}m({1})",       // a type's name glued to a placeholder
         "select cm({1})$10",         // a type's modifiers before a parameter
+        "select {1}%10. {1}",        // an alias after a number with a point
+        "select x.all {1}",          // a keyword after a dot is a name, also before an alias
+        "select row_number() over ({1} order by id) from st",  // the window built on
+        "select over(x order by {2})",                         // a call named over
+        "select {1}0.*{1}",          // digits written against a placeholder, then an alias
+        "select i::{1}1({1})",       // a type's name of a placeholder and digits
+        "select r(y order by s,{1})",  // an aggregate's sort items after a comma
     };
     for (const char *sql : found) {
         const QString text = QString::fromUtf8(sql);
