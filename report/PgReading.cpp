@@ -1,6 +1,7 @@
 #include "report/PgReading.h"
 
 #include "report/PgSlotWalk.h"
+#include "report/PgTree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,17 +35,6 @@ std::optional<QJsonObject> parseTree(const QString &sql)
     return tree;
 }
 
-// The type and fields of a node ({"Type": {...}}), or an empty type for a plain object.
-std::pair<QString, QJsonObject> nodeOf(const QJsonObject &o)
-{
-    if (o.size() == 1 && o.constBegin().value().isObject()) {
-        const QString key = o.constBegin().key();
-        if (!key.isEmpty() && key.at(0).isUpper())
-            return {key, o.constBegin().value().toObject()};
-    }
-    return {};
-}
-
 // Calls f(type, fields) for every node of the tree.
 template <typename F>
 void eachNode(const QJsonValue &v, F &&f)
@@ -53,7 +43,7 @@ void eachNode(const QJsonValue &v, F &&f)
         for (const QJsonValue &e : v.toArray())
             eachNode(e, f);
     } else if (v.isObject()) {
-        const auto [type, fields] = nodeOf(v.toObject());
+        const auto [type, fields] = pgNodeOf(v);
         if (!type.isEmpty()) {
             f(type, fields);
         } else if (v.toObject().contains("location")) {
@@ -71,10 +61,10 @@ bool isLiteral(const QString &type, const QJsonObject &n)
     if (type == u"A_Const")
         return true;
     // A signed number: the parser folds "-1" into the constant, "+1" stays a prefix operator.
-    if (type != u"A_Expr" || n.contains("lexpr") || n.value("kind").toString() != u"AEXPR_OP")
+    if (type != u"A_Expr" || n.contains("lexpr"))
         return false;
-    const QString op = n.value("name").toArray().at(0).toObject().value("String").toObject().value("sval").toString();
-    return (op == u"+" || op == u"-") && nodeOf(n.value("rexpr").toObject()).first == u"A_Const";
+    const QString op = pgOperatorOf(n);
+    return (op == u"+" || op == u"-") && pgNodeOf(n.value("rexpr")).first == u"A_Const";
 }
 
 // Whether a node that starts inside a value placed in this slot is one the value may make.

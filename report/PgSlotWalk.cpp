@@ -1,5 +1,7 @@
 #include "report/PgSlotWalk.h"
 
+#include "report/PgTree.h"
+
 #include <QJsonArray>
 
 #include <array>
@@ -26,24 +28,7 @@ constexpr std::array arithmetic = {u"+", u"-", u"*", u"/", u"%", u"^", u"||"};
 
 bool isArithmetic(const QJsonObject &aExpr)
 {
-    if (aExpr.value("kind").toString() != u"AEXPR_OP")
-        return false;
-    const QJsonArray name = aExpr.value("name").toArray();
-    if (name.size() != 1)
-        return false;
-    return isOneOf(name.at(0).toObject().value("String").toObject().value("sval").toString(), arithmetic);
-}
-
-// The type and fields of a node ({"Type": {...}}), or an empty type for a plain object.
-std::pair<QString, QJsonObject> nodeOf(const QJsonValue &v)
-{
-    const QJsonObject o = v.toObject();
-    if (o.size() == 1) {
-        const QString key = o.constBegin().key();
-        if (!key.isEmpty() && key.at(0).isUpper() && o.constBegin().value().isObject())
-            return {key, o.constBegin().value().toObject()};
-    }
-    return {};
+    return isOneOf(pgOperatorOf(aExpr), arithmetic);
 }
 
 }  // namespace
@@ -78,7 +63,7 @@ void PgSlotWalk::walk(const QJsonValue &v, bool outer, Where where)
         for (const QJsonValue &e : v.toArray())
             walk(e, outer, where);
     } else if (v.isObject()) {
-        const auto [type, fields] = nodeOf(v);
+        const auto [type, fields] = pgNodeOf(v);
         if (!type.isEmpty()) {
             node(type, fields, outer, where);
             return;
@@ -172,7 +157,7 @@ void PgSlotWalk::selectStmt(const QJsonObject &n, bool outer)
         const QString &key = it.key();
         if (key == u"targetList") {
             for (const QJsonValue &target : it.value().toArray())
-                item(nodeOf(target).second, outer);
+                item(pgNodeOf(target).second, outer);
         } else if (key == u"sortClause") {
             sortItems(it.value(), outer, NameSlot::Sort);
         } else if (key == u"groupClause" || key == u"distinctClause") {
@@ -206,7 +191,7 @@ void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
             fromItem(e, outer);
         return;
     }
-    const auto [type, n] = nodeOf(v);
+    const auto [type, n] = pgNodeOf(v);
     if (type == u"RangeVar") {
         rangeVar(n);
     } else if (type == u"JoinExpr" || type == u"RangeTableSample") {
@@ -230,7 +215,7 @@ void PgSlotWalk::tableTargets(const QJsonValue &v)
         return;
     }
     // A RangeVar with its type around it, or held in place without it.
-    const auto [type, n] = nodeOf(v);
+    const auto [type, n] = pgNodeOf(v);
     if (type == u"RangeVar")
         rangeVar(n);
     else if (type.isEmpty() && v.toObject().contains("relname"))
@@ -264,7 +249,7 @@ void PgSlotWalk::directItems(const QJsonValue &list, bool outer, NameSlot slot)
 void PgSlotWalk::sortItems(const QJsonValue &list, bool outer, NameSlot slot)
 {
     for (const QJsonValue &e : list.toArray()) {
-        const QJsonObject sortBy = nodeOf(e).second;
+        const QJsonObject sortBy = pgNodeOf(e).second;
         for (auto it = sortBy.constBegin(); it != sortBy.constEnd(); ++it) {
             const bool item = it.key() == u"node" && outer;
             const QString name = item ? columnName(it.value()) : QString();
@@ -278,7 +263,7 @@ void PgSlotWalk::sortItems(const QJsonValue &list, bool outer, NameSlot slot)
 
 QString PgSlotWalk::columnName(const QJsonValue &v) const
 {
-    const auto [type, n] = nodeOf(v);
+    const auto [type, n] = pgNodeOf(v);
     if (type != u"ColumnRef")
         return {};
     QString ours;
