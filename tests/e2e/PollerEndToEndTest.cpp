@@ -23,7 +23,9 @@
 #include <QSerialPort>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,9 @@ namespace {
 
 constexpr int kAnswering = 3;
 constexpr int kCycleTicks = (PollerScene::kPollInterval + 1) + 2 * (kAnswering + 1);
+// How much longer than its ticks a stretch may take on a busy machine, in ticks: a
+// timer twice as slow as it should be still shows.
+constexpr double kHeldUpTicks = 6.0;
 
 QStringList itemsOf(const QComboBox *picker)
 {
@@ -45,15 +50,47 @@ QStringList itemsOf(const QComboBox *picker)
     return items;
 }
 
-// Records when each cycle starts, in milliseconds since it was made.
+// Counts a window timer's ticks. The poller's schedule is counted in ticks of its
+// timers, so a count stays exact where the machine holds the whole process up for a
+// while (a paused timer loses ticks but the schedule loses them too).
+class TickCounter : public QObject {
+public:
+    explicit TickCounter(platform::WinTimer *timer)
+    {
+        connect(timer, &platform::WinTimer::tick, this, [this] { ++ticks; });
+    }
+    int ticks = 0;
+};
+
+// Writes down, in order, each tick of the poller's live-data pass ('1'), its counter
+// ('2') and its load-mode pass ('3'), and each cycle start ('|'), with the time of
+// each start in milliseconds since it was made.
 class CycleRecorder : public QObject {
 public:
     explicit CycleRecorder(FrmGlobalMonitoring *poller)
     {
         m_clock.start();
-        connect(poller, &FrmGlobalMonitoring::cycleStarted, this, [this] { starts.push_back(m_clock.elapsed()); });
+        const std::pair<platform::WinTimer *, char> timers[] = {
+            {poller->Timer1, '1'}, {poller->Timer2, '2'}, {poller->Timer3, '3'}};
+        for (const auto &[timer, mark] : timers)
+            connect(timer, &platform::WinTimer::tick, this, [this, mark = mark] { ticks += mark; });
+        connect(poller, &FrmGlobalMonitoring::cycleStarted, this, [this] {
+            starts.push_back(m_clock.elapsed());
+            ticks += '|';
+        });
     }
     std::vector<qint64> starts;
+    std::string ticks;
+
+    // The ticks between each cycle start and the next.
+    std::vector<std::string> cycles() const
+    {
+        std::vector<std::string> whole;
+        std::size_t from = ticks.find('|');
+        for (std::size_t to; from != std::string::npos && (to = ticks.find('|', from + 1)) != std::string::npos; from = to)
+            whole.push_back(ticks.substr(from + 1, to - from - 1));
+        return whole;
+    }
 
     bool waitForMore(std::size_t more, int timeoutMs)
     {
@@ -96,20 +133,26 @@ private:
 
 // The real program finds the answering controllers on two buses, marks them, fills
 // the pickers and then keeps the overview and the logger's slots current, cycle by
-// cycle, in (P + 1) + 2(s + 1) ticks.
+// cycle, in (P + 1) + 2(s + 1) ticks. Lengths are counted in the timers' own ticks;
+// the time they took may only be longer, by whatever the machine held the test up.
 TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRows)
 {
     PollerScene scene;
     ASSERT_TRUE(scene.open());
     FrmGlobalMonitoring *poller = scene.poller();
     WrongRowWatch watch(scene);
+    TickCounter discoveryTicks(poller->Timer4);
 
     ASSERT_TRUE(waitUntil([&] { return poller->Timer4->isEnabled(); }, 10000));
     QElapsedTimer discovery;
     discovery.start();
     ASSERT_TRUE(scene.waitForDiscovery());
     // Four rows, one silent: (4 + 1) + (1 + 1) + (1 + 1) ticks.
-    EXPECT_NEAR(double(discovery.elapsed()) / scene.tickMs(), 9.0, 1.0);
+    EXPECT_EQ(discoveryTicks.ticks, 9);
+    const double discoveryTime = double(discovery.elapsed()) / scene.tickMs();
+    EXPECT_GE(discoveryTime, 8.0);
+    EXPECT_LE(discoveryTime, 9.0 + kHeldUpTicks);
+    EXPECT_FALSE(poller->Timer4->isEnabled());
 
     for (int row = 1; row <= PollerScene::kStationCount; ++row)
         EXPECT_EQ(scene.cell(row, "wwwwww"), row == PollerScene::kSilentRow ? "" : "1") << row;
@@ -149,9 +192,20 @@ TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRow
         EXPECT_EQ(scene.loggerSlotMarker(row), 2) << row;
 
     ASSERT_TRUE(cycles.waitForMore(3, 30000));
-    for (std::size_t i = 1; i < cycles.starts.size(); ++i)
-        EXPECT_NEAR(double(cycles.starts[i] - cycles.starts[i - 1]) / scene.tickMs(), kCycleTicks, 1.0)
-            << "cycle " << i;
+    // A cycle is s + 1 ticks of each pass and then P + 1 of the counter, the tick that
+    // starts the next cycle included (it is written down after the start).
+    ASSERT_GE(cycles.cycles().size(), 2u) << cycles.ticks;
+    for (const std::string &cycle : cycles.cycles()) {
+        EXPECT_EQ(std::count(cycle.begin(), cycle.end(), '1'), kAnswering + 1) << cycle;
+        EXPECT_EQ(std::count(cycle.begin(), cycle.end(), '3'), kAnswering + 1) << cycle;
+        const std::size_t counterAfterPasses = cycle.size() - cycle.find_last_of('3') - 1;
+        EXPECT_EQ(counterAfterPasses + 1, std::size_t(PollerScene::kPollInterval + 1)) << cycle;
+    }
+    for (std::size_t i = 1; i < cycles.starts.size(); ++i) {
+        const double cycleTime = double(cycles.starts[i] - cycles.starts[i - 1]) / scene.tickMs();
+        EXPECT_GE(cycleTime, kCycleTicks - 1.0) << "cycle " << i;
+        EXPECT_LE(cycleTime, kCycleTicks + kHeldUpTicks) << "cycle " << i;
+    }
     watch.check();
     EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
 }

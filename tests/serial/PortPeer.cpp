@@ -1,7 +1,9 @@
 // Another program on the serial ports, for the tests that check what Lumaro leaves to
 // others and what it finds taken by them.
 //
-//   serial_port_peer open <device>    open and close the device; exit 0, or 3 when it is taken
+//   serial_port_peer open <device>    open and close the device; exit 0, or 3 when it is taken;
+//                                     print when it tried, in milliseconds on the monotonic
+//                                     clock that every process shares
 //   serial_port_peer hold <device>    open it, print "held", keep it until standard input ends
 //   serial_port_peer quit-mid-request <port number>
 //                                     open the port as Lumaro's request procedure does, send
@@ -11,6 +13,7 @@
 #include "platform/serial/SerialPortControl.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <cstdio>
 #include <unistd.h>
@@ -22,6 +25,10 @@ constexpr int kTaken = 3;
 int openOnce(const QString &device)
 {
     QSerialPort port(device);
+    QElapsedTimer tried;
+    tried.start();
+    std::printf("%lld\n", static_cast<long long>(tried.msecsSinceReference()));
+    std::fflush(stdout);
     if (!port.open(QIODevice::ReadWrite))
         return kTaken;
     port.close();

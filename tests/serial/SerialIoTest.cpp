@@ -35,6 +35,25 @@ int otherProgramOpens(const QString &device)
     return peer({QStringLiteral("open"), device});
 }
 
+// What another program's open of the device ends with, and when it tried, on the
+// monotonic clock every process shares: the moment is the program's own, whatever
+// starting and ending it took on a busy machine.
+struct PeerOpen {
+    int result = -1;
+    qint64 triedAtMs = -1;
+};
+
+PeerOpen otherProgramOpensAt(const QString &device)
+{
+    QProcess process;
+    process.start(QStringLiteral(SERIAL_PORT_PEER), {QStringLiteral("open"), device});
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    bool ok = false;
+    const qint64 triedAt = process.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return {process.exitCode(), ok ? triedAt : -1};
+}
+
 // COM7 and COM8 lead to two pseudo-terminals; the idle time is long unless a test
 // shortens it, so nothing is let go behind a test's back.
 class SerialIoTest : public ::testing::Test {
@@ -274,11 +293,13 @@ TEST_F(SerialIoTest, AClosedPortsDeviceIsLetGoOnceItsIdleTimeHasRunWhateverTheOt
         // a waiting close along.
         test::spin(kIdleMs - 400);
         EXPECT_EQ(otherProgramOpens(com7.slavePath()), kTaken) << "kept for the idle time";
-        const bool letGo = test::waitUntil([this] { return otherProgramOpens(com7.slavePath()) == kOpened; },
-                                           int(2 * kBoundMs));
-        const qint64 after = sinceClose.elapsed();
-        EXPECT_TRUE(letGo);
-        EXPECT_LE(after, kBoundMs);
+        PeerOpen opened;
+        const bool letGo = test::waitUntil(
+            [&] { return (opened = otherProgramOpensAt(com7.slavePath())).result == kOpened; }, int(2 * kBoundMs));
+        ASSERT_TRUE(letGo);
+        ASSERT_GE(opened.triedAtMs, 0);
+        // The device was let go before the other program's open that found it free.
+        EXPECT_LE(opened.triedAtMs - sinceClose.msecsSinceReference(), kBoundMs);
         EXPECT_EQ(otherProgramOpens(com8.slavePath()), kTaken) << "the port in use is kept";
 
         replies.stop();
