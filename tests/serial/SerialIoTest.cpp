@@ -21,20 +21,6 @@ using test::ByteVector;
 constexpr int kOpened = 0;
 constexpr int kTaken = 3;
 
-int peer(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(SERIAL_PORT_PEER), arguments);
-    if (!process.waitForFinished(20000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-int otherProgramOpens(const QString &device)
-{
-    return peer({QStringLiteral("open"), device});
-}
-
 // What another program's open of the device ends with, and when it tried, on the
 // monotonic clock every process shares: the moment is the program's own, whatever
 // starting and ending it took on a busy machine.
@@ -52,6 +38,11 @@ PeerOpen otherProgramOpensAt(const QString &device)
     bool ok = false;
     const qint64 triedAt = process.readAllStandardOutput().trimmed().toLongLong(&ok);
     return {process.exitCode(), ok ? triedAt : -1};
+}
+
+int otherProgramOpens(const QString &device)
+{
+    return otherProgramOpensAt(device).result;
 }
 
 // COM7 and COM8 lead to two pseudo-terminals; the idle time is long unless a test
