@@ -50,9 +50,9 @@ QStringList itemsOf(const QComboBox *picker)
     return items;
 }
 
-// Counts a window timer's ticks. The poller's schedule is counted in ticks of its
-// timers, so a count stays exact where the machine holds the whole process up for a
-// while (a paused timer loses ticks but the schedule loses them too).
+// Counts a window timer's ticks. The poller's schedule is made of its timers' ticks,
+// so a count stays exact where the machine holds the whole process up for a while;
+// only the time the ticks took grows.
 class TickCounter : public QObject {
 public:
     explicit TickCounter(platform::WinTimer *timer)
