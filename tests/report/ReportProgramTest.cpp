@@ -106,6 +106,29 @@ protected:
             .join(sep);
     }
 
+    // Starts Report on a template whose exec: statement is "select pg_sleep(seconds)",
+    // with TMPDIR in a folder of the test's, and returns once the server runs the
+    // statement: the run's office is up by then. Empty on success, else why not.
+    std::string startSleepingRun(QProcess &report, const QString &templateName, int seconds,
+                                 const QString &temporary)
+    {
+        const QString sleep = QStringLiteral("select pg_sleep(%1)").arg(seconds);
+        if (!QDir().mkpath(temporary))
+            return "no temporary folder";
+        report.setProcessEnvironment(
+            reportEnvironment({}, [&](QProcessEnvironment &env) { env.insert("TMPDIR", temporary); }));
+        report.start(binFile("Report"), {line(templateName, "", pg.password, "")});
+        if (!report.waitForStarted())
+            return "Report did not start";
+        const QString sleeping = "select count(*) from pg_stat_activity where query = '" + sleep + "'";
+        QDeadlineTimer deadline(180'000);
+        while (column(sleeping) != QStringList{"1"} && report.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(100);
+        if (column(sleeping) != QStringList{"1"})
+            return "the statement never ran: " + report.readAllStandardError().toStdString();
+        return {};
+    }
+
     // Statements on the server as its owner, in the test database or the one named.
     void setUp(const QStringList &statements, const QString &database = {})
     {
@@ -710,18 +733,8 @@ TEST_F(ReportProgram, ASignalEndsTheOfficeAndLeavesNothingInTheTemporaryFolder)
     ASSERT_NO_THROW(writeSheet(rig.file("home/report/Sleep.xls"),
                                {{1, 1, "sql:select 1 as n"}, {1, 2, "exec:select pg_sleep(60)"}}));
     const QString temporary = rig.file("term-tmp");
-    ASSERT_TRUE(QDir().mkpath(temporary));
     QProcess report;
-    report.setProcessEnvironment(
-        reportEnvironment({}, [&](QProcessEnvironment &env) { env.insert("TMPDIR", temporary); }));
-    report.start(binFile("Report"), {line("Sleep.xls", "", pg.password, "")});
-    ASSERT_TRUE(report.waitForStarted());
-    // The run waits on its statement once the server runs it; its office is up by then.
-    const QString sleeping = "select count(*) from pg_stat_activity where query = 'select pg_sleep(60)'";
-    QDeadlineTimer deadline(180'000);
-    while (column(sleeping) != QStringList{"1"} && report.state() == QProcess::Running && !deadline.hasExpired())
-        QThread::msleep(100);
-    ASSERT_EQ(column(sleeping), QStringList{"1"}) << report.readAllStandardError().toStdString();
+    ASSERT_EQ(startSleepingRun(report, "Sleep.xls", 60, temporary), "");
 
     // Report keeps the stop signals blocked for the thread that takes them; the office it
     // started must not inherit that, or they would never end it.
@@ -782,17 +795,8 @@ TEST_F(ReportProgram, ASecondSignalEndsTheOfficeAndRemovesItsProfileBeforeTheRun
     ASSERT_NO_THROW(writeSheet(rig.file("home/report/SleepTwice.xls"),
                                {{1, 1, "sql:select 1 as n"}, {1, 2, "exec:select pg_sleep(61)"}}));
     const QString temporary = rig.file("twice-tmp");
-    ASSERT_TRUE(QDir().mkpath(temporary));
     QProcess report;
-    report.setProcessEnvironment(
-        reportEnvironment({}, [&](QProcessEnvironment &env) { env.insert("TMPDIR", temporary); }));
-    report.start(binFile("Report"), {line("SleepTwice.xls", "", pg.password, "")});
-    ASSERT_TRUE(report.waitForStarted());
-    const QString sleeping = "select count(*) from pg_stat_activity where query = 'select pg_sleep(61)'";
-    QDeadlineTimer deadline(180'000);
-    while (column(sleeping) != QStringList{"1"} && report.state() == QProcess::Running && !deadline.hasExpired())
-        QThread::msleep(100);
-    ASSERT_EQ(column(sleeping), QStringList{"1"}) << report.readAllStandardError().toStdString();
+    ASSERT_EQ(startSleepingRun(report, "SleepTwice.xls", 61, temporary), "");
     const QList<qint64> offices = officeProcessesUnder(temporary);
     ASSERT_GE(offices.size(), 2);
     const QStringList profiles = QDir(temporary).entryList({"lumaro-office-*"}, QDir::Dirs | QDir::Hidden);
