@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <csignal>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace lumaro;
@@ -30,9 +31,16 @@ namespace {
 
 struct RunResult {
     int exitCode = -1;
+    int signal = 0;  // the signal that ended a run that did not exit
     bool finished = false;
     qint64 ms = 0;
     QString err;
+
+    // What the run said on standard error, after the signal that ended it, if one did.
+    std::string told() const
+    {
+        return (signal ? "ended by signal " + std::to_string(signal) + "; " : std::string()) + err.toStdString();
+    }
 };
 
 class ReportProgram : public ::testing::Test {
@@ -75,6 +83,8 @@ protected:
         }
         r.ms = clock.elapsed();
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        if (r.finished && p.exitStatus() == QProcess::CrashExit)
+            r.signal = p.exitCode();
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
@@ -309,7 +319,7 @@ TEST_F(ReportProgram, FillsTheTemplateFromTheDatabaseAndShowsTheSavedCopy)
 
     const RunResult run = runReport({line("Stations.xls", QString::fromUtf8("北"), QString(), "7")}, pg.password);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.told();
     for (const QJsonObject &box : rig.messages())
         ADD_FAILURE() << box.value("text").toString().toStdString();
     // The office stays open for the user with the copy shown; the test ends it.
@@ -371,7 +381,7 @@ TEST_F(ReportProgram, ALongListAndAFailingRangeStillGiveTheReport)
     }
     const RunResult run = runReport({line("Long.xls", "", pg.password, "")});
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.told();
     // A hang check, not a speed figure (bench/tabulo has those): the machine may be
     // busy with the sanitizer build and other offices.
     EXPECT_LT(run.ms, 150'000);
@@ -580,7 +590,7 @@ TEST_F(ReportProgram, AUserAndADatabaseNamedWithSignsAndParenthesesConnect)
                                 {3, 2, "inf:1;db"}}));
     const RunResult run = runReport({line("Who.xls", "", "p;w}x= ", "", {}, "ops@site", "rpt(2)")});
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.told();
     EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
     // The saved copy holds the database's data: the user's alone, in a folder of their own.
     const QStringList copies = QDir(rig.copiesFolder()).entryList({"Who2*.xls"}, QDir::Files);
@@ -851,7 +861,7 @@ TEST_F(ReportProgram, ARunWithoutARuntimeFolderLeavesNoneBehindAndNoWarning)
                 env.insert("XDG_RUNTIME_DIR", c.runtime);
         });
         ASSERT_TRUE(run.finished) << c.name;
-        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.told();
         EXPECT_FALSE(run.err.contains("QStandardPaths")) << c.name << ": " << run.err.toStdString();
         EXPECT_FALSE(run.err.contains("XDG_RUNTIME_DIR")) << c.name << ": " << run.err.toStdString();
         // The office stays open with the report (its own temporary files stay with it).
@@ -921,7 +931,7 @@ TEST_F(ReportProgram, ATemplateTheOfficeCannotReadAsAWorkbookEndsTheRun)
         const RunResult run = runReport({line(c.file, "", pg.password, "")});
         ASSERT_TRUE(run.finished) << c.name;
         if (c.read) {
-            EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+            EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.told();
             EXPECT_EQ(rig.messages().size(), boxes) << c.name;
             EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1) << c.name;
             std::unique_ptr<office::CalcApplication> check = savedCopy(c.base, c.extension);
