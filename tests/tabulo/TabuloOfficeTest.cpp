@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <QFile>
@@ -266,6 +267,41 @@ TEST_F(TabuloOffice, ShowReportFillsSavesShowsAndLetsGoOfTheReport)
     EXPECT_TRUE(check->isEmpty(1, 3));
     EXPECT_EQ(check->displayedText(2, 1), "infh:4;Name");  // outside the rectangle
     check->quit();
+}
+
+// An office that dies while the program still holds its bridge ends only the calls to
+// it: a write to its closed pipe fails, and the SIGPIPE it raises no longer ends the
+// program. The programs started afterwards still get SIGPIPE's default.
+TEST_F(TabuloOffice, AnOfficeThatDiesUnderAnOpenBridgeEndsOnlyTheCallsToIt)
+{
+    std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+    rig.watch(app->process().pid());
+    const pid_t group = pid_t(app->process().processGroup());
+    ASSERT_GT(group, 1);
+    ASSERT_NE(group, ::getpgrp());
+    ::kill(-group, SIGKILL);
+    QDeadlineTimer deadline(30'000);
+    while (::kill(-group, 0) == 0 && !deadline.hasExpired())
+        QThread::msleep(50);
+    int failed = 0;
+    for (int call = 0; call < 5; ++call) {
+        try {
+            app->enterText(1, 1, QStringLiteral("after"));
+        } catch (...) {
+            ++failed;
+        }
+    }
+    EXPECT_EQ(failed, 5) << "every call to the dead office fails";
+    app.reset();
+    // What a write to the closed pipe raises in the writing thread (whether a write comes
+    // before the bridge sees the office gone is up to the threads): the program goes on.
+    EXPECT_EQ(std::raise(SIGPIPE), 0);
+
+    QProcess started;
+    started.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -PIPE $$; exit 0")});
+    ASSERT_TRUE(started.waitForFinished(10'000));
+    EXPECT_EQ(started.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(started.exitCode(), SIGPIPE);
 }
 
 TEST_F(TabuloOffice, UnusablePicturesAndAnOfficeThatDiesMidFillGiveClearErrors)

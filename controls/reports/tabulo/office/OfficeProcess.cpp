@@ -59,6 +59,25 @@ QString programDir()
     return QStringLiteral(LUMARO_OFFICE_PROGRAM_DIR);
 }
 
+extern "C" void letPipeWriteFail(int) {}
+
+// A write to an office that has ended (the user closed it, or it died) raises SIGPIPE in
+// the writing thread, which by default ends the whole program without a word. With a
+// handler the write fails instead, and so does the call that made it. A handler rather
+// than an ignored signal: the programs this one starts get the default back at exec. A
+// disposition the program set itself is left alone.
+void keepPipeWritesFromEndingTheProgram()
+{
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction quiet {};
+    quiet.sa_handler = letPipeWriteFail;
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &quiet, nullptr);
+}
+
 // The client side's own UNO context, which carries the bridge to the office. The
 // bootstrap must know the office's type registries, else it crashes.
 Reference<uno::XComponentContext> localContext()
@@ -66,6 +85,7 @@ Reference<uno::XComponentContext> localContext()
     static std::once_flag once;
     static Reference<uno::XComponentContext> context;
     std::call_once(once, [] {
+        keepPipeWritesFromEndingTheProgram();
         if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP"))
             qputenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + programDir() + "/fundamentalrc").toUtf8());
         context = cppu::defaultBootstrap_InitialComponentContext();
