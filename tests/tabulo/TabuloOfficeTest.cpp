@@ -276,13 +276,7 @@ TEST_F(TabuloOffice, AnOfficeThatDiesUnderAnOpenBridgeEndsOnlyTheCallsToIt)
 {
     std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
     rig.watch(app->process().pid());
-    const pid_t group = pid_t(app->process().processGroup());
-    ASSERT_GT(group, 1);
-    ASSERT_NE(group, ::getpgrp());
-    ::kill(-group, SIGKILL);
-    QDeadlineTimer deadline(30'000);
-    while (::kill(-group, 0) == 0 && !deadline.hasExpired())
-        QThread::msleep(50);
+    ASSERT_EQ(rig.endOfficesUnder(app->process().profileFolder()), 1);
     int failed = 0;
     for (int call = 0; call < 5; ++call) {
         try {
