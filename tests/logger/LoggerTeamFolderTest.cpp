@@ -17,11 +17,10 @@ using namespace lumaro::history;
 
 namespace {
 
-
 // Whether a folder on the way to `path` (the path itself included) lets every user write.
 bool belowASharedFolder(const QString &path)
 {
-    for (QDir dir(path);; ) {
+    for (QDir dir(path);;) {
         struct stat st {};
         if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) == 0 && (st.st_mode & S_IWOTH))
             return true;
