@@ -216,12 +216,13 @@ TEST(StationDatabaseSharedFolder, AnUnfinishedChangeIsTakenOnlyFromAFileTheRuleA
             if (c.companion == Companion::Journal)
                 EXPECT_FALSE(QFileInfo::exists(companion)) << "a journal rolled back is removed";
         } else {
-            ASSERT_EQ(messages.texts().size(), 1) << messagesText(messages).toStdString();
-            EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("无法使用"))) << messages.texts()[0].toStdString();
-            EXPECT_TRUE(messages.texts()[0].contains(companion)) << messages.texts()[0].toStdString();
+            const QString text = messagesText(messages);
+            EXPECT_EQ(messages.texts().size(), 1) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("无法使用"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(companion)) << text.toStdString();
             EXPECT_FALSE(one.ok());
-            EXPECT_EQ(contentOf(database), left->database) << "the database was changed from the file";
-            EXPECT_EQ(contentOf(companion), left->companion) << "the file was changed or removed";
+            EXPECT_TRUE(contentOf(database) == left->database) << "the database was changed from the file";
+            EXPECT_TRUE(contentOf(companion) == left->companion) << "the file was changed or removed";
         }
     }
 }
@@ -273,10 +274,11 @@ TEST(StationDatabaseSharedFolder, ALinkAtACompanionNameIsNamed)
 
         MessageRecorder messages;
         CheckDatabase();
-        ASSERT_EQ(messages.texts().size(), 1);
-        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("无法使用"))) << messages.texts()[0].toStdString();
-        EXPECT_TRUE(messages.texts()[0].contains(link)) << messages.texts()[0].toStdString();
-        EXPECT_EQ(contentOf(database), before);
+        const QString text = messagesText(messages);
+        EXPECT_EQ(messages.texts().size(), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("无法使用"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(link)) << text.toStdString();
+        EXPECT_TRUE(contentOf(database) == before) << "the database was changed";
         EXPECT_EQ(contentOf(target), precious);
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was removed";
     }
