@@ -48,9 +48,9 @@ private:
 // write to. A link another user put at its name is not followed, whether it leads to the
 // user's own database elsewhere or to a name where none exists yet (opening would make a
 // new database there): the start-up check says the database cannot be used, and nothing
-// is read or written through it. The user's own database, the user's own link to one and
-// a new database work in a shared folder the user made, in a team folder (2775) and in
-// the user's own folder.
+// is read or written through it. Nor is another user's database file put there used. The
+// user's own database, the user's own link to one and a new database work in a shared
+// folder the user made, in a team folder (2775) and in the user's own folder.
 TEST(StationDatabaseSharedFolder, OnlyADatabaseTheLinkRuleAllowsIsOpened)
 {
     if (!OtherUser::available())
@@ -73,6 +73,10 @@ TEST(StationDatabaseSharedFolder, OnlyADatabaseTheLinkRuleAllowsIsOpened)
         return QFile::link(mine, path);
     };
     const Place nothing = [](const QString &, const QString &, const QString &) { return true; };
+    const Place otherUsersDatabase = [&other](const QString &path, const QString &, const QString &) {
+        const QByteArray name = QFile::encodeName(path);
+        return WriteStationDatabase(path, {QStringLiteral("his")}) && ::chown(name.constData(), other.uid(), other.uid()) == 0;
+    };
     struct Case {
         const char *name;
         mode_t folderMode;
@@ -82,6 +86,7 @@ TEST(StationDatabaseSharedFolder, OnlyADatabaseTheLinkRuleAllowsIsOpened)
     const Case cases[] = {
         {"another user's link to the user's database elsewhere", 01777, otherLinkTo(false), false},
         {"another user's link to a name where no database is yet", 01777, otherLinkTo(true), false},
+        {"another user's database in the user's shared folder", 01777, otherUsersDatabase, false},
         {"the user's own database in a shared folder the user made", 01777, ownDatabase, true},
         {"the user's own link in a shared folder", 01777, ownLink, true},
         {"a new database in a shared folder", 01777, nothing, true},
