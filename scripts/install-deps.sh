@@ -18,7 +18,7 @@ set_name=${1:-test}
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev
-  libqt6sql6-sqlite
+  libqt6sql6-sqlite libsqlite3-dev
   xvfb xauth fonts-wqy-zenhei qt6-translations-l10n
 )
 test_packages=(

@@ -6,6 +6,7 @@
 #include "app/core/StationDatabase.h"
 #include "app/core/StationNameRules.h"
 #include "platform/base/MessageBox.h"
+#include "platform/sqlite/GuardedSqlite.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace lumaro::core {
 namespace {
@@ -191,7 +193,11 @@ void FrmAddStation::sayDatabaseFailed(const StationStatus &status, const QString
     // A lock ends by itself: the same step goes through once the other program lets go.
     const QString text = status.locked() ? QStringLiteral("站点数据库 \"%1\" 被其他程序锁定，%2\n请稍后再试。")
                                          : QStringLiteral("站点数据库 \"%1\" 无法使用，%2");
-    say(text.arg(QDir::toNativeSeparators(StationDatabasePath()), notDone));
+    QString message = text.arg(QDir::toNativeSeparators(StationDatabasePath()), notDone);
+    // A journal or log beside the database that the link rule refused is why: named.
+    if (const std::optional<QString> refusal = platform::takeSqliteFileRefusal(); refusal && !status.locked())
+        message += u'\n' + *refusal;
+    say(message);
 }
 
 bool FrmAddStation::checkRights()

@@ -6,12 +6,14 @@
 #include "app/core/StationLockRetry.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/ProgramFolder.h"
+#include "platform/sqlite/GuardedSqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace lumaro::core {
 
@@ -26,6 +28,8 @@ enum class DatabaseState { Usable, Locked, Unusable };
 
 DatabaseState checkDatabaseOnce()
 {
+    // A refusal of an earlier operation is not this check's.
+    platform::takeSqliteFileRefusal();
     const bool existed = QFileInfo::exists(StationDatabasePath());
     StationConnection connection(/*createIfMissing=*/!existed);
     if (!connection.isOpen() || (!existed && !CreateStationTable(connection)))
@@ -40,12 +44,14 @@ DatabaseState checkDatabaseOnce()
     return IsLockError(query.lastError()) ? DatabaseState::Locked : DatabaseState::Unusable;
 }
 
+// Names the companion file (journal, WAL) that the link rule refused, when that is why.
 void reportUnusableDatabase()
 {
-    platform::showMessage(
-        QStringLiteral("站点数据库 \"%1\" 无法使用，站点将无法读取或保存。\n请检查该文件后重新启动程序。")
-            .arg(QDir::toNativeSeparators(StationDatabasePath())),
-        platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    QString text = QStringLiteral("站点数据库 \"%1\" 无法使用，站点将无法读取或保存。\n请检查该文件后重新启动程序。")
+                       .arg(QDir::toNativeSeparators(StationDatabasePath()));
+    if (const std::optional<QString> refusal = platform::takeSqliteFileRefusal())
+        text += u'\n' + *refusal;
+    platform::showMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
 // The turns of the check under way: a newer check ends those of an older one.

@@ -2,6 +2,7 @@
 
 #include "platform/base/LinkGuard.h"
 #include "platform/base/ProgramFolder.h"
+#include "platform/sqlite/GuardedSqlite.h"
 
 #include <QFile>
 #include <QHash>
@@ -93,8 +94,11 @@ StationConnection::StationConnection(bool createIfMissing)
     }
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kStationBusyWaitMs));
+    // Through the guarded VFS: the database's journal, WAL and shared-memory file, which
+    // SQLite opens, rolls back and removes by name at every transaction, are judged under
+    // the link rule each time as well.
+    db.setDatabaseName(platform::guardedSqliteUri(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kStationBusyWaitMs));
     // The file the connection opened is the one at the path before and after the open,
     // both times reached under the link rule (SQLite itself follows every link); one
     // replaced in between is opened again.

@@ -367,11 +367,11 @@ std::optional<QString> plantedLinkRefusal(const QString &path)
     return std::nullopt;
 }
 
-GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
+GuardedOpen openGuarded(const QString &path, int flags, mode_t mode, GuardedUse use)
 {
     // An exclusive create never follows a link at the last part, as open(2) does not.
     const bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) || use == GuardedUse::AsWritten;
     // Opened without waiting (a FIFO with no reader) and without cutting: what was opened
     // is judged first.
     const int openFlags = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;

@@ -60,7 +60,13 @@ struct GuardedOpen {
 // opened for writing in a shared or taken folder that the rule does not let the user
 // write (EACCES); O_TRUNC cuts a file only once it was found to be one that may be
 // written.
-GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666);
+//
+// With GuardedUse::AsWritten the file is judged as one opened for writing whatever the
+// flags: for a file whose content is written elsewhere, as a database's journal is read
+// back into the database.
+enum class GuardedUse { AsOpened, AsWritten };
+GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666,
+                        GuardedUse use = GuardedUse::AsOpened);
 
 // mkdir(2) of the path's last part in the folder the walk reaches, every link on the way
 // judged under the rule; a link at the last part is not followed (mkdir fails on it).

@@ -5,6 +5,7 @@
 #include "app/core/StationDatabase.h"
 #include "app/core/StationNameRules.h"
 #include "app/core/Startup.h"
+#include "platform/sqlite/GuardedSqlite.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/StationFiles.h"
 #include "tests/support/StationLock.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -141,11 +143,15 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
          "站点未删除。", true, true, false, {}},
         {"open", [](FrmAddStation &) {}, openKept, "", "站点未打开。", false, false, true, {"kept"}},
     };
-    enum class Database { There, Gone, Damaged, Locked };
+    // A link at the journal's name is never followed: the message names it.
+    enum class Database { There, Gone, Damaged, Locked, JournalLink };
     const std::pair<Database, const char *> states[] = {{Database::There, ", database there"},
                                                         {Database::Gone, ", database gone"},
                                                         {Database::Damaged, ", database damaged"},
-                                                        {Database::Locked, ", database locked"}};
+                                                        {Database::Locked, ", database locked"},
+                                                        {Database::JournalLink, ", a link at the journal's name"}};
+    const QString journal = path + QStringLiteral("-journal");
+    const QString journalTarget = home.file("elsewhere");
     for (const Case &c : cases) {
         // What the action gives once it goes through.
         const auto expectDone = [&] {
@@ -176,6 +182,8 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 ASSERT_EQ(f.write(garbage), garbage.size());
             }
+            if (state == Database::JournalLink)
+                ASSERT_TRUE(QFile::link(journalTarget, journal));
             std::optional<lumaro::test::StationLock> lock;
             if (state == Database::Locked) {
                 lock.emplace(path);
@@ -201,6 +209,9 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
                 expected << question;
             if (state == Database::Locked)
                 expected << locked.arg(QString::fromUtf8(c.notDone));
+            else if (c.saysUnusable && state == Database::JournalLink)
+                expected << unusable.arg(QString::fromUtf8(c.notDone)) + u'\n'
+                        + lumaro::platform::refusedSqliteFileMessage(journal);
             else if (c.saysUnusable)
                 expected << unusable.arg(QString::fromUtf8(c.notDone));
             EXPECT_EQ(messages.texts(), expected);
@@ -212,6 +223,12 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
                 QFile f(path);
                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
                 EXPECT_EQ(f.readAll(), garbage);
+            }
+            if (state == Database::JournalLink) {
+                EXPECT_TRUE(QFileInfo(journal).isSymLink()) << "the link was removed";
+                EXPECT_FALSE(QFileInfo::exists(journalTarget)) << "a journal was made through the link";
+                EXPECT_EQ(lumaro::test::StationNamesIn(path), QStringList{"kept"});
+                ASSERT_TRUE(QFile::remove(journal));
             }
             if (state != Database::Locked)
                 continue;

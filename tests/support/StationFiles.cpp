@@ -1,12 +1,16 @@
 #include "tests/support/StationFiles.h"
 
+#include "tests/support/FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QVariant>
 #include <functional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace lumaro::test {
@@ -68,6 +72,53 @@ std::optional<QStringList> StationNamesIn(const QString &path)
             names << query.value(0).toString();
         return names;
     });
+}
+
+std::optional<UnfinishedChange> UnfinishedPortChange(const QString &path, const QString &station, const QString &port,
+                                                     Companion companion)
+{
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("copy.db"));
+    if (!work.isValid() || !QFile::copy(path, copy))
+        return std::nullopt;
+    // SQLite's own library on a connection of its own, so the change can be left unfinished.
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(copy);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    const auto exec = [db](const QString &sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+    const auto setPort = [&](const QString &value) {
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray v = value.toUtf8();
+        const QByteArray s = station.toUtf8();
+        const bool done = sqlite3_prepare_v2(db, "update Station set Port = ? where StationName = ?", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_bind_text(statement, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_finalize(statement);
+        return done;
+    };
+    std::optional<UnfinishedChange> left;
+    if (companion == Companion::Journal) {
+        // Without syncs the journal is complete as soon as it is written (its header says
+        // so), as a journal is at a crash after its sync. The journal of a change away from
+        // the new port holds the pages with the new port: rolled back, it sets it.
+        if (exec(QStringLiteral("pragma synchronous = off")) && setPort(port) && exec(QStringLiteral("begin"))
+            && setPort(QString()))
+            left = UnfinishedChange{contentOf(path), contentOf(copy + QStringLiteral("-journal"))};
+        exec(QStringLiteral("rollback"));
+    } else {
+        // No checkpoint: the change stays in the log until the connection closes.
+        if (exec(QStringLiteral("pragma journal_mode = wal")) && exec(QStringLiteral("pragma wal_autocheckpoint = 0"))
+            && setPort(port))
+            left = UnfinishedChange{contentOf(copy), contentOf(copy + QStringLiteral("-wal"))};
+    }
+    sqlite3_close(db);
+    if (left && (left->database.isEmpty() || left->companion.isEmpty()))
+        return std::nullopt;
+    return left;
 }
 
 bool HoldsDeletedFile(const QString &path)
