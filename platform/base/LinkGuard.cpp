@@ -17,6 +17,8 @@ namespace {
 
 // As many links as the kernel follows in one path before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
+// As many folders as one path can name: each takes a character and a slash at least.
+constexpr int kMaxMade = PATH_MAX / 2;
 
 class Fd {
 public:
@@ -96,6 +98,11 @@ public:
 
     explicit PathWalk(const QString &path) : m_path(path) {}
 
+    // Folders missing on the way to the last part are made (with `mode`, less the umask)
+    // as the walk reaches them, each in the folder handle the walk holds; off again with
+    // nothing.
+    void makeMissingFolders(std::optional<mode_t> mode) { m_makeMode = mode; }
+
     // Reaches the folder that holds the last part. A link at the last part is followed
     // too unless `followLast` is false; the last part is then the name of a file that
     // is not a link, or of nothing, at the moment it was looked at.
@@ -124,6 +131,13 @@ public:
                 if (last && errno == ENOENT) {
                     m_leaf = part;
                     return Outcome::Reached;
+                }
+                if (errno == ENOENT && m_makeMode && ++m_made <= kMaxMade) {
+                    // Made here, or by someone else meanwhile: looked at again either way.
+                    if (::mkdirat(folder(), part.constData(), *m_makeMode) != 0 && errno != EEXIST)
+                        return fail(errno);
+                    m_rest.push_back(std::move(part));
+                    continue;
                 }
                 return fail(errno);
             }
@@ -185,6 +199,9 @@ public:
         const Frame &in = m_frames.back();
         return !exposed(in) || owner == ::geteuid() || (owner == 0 && !in.taken);
     }
+
+    // Whether the folder reached is a shared one or a taken one.
+    bool exposedHere() const { return exposed(m_frames.back()); }
 
 private:
     bool start()
@@ -281,6 +298,8 @@ private:
     QByteArray m_leaf;
     int m_links = 0;
     int m_error = 0;
+    std::optional<mode_t> m_makeMode;
+    int m_made = 0;
 };
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -410,6 +429,84 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode)
         outcome = walk.again();
     }
     return {-1, std::nullopt, ELOOP, {}};
+}
+
+QString keptFileMessage(const QString &path)
+{
+    return QStringLiteral("文件 %1 在共享目录中，不是本用户独有的普通文件，已保留。").arg(QDir::toNativeSeparators(path));
+}
+
+GuardedRemove removeGuarded(const QString &path)
+{
+    PathWalk walk(path);
+    switch (walk.walk(false)) {
+    case PathWalk::Outcome::Refused:
+        return {false, plantedLinkMessage(path), EACCES};
+    case PathWalk::Outcome::Failed:
+        return {false, std::nullopt, walk.error()};
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    const int folder = walk.folder();
+    const QByteArray &leaf = walk.leaf();
+    struct stat st {};
+    if (::fstatat(folder, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {false, std::nullopt, errno};
+    if (S_ISDIR(st.st_mode))
+        return {false, std::nullopt, EISDIR};
+    // In a shared or taken folder only a regular file the user may write there goes: not
+    // another user's file, not a name of a file that has another, not a link.
+    if (!S_ISREG(st.st_mode) ? walk.exposedHere() : !walk.mayWriteHere(st))
+        return {false, keptFileMessage(path), EACCES};
+    runRaceHook(path);
+    // Removed only while the name still names the file judged. In a sticky shared folder
+    // only the file's owner (the user or root), the folder's owner or root may change the
+    // name meanwhile; in one without the sticky bit anyone may remove any name there, so
+    // what a swap could make this removal take its maker could remove himself.
+    struct stat now {};
+    if (::fstatat(folder, leaf.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return {false, std::nullopt, errno};
+    if (identityOf(now) != identityOf(st) || (now.st_mode & S_IFMT) != (st.st_mode & S_IFMT))
+        return {false, keptFileMessage(path), EACCES};
+    if (::unlinkat(folder, leaf.constData(), 0) != 0)
+        return {false, std::nullopt, errno};
+    return {true, std::nullopt, 0};
+}
+
+int makePathGuarded(const QString &path, mode_t mode)
+{
+    QString target = path;
+    while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
+        target.chop(1);
+    PathWalk walk(target);
+    walk.makeMissingFolders(mode);
+    const auto outcome = [&walk](PathWalk::Outcome o) {
+        return o == PathWalk::Outcome::Refused ? EACCES : o == PathWalk::Outcome::Failed ? walk.error() : 0;
+    };
+    // EISDIR: the path ends in a folder the walk reached ("/", "..").
+    if (const int error = outcome(walk.walk(false)))
+        return error == EISDIR ? 0 : error;
+    struct stat st {};
+    if (::fstatat(walk.folder(), walk.leaf().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        if (::mkdirat(walk.folder(), walk.leaf().constData(), mode) == 0)
+            return 0;
+        if (errno != EEXIST || ::fstatat(walk.folder(), walk.leaf().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+    }
+    if (S_ISDIR(st.st_mode))
+        return 0;
+    if (!S_ISLNK(st.st_mode))
+        return EEXIST;
+    // A link at the last part counts when the rule lets it be followed and it leads to a
+    // folder; nothing is made at its far end.
+    walk.makeMissingFolders(std::nullopt);
+    if (const int error = outcome(walk.again(true)))
+        return error;
+    return ::fstatat(walk.folder(), walk.leaf().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        ? 0
+        : EEXIST;
 }
 
 int makeFolderGuarded(const QString &path, mode_t mode)

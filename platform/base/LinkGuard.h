@@ -67,6 +67,32 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode = 0666);
 // Returns 0 or the errno of the failure; a refusal is EACCES.
 int makeFolderGuarded(const QString &path, mode_t mode = 0777);
 
+// mkdir -p: every folder missing on the path is made (with `mode`, less the umask) in the
+// folder the walk holds open as it reaches it, every link on the way judged under the
+// rule. A path that names a folder already, or a link the rule allows to one, is done.
+// Returns 0 or the errno of the failure: a refusal is EACCES, a file or a link to no
+// folder at the last part EEXIST.
+int makePathGuarded(const QString &path, mode_t mode = 0777);
+
+// The message that names a file in a shared folder that the rule leaves where it is.
+QString keptFileMessage(const QString &path);
+
+struct GuardedRemove {
+    bool removed = false;
+    std::optional<QString> refusal;  // the rule refused: the message names the file
+    int error = 0;                   // errno when nothing was removed (EACCES with a refusal)
+};
+
+// unlink(2) of the path's last part in the folder the walk reaches, every link on the way
+// judged under the rule. A link at the last part is never followed: its name is what
+// goes, never the file it leads to. Anywhere but in a shared or taken folder the name is
+// removed as unlink(2) removes it. In a shared or taken folder only a file the user may
+// write there is removed: a regular file of his own, or root's where no folder between is
+// another user's, with one name; another user's file, a name of a file that has another,
+// a link, FIFO or socket stay, refused with keptFileMessage. The name is removed only
+// while it still names the file judged. A missing file is ENOENT, a folder EISDIR.
+GuardedRemove removeGuarded(const QString &path);
+
 enum class ReplaceAccess {
     KeepMode,   // the mode of the file replaced; a new file gets 0666 less the umask
     OwnerOnly,  // 0600 from the copy's creation on
