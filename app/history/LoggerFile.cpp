@@ -13,8 +13,10 @@ LoggerFile LoggerFile::open(const QString &path, Mode mode)
 {
     // A base folder the operator chose may be a shared one; a link another user planted
     // there, as a station folder or as a file, is not followed.
+    // A new file is data: 0666 less the user's umask, so that under umask 002 the
+    // colleagues of a team folder append to the file one of them started.
     const int flags = O_WRONLY | O_APPEND | (mode == Mode::Create ? O_CREAT | O_EXCL : 0);
-    platform::GuardedOpen opened = platform::openGuarded(path, flags, 0644);
+    platform::GuardedOpen opened = platform::openGuarded(path, flags, 0666);
     return LoggerFile(opened.fd, std::move(opened.place));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/base/GuardedPlace.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -16,6 +17,23 @@ bool namesFile(int folder, const QByteArray &name, const FileIdentity &file)
     struct stat st {};
     return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)
         && identityOf(st) == file;
+}
+
+int createInFolder(int folder, const QByteArray &name, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool removeFromFolder(int folder, const QByteArray &name, const FileIdentity &file)
+{
+    // In a shared sticky folder only the file's owner (this program), the folder's owner
+    // or root can rename or remove the name between the look and the removal; in a shared
+    // folder without the sticky bit anyone may remove any name there anyway.
+    return folder >= 0 && namesFile(folder, name, file) && ::unlinkat(folder, name.constData(), 0) == 0;
 }
 
 GuardedPlace::GuardedPlace(int folder, QByteArray name, FileIdentity file)
@@ -53,10 +71,7 @@ void GuardedPlace::close()
 
 bool GuardedPlace::removeIfSame() const
 {
-    // In a shared sticky folder only the file's owner (this program), the folder's owner
-    // or root can rename or remove the name between the look and the removal; in a shared
-    // folder without the sticky bit anyone may remove any name there anyway.
-    return isValid() && namesFile(m_folder, m_name, m_file) && ::unlinkat(m_folder, m_name.constData(), 0) == 0;
+    return removeFromFolder(m_folder, m_name, m_file);
 }
 
 }  // namespace lumaro::platform

@@ -19,6 +19,15 @@ FileIdentity identityOf(const struct stat &st);
 // not another file put in its place.
 bool namesFile(int folder, const QByteArray &name, const FileIdentity &file);
 
+// A new file `name` in the folder (a handle the guarded layer judged, such as a folder
+// opened with openGuarded), made with `mode` less the umask, never over an existing name
+// and never through a link: the open handle for writing, or -1 with errno set.
+int createInFolder(int folder, const QByteArray &name, mode_t mode);
+
+// Removes `name` from the folder only while it names that very file: one that another
+// user has put at the name since stays. False when nothing was removed.
+bool removeFromFolder(int folder, const QByteArray &name, const FileIdentity &file);
+
 // Where a guarded open found its file: the folder reached after every link on the way
 // was judged, held open, the file's name in it, and which file was opened. The file is
 // reached through this handle afterwards, never by its path again: a folder on the way

@@ -189,15 +189,9 @@ public:
     // folder between is another user's.
     bool mayWriteHere(const struct stat &st) const
     {
-        return !exposed(m_frames.back()) || (st.st_nlink == 1 && mayReplaceHere(st.st_uid));
-    }
-
-    // Whether a file of that owner in the folder reached may be replaced: as for writing,
-    // a second name aside, which a replacement leaves as it was.
-    bool mayReplaceHere(uid_t owner) const
-    {
         const Frame &in = m_frames.back();
-        return !exposed(in) || owner == ::geteuid() || (owner == 0 && !in.taken);
+        return !exposed(in)
+            || (st.st_nlink == 1 && (st.st_uid == ::geteuid() || (st.st_uid == 0 && !in.taken)));
     }
 
     // Whether the folder reached is a shared one or a taken one.
@@ -539,12 +533,16 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
     struct stat old {};
     const bool replacing = ::fstatat(folder, leaf.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     // Another user's file in a shared folder is theirs, also for root, which the sticky
-    // bit does not stop; a file made read-only keeps its content, as a write to it would
-    // fail.
-    if (replacing && (!walk.mayReplaceHere(old.st_uid) || !writableByUs(folder, leaf, old)))
+    // bit does not stop, and so is a name there of a file that has another (the other may
+    // be anyone's); a file made read-only keeps its content, as a write to it would fail.
+    if (replacing && !walk.mayWriteHere(old))
+        return {false, std::nullopt, keptFileMessage(path)};
+    if (replacing && !writableByUs(folder, leaf, old))
         return {false, std::nullopt, errorText(EACCES)};
-    // Root replacing a file of another user's (that user's settings file) leaves it theirs,
-    // with its group, so they can write it again.
+    // The new file keeps the old one's group, and where root replaces a file of another
+    // user's (that user's settings file) its owner too, so they can write it again. A user
+    // may give his file only a group he is in; one he has left leaves the copy his own
+    // group, as an editor's save does.
     const bool keepOwner = replacing && ::geteuid() == 0 && old.st_uid != 0;
     const bool ownerOnly = access == ReplaceAccess::OwnerOnly;
     // A copy that takes the old file's mode is private until it has it.
@@ -565,6 +563,9 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes, Repl
     const mode_t finalMode = ownerOnly ? mode_t(0600) : old.st_mode & 07777;
     // The owner first: a change of owner clears the set-ID bits that the mode then sets.
     if (keepOwner && ::fchown(copy.get(), old.st_uid, old.st_gid) != 0)
+        return discard(errno);
+    if (replacing && !keepOwner && copied.st_gid != old.st_gid && ::fchown(copy.get(), uid_t(-1), old.st_gid) != 0
+        && errno != EPERM)
         return discard(errno);
     if ((ownerOnly || replacing) && ::fchmod(copy.get(), finalMode) != 0)
         return discard(errno);

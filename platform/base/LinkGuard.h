@@ -101,18 +101,19 @@ enum class ReplaceAccess {
 struct GuardedReplace {
     bool written = false;
     std::optional<QString> refusal;  // the rule refused a link on the way
-    QString error;                   // why it failed otherwise
+    QString error;                   // why it failed otherwise (keptFileMessage for a file the rule leaves)
 };
 
 // Writes `bytes` to a new file in the folder that holds the path's last part and puts
 // it in the place of that part with renameat(2) on the same folder handle, so the
 // replacement lands in the folder that was checked. A last part that is a link the
 // rule allows is followed: the file it points to is replaced, as QSaveFile does. The
-// old file stays as it was when anything fails, when it is another user's in a shared or
-// taken folder, and when it is read-only: one that the user could not write to (for
-// root, which may write anything, one that has no write permission for anyone, as
-// chmod 444 leaves it). When root replaces another user's file, the new file keeps
-// that user as owner and group.
+// old file stays as it was when anything fails, when in a shared or taken folder it is
+// another user's or has a second name (root too replaces neither), and when it is
+// read-only: one that the user could not write to (for root, which may write anything,
+// one that has no write permission for anyone, as chmod 444 leaves it). The new file
+// keeps the old one's mode (with KeepMode) and group; when root replaces another user's
+// file, it keeps that user as owner too.
 GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes,
                               ReplaceAccess access = ReplaceAccess::KeepMode);
 

@@ -360,7 +360,7 @@ HResult Registry::load(RegistryContents *out, bool *missing) const
 HResult Registry::update(const std::function<bool(RegistryContents &)> &change, int lockTimeoutMs)
 {
     const QFileInfo info(m_file);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (platform::makePathGuarded(info.absolutePath()) != 0)
         return hr::WriteRegistry;
     RegistryLock lock;
     if (const std::optional<QString> problem = lock.take(lockFile(), lockTimeoutMs)) {
@@ -381,8 +381,12 @@ HResult Registry::update(const std::function<bool(RegistryContents &)> &change, 
     const platform::GuardedReplace written
         = platform::replaceGuarded(m_file, QJsonDocument(toJson(contents)).toJson(QJsonDocument::Indented),
                                    missing ? platform::ReplaceAccess::OwnerOnly : platform::ReplaceAccess::KeepMode);
+    // A refused link, or a file the rule leaves where it is (another user's, or one with a
+    // second name, in a shared folder), is named with the reason.
     if (written.refusal)
         qCWarning(lcRegistry).noquote() << *written.refusal;
+    else if (!written.written)
+        qCWarning(lcRegistry).noquote() << QStringLiteral("The registry file %1 is not written: %2").arg(m_file, written.error);
     return written.written ? hr::Ok : hr::WriteRegistry;
 }
 

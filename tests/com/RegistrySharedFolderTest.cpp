@@ -327,3 +327,56 @@ TEST(RegistrySharedFolder, NeitherTheFileNorItsLockIsWaitedOnOrFollowed)
         }
     }
 }
+
+// Root registering a library into a registry in a shared folder whose name is a second
+// name (hard link) of another file, a system file of root's among them, neither replaces
+// that name nor writes through it: regsvr32 fails and names the file, both names keep
+// what they held. Root's registry with one name there, and a second name in root's own
+// folder, are written as before.
+TEST(RegistrySharedFolder, ARegistryWithASecondNameInASharedFolderIsNotReplacedByRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the case is root's";
+    struct Case {
+        const char *name;
+        bool inShared;
+        bool secondName;
+        bool registered;
+    };
+    const Case cases[] = {
+        {"a second name in the shared folder", true, true, false},
+        {"one name in the shared folder", true, false, true},
+        {"a second name in root's own folder", false, true, true},
+    };
+    const QByteArray counter = counterRegistry();
+    ASSERT_FALSE(counter.isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedFolder shared;
+        QTemporaryDir own;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(shared.isValid());
+        const QString registry = c.inShared ? shared.file("registry.json") : own.filePath("registry.json");
+        const QString system = elsewhere.filePath("system.json");
+        ASSERT_TRUE(writeAs(QFile::encodeName(system), counter, 0644));
+        if (c.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(system).constData(), QFile::encodeName(registry).constData()), 0);
+        } else {
+            ASSERT_TRUE(writeAs(QFile::encodeName(registry), counter, 0644));
+        }
+
+        const RegistryRun run = registerWith(registry, comLibFile("ComTestGauge.ocx"));
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, c.registered ? 0 : 5) << run.err.toStdString();
+        EXPECT_EQ(contentOf(system), counter);
+        RegistryContents contents;
+        ASSERT_EQ(Registry(registry).read(&contents), hr::Ok);
+        EXPECT_EQ(contents.classes.contains(gaugeClass), c.registered);
+        if (!c.registered) {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("registry.json"))) << run.err.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(system).constData(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u);
+        }
+    }
+}

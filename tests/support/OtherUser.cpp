@@ -19,6 +19,13 @@ OtherUser::OtherUser(int index)
     m_uid = candidate;
 }
 
+OtherUser OtherUser::inGroup(gid_t group) const
+{
+    OtherUser member = *this;
+    member.m_groups.push_back(group);
+    return member;
+}
+
 bool OtherUser::available()
 {
     return ::geteuid() == 0;
@@ -31,7 +38,7 @@ bool OtherUser::run(const std::function<bool()> &work) const
         return false;
     if (child == 0) {
         const gid_t group = m_uid;
-        const bool switched = ::setgroups(0, nullptr) == 0 && ::setresgid(group, group, group) == 0
+        const bool switched = ::setgroups(m_groups.size(), m_groups.data()) == 0 && ::setresgid(group, group, group) == 0
             && ::setresuid(m_uid, m_uid, m_uid) == 0;
         ::umask(022);
         ::_exit(switched && work() ? 0 : 1);

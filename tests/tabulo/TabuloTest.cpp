@@ -302,7 +302,10 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
         } else {
             EXPECT_EQ(number, 91) << description.toStdString();
             ASSERT_EQ(made.size(), 1);
-            EXPECT_EQ(modeOf(QDir(copies).filePath(made.first())), 0600u);
+            // A copy is data, 0666 less the umask; the folder, the user's alone, keeps it his.
+            const mode_t umask = ::umask(022);
+            ::umask(umask);
+            EXPECT_EQ(modeOf(QDir(copies).filePath(made.first())), 0666u & ~umask);
             EXPECT_EQ(modeOf(QFileInfo(copies).canonicalFilePath()), 0700u);
         }
     }

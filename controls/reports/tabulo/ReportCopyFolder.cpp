@@ -69,14 +69,19 @@ int ReportCopyFolder::createFile(const QString &name) const
         errno = EBADF;
         return -1;
     }
-    return ::openat(m_fd, QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
+    // A copy is data, as the report made from it: 0666 less the umask. The folder, the
+    // user's alone, keeps it from other users.
+    const int fd = platform::createInFolder(m_fd, QFile::encodeName(name), 0666);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
+        m_made.insert(name, platform::identityOf(st));
+    return fd;
 }
 
 void ReportCopyFolder::removeFile(const QString &name) const
 {
-    if (m_fd >= 0)
-        ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0);
+    if (const auto it = m_made.constFind(name); it != m_made.cend())
+        platform::removeFromFolder(m_fd, QFile::encodeName(name), *it);
 }
 
 }  // namespace lumaro::tabulo

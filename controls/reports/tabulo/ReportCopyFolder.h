@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/base/GuardedPlace.h"
+
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -25,16 +28,17 @@ public:
     // not be opened at all (missing).
     const std::optional<QString> &refusal() const { return m_refusal; }
 
-    // Creates a new file of that name in the folder, for the user alone (0600), never
-    // over an existing name or through a link: the open handle, or -1 with errno set.
+    // Creates a new file of that name in the folder (0666 less the umask), never over an
+    // existing name or through a link: the open handle, or -1 with errno set.
     int createFile(const QString &name) const;
-    // Removes a file the caller made in the folder.
+    // Removes a file createFile made in the folder, while its name still names it.
     void removeFile(const QString &name) const;
 
 private:
     QString m_path;
     int m_fd = -1;
     std::optional<QString> m_refusal;
+    mutable QHash<QString, platform::FileIdentity> m_made;
 };
 
 }  // namespace lumaro::tabulo

@@ -1,0 +1,105 @@
+#include "app/history/LoggerCsvWriter.h"
+#include "app/history/LoggerRecord.h"
+#include "platform/base/AnsiText.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/OtherUser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lumaro;
+using namespace lumaro::history;
+
+namespace {
+
+LoggerRecord record(const QString &station, int serial)
+{
+    core::Bytes reply(73, 0);
+    reply[4] = std::uint8_t(serial);
+    return *DecodeRealtimeRecord(reply, 0, station, "1", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+}
+
+// Whether a folder on the way to `path` (the path itself included) lets every user write.
+bool belowASharedFolder(const QString &path)
+{
+    for (QDir dir(path);; ) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) == 0 && (st.st_mode & S_IWOTH))
+            return true;
+        if (dir.isRoot() || !dir.cdUp())
+            return false;
+    }
+}
+
+}  // namespace
+
+// Two operators of one team log a station in turn to the same file of a team folder
+// (mode 2775, the team's group). The logger makes its data files 0666 less the user's
+// umask, as ordinary programs do: under umask 002 the one who logs next appends to the
+// file the first one started, and both operators' records are in it. A user whose umask
+// is 022 keeps his file to himself: the colleague's record waits in his queue.
+TEST(LoggerTeamFolder, TwoOperatorsLogToTheStationsFileInTurn)
+{
+    if (!test::OtherUser::available())
+        GTEST_SKIP() << "playing other users needs root";
+    // The team folder lies where every folder above keeps others out, as /srv does: below
+    // a shared folder the colleague's station folder would be another user's.
+    QTemporaryDir base(QCoreApplication::applicationDirPath() + QStringLiteral("/team-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    if (belowASharedFolder(QFileInfo(base.path()).path()))
+        GTEST_SKIP() << "the build folder lies below a folder every user may write to";
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const gid_t team = test::OtherUser(2).uid();  // a group no account has
+    const test::OtherUser first = test::OtherUser(0).inGroup(team);
+    const test::OtherUser next = test::OtherUser(1).inGroup(team);
+    struct Case {
+        const char *name;
+        mode_t umask;
+        mode_t fileMode;
+        bool nextWritten;
+    };
+    const Case cases[] = {
+        {"umask 002, as a team sets it", 002, 0664, true},
+        {"umask 022: the first operator keeps his file to himself", 022, 0644, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = base.filePath(QString::number(c.umask, 8));
+        const QByteArray local = QFile::encodeName(folder);
+        ASSERT_EQ(::mkdir(local.constData(), 0700), 0);
+        ASSERT_EQ(::chown(local.constData(), 0, team), 0);
+        ASSERT_EQ(::chmod(local.constData(), 02775), 0);
+        // One operator's turn: his logger writes the station's record and ends.
+        const auto turn = [&](const test::OtherUser &user, int serial) {
+            return user.run([&] {
+                ::umask(c.umask);
+                LoggerCsvWriter writer([](const QString &) {});
+                int counter = 0;
+                writer.enqueue(record(QStringLiteral("StationA"), serial));
+                writer.run(folder, {QStringLiteral("StationA")}, 30, 32000, counter);
+                return writer.queued() == 0;
+            });
+        };
+
+        EXPECT_TRUE(turn(first, 1));
+        EXPECT_EQ(turn(next, 2), c.nextWritten);
+        EXPECT_TRUE(turn(first, 3));
+
+        const QString file = folder + QStringLiteral("/StationA/1.csv");
+        QStringList serials;
+        for (const QString &line : platform::decodeAnsi(test::contentOf(file)).split(QStringLiteral("\r\n")))
+            if (line != HeaderLine() && line.count(u',') == 18)
+                serials << line.section(u',', 10, 10);
+        EXPECT_EQ(serials, c.nextWritten ? QStringList({"1", "2", "3"}) : QStringList({"1", "3"}));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+        EXPECT_EQ(st.st_uid, first.uid());
+        EXPECT_EQ(st.st_gid, team);
+    }
+}
