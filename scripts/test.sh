@@ -3,9 +3,16 @@
 # runs every test; then builds the
 # tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then
 # runs every fuzz target for a short, fixed time (scripts/fuzz-long.sh runs them longer).
+# It also lists the programs' file calls that bypass the guarded layer
+# (scripts/guarded-files-check.sh) and fails at the end when one says not why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
+
+# Every file the programs make, write or remove goes through the guarded layer: a direct
+# call without its reason fails the run, after the tests have run all the same.
+guarded=0
+bash scripts/guarded-files-check.sh || guarded=$?
 
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per core.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -35,3 +42,4 @@ fi
 if [ "${LUMARO_SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh 20
 fi
+exit "$guarded"

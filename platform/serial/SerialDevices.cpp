@@ -137,6 +137,7 @@ void SerialDevices::open(const PortSessionPtr &session, const LineSettings &sett
         port.setParity(settings.parity);
         port.setDataBits(settings.dataBits);
         port.setStopBits(settings.stopBits);
+        // outside the guarded layer: a serial device, opened by Qt's serial port with its lock file
         if (!port.open(QIODevice::ReadWrite)) {
             session->settle(PortSession::State::Failed);
             m_notify(session, Notice::Failed);

@@ -1,8 +1,11 @@
 #include "platform/control/host/HostForm.h"
 #include "platform/control/host/HostWindow.h"
+#include "platform/base/LinkGuard.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 
@@ -49,7 +52,12 @@ int main(int argc, char **argv)
     const QString shot = parser.value(QStringLiteral("screenshot"));
     if (!shot.isEmpty()) {
         QTimer::singleShot(200, &window, [&] {
-            const bool saved = window.grab().save(shot);
+            // Written whole or not at all, under the rule for files in shared folders.
+            const QString suffix = QFileInfo(shot).suffix();
+            QBuffer picture;
+            const bool saved = picture.open(QIODevice::WriteOnly) // outside the guarded layer: a buffer in memory
+                && window.grab().save(&picture, suffix.isEmpty() ? "PNG" : qPrintable(suffix))
+                && lumaro::platform::replaceGuarded(shot, picture.data()).written;
             QApplication::exit(saved ? 0 : 3);
         });
     }

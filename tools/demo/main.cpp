@@ -5,6 +5,7 @@
 #include "app/core/Settings.h"
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
+#include "platform/base/LinkGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(folder + QStringLiteral("/dosdevices"));
+    if (const int error = lumaro::platform::makePathGuarded(folder + QStringLiteral("/dosdevices")); error != 0) {
+        std::fprintf(stderr, "cannot make %s/dosdevices: %s\n", qPrintable(folder), std::strerror(error));
+        return 1;
+    }
     qputenv("LUMARO_HOME", folder.toLocal8Bit());
     IniPath = SettingsFilePath();
     CheckDatabase();
