@@ -27,7 +27,7 @@ StandInRuntimeFolder::~StandInRuntimeFolder()
     if (m_folder.isEmpty())
         return;
     qunsetenv(runtimeVariable);
-    // guarded-layer: the program's private folder (0700), made through the guarded layer
+    // outside the guarded layer: the program's own private folder (0700), made through the layer
     QDir(m_folder).removeRecursively();
 }
 
