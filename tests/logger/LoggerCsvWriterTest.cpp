@@ -2,6 +2,7 @@
 #include "app/history/LoggerFile.h"
 #include "platform/base/AnsiText.h"
 #include "platform/base/LinkGuard.h"
+#include "tests/logger/NumberedRecord.h"
 #include "tests/logger/ReadOnlyFolder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
@@ -28,14 +29,7 @@ using namespace lumaro::history;
 
 namespace {
 
-// A record whose state-of-charge column carries a serial number, to follow the order.
-LoggerRecord record(const QString &station, int serial)
-{
-    core::Bytes reply(73, 0);
-    reply[4] = std::uint8_t(serial);
-    auto rec = *DecodeRealtimeRecord(reply, 0, station, "1", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-    return rec;
-}
+using test::numberedRecord;
 
 class LoggerCsvWriterTest : public ::testing::Test {
 protected:
@@ -70,7 +64,7 @@ protected:
     void runFor(const QStringList &ticked, int &counter, double limit = 30, double count = 32000)
     {
         for (const QString &s : ticked)
-            writer.enqueue(record(s, ++serial));
+            writer.enqueue(numberedRecord(s, ++serial));
         writer.run(base(), ticked, limit, count, counter);
     }
 
@@ -86,7 +80,7 @@ TEST_F(LoggerCsvWriterTest, AnEmptyFolderStartsWithOneCsvAndItsHeader)
 {
     int counter = 5;
     runFor({"s"}, counter);
-    EXPECT_EQ(lines("s", 1), (QStringList{HeaderLine(), RecordLine(record("s", 1))}));
+    EXPECT_EQ(lines("s", 1), (QStringList{HeaderLine(), RecordLine(numberedRecord("s", 1))}));
     EXPECT_EQ(counter, 5);
     EXPECT_EQ(writer.currentFile("s"), file("s", 1));
     EXPECT_EQ(writer.queued(), 0u);
@@ -152,13 +146,13 @@ TEST_F(LoggerCsvWriterTest, AMissingBaseFolderKeepsTheRecordsUntilItIsBack)
     const QString gone = dir.filePath("base");
     int counter = 0;
     for (int i = 1; i <= 3; ++i) {
-        writer.enqueue(record("s", i));
+        writer.enqueue(numberedRecord("s", i));
         writer.run(gone, {"s"}, 30, 32000, counter);
     }
     EXPECT_EQ(writer.queued(), 3u);
     EXPECT_EQ(log.size(), 1);  // said once, not once per cycle
     ASSERT_TRUE(QDir().mkpath(gone));
-    writer.enqueue(record("s", 4));
+    writer.enqueue(numberedRecord("s", 4));
     writer.run(gone, {"s"}, 30, 32000, counter);
     EXPECT_EQ(writer.queued(), 0u);
     QFile f(gone + "/s/1.csv");
@@ -281,7 +275,7 @@ TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
         QStringList log;
         LoggerCsvWriter writer([&](const QString &line) { log << line; });
         int counter = 0;
-        writer.enqueue(record(QStringLiteral("StationA"), 1));
+        writer.enqueue(numberedRecord(QStringLiteral("StationA"), 1));
         writer.run(base, {QStringLiteral("StationA")}, 30, 32000, counter);
         if (!c.written) {
             // The other user's move: 1.csv becomes their link to our file, in a folder
@@ -295,7 +289,7 @@ TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
             const timespec times[2] = {folderTime.st_atim, folderTime.st_mtim};
             ASSERT_EQ(::utimensat(AT_FDCWD, local.constData(), times, 0), 0);
         }
-        writer.enqueue(record(QStringLiteral("StationA"), 2));
+        writer.enqueue(numberedRecord(QStringLiteral("StationA"), 2));
         writer.run(base, {QStringLiteral("StationA")}, 30, 32000, counter);
 
         QFile f(secret);
@@ -318,7 +312,7 @@ TEST(LoggerFileLinks, AStationFolderPlantedAsALinkInASharedFolderIsNotWritten)
 TEST_F(LoggerCsvWriterTest, RecordsOfAStationNoLongerTickedStillReachItsFolder)
 {
     int counter = 0;
-    writer.enqueue(record("gone", 1));
+    writer.enqueue(numberedRecord("gone", 1));
     writer.run(base(), {}, 30, 32000, counter);
     EXPECT_EQ(serials("gone", 1), QStringList{"1"});
 }
@@ -327,7 +321,7 @@ TEST_F(LoggerCsvWriterTest, AFullQueueDropsTheOldestAndSaysHowMany)
 {
     LoggerCsvWriter small([this](const QString &line) { log << line; }, 3);
     for (int i = 1; i <= 5; ++i)
-        small.enqueue(record("s", i));
+        small.enqueue(numberedRecord("s", i));
     EXPECT_EQ(small.queued(), 3u);
     int counter = 0;
     small.run(base(), {"s"}, 30, 32000, counter);
@@ -348,7 +342,7 @@ TEST_F(LoggerCsvWriterTest, NamesThatCannotBeFoldersStayOutside)
     for (const QString &bad : {QString(256, u'a'), QString(86, QChar(0x7AD9)), QString(200, QChar(0x7AD9))})
         EXPECT_TRUE(StationFolderProblem(bad)) << bad.size();
     int counter = 0;
-    writer.enqueue(record("..", 1));
+    writer.enqueue(numberedRecord("..", 1));
     writer.run(base(), {".."}, 30, 32000, counter);
     EXPECT_EQ(QDir(base()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_FALSE(QFile::exists(QFileInfo(base()).dir().filePath("1.csv")));
@@ -487,7 +481,7 @@ TEST_F(LoggerCsvWriterTest, ABlockedStationKeepsItsOwnRecordsWhileTheOthersAreWr
         QStringList expectedA, expectedS, expectedB;
         for (int cycle = 1; cycle <= 5; ++cycle) {
             for (const char *station : {"a", "s", "b"}) {
-                small.enqueue(record(station, ++n));
+                small.enqueue(numberedRecord(station, ++n));
                 (station == QLatin1String("a") ? expectedA : station == QLatin1String("s") ? expectedS : expectedB)
                     << QString::number(n);
             }
@@ -506,7 +500,7 @@ TEST_F(LoggerCsvWriterTest, ABlockedStationKeepsItsOwnRecordsWhileTheOthersAreWr
         // Unblocked: its kept records follow in order (one more dropped for the newest).
         readOnly.reset();
         QFile::remove(base + "/s");
-        small.enqueue(record("s", ++n));
+        small.enqueue(numberedRecord("s", ++n));
         expectedS << QString::number(n);
         small.run(base, {"a", "s", "b"}, 30, 32000, counter);
         EXPECT_EQ(small.queued(), 0u);
@@ -554,7 +548,7 @@ TEST(LoggerFileLinks, TheTakeBackOfAnEmptyFileRemovesNothingElsewhere)
         QStringList log;
         LoggerCsvWriter writer([&](const QString &line) { log << line; });
         int counter = 0;
-        writer.enqueue(record(QStringLiteral("St"), 1));
+        writer.enqueue(numberedRecord(QStringLiteral("St"), 1));
         {
             FileSizeLimit full(rlim_t(platform::encodeAnsi(HeaderLine()).size() - 5));
             ASSERT_TRUE(full.ok());
@@ -594,7 +588,7 @@ TEST(LoggerFileLinks, AFifoAtAStationsFileNameHoldsUpNoOtherStation)
         LoggerCsvWriter writer([&](const QString &line) { log << line; });
         int counter = 0;
         for (const char *station : {"a", "b"})
-            writer.enqueue(record(station, 1));
+            writer.enqueue(numberedRecord(station, 1));
         writer.run(base, {"a", "b"}, 30, 32000, counter);
         ASSERT_EQ(writer.queued(), 0u);
         const QString fileA = base + "/a/1.csv";
@@ -606,7 +600,7 @@ TEST(LoggerFileLinks, AFifoAtAStationsFileNameHoldsUpNoOtherStation)
             }
         });
         for (const char *station : {"a", "b"})
-            writer.enqueue(record(station, 2));
+            writer.enqueue(numberedRecord(station, 2));
         auto pending = std::async(std::launch::async, [&] { writer.run(base, {"a", "b"}, 30, 32000, counter); });
         const bool waited = pending.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
         if (waited) {

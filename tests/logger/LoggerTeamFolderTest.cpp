@@ -1,6 +1,6 @@
 #include "app/history/LoggerCsvWriter.h"
-#include "app/history/LoggerRecord.h"
 #include "platform/base/AnsiText.h"
+#include "tests/logger/NumberedRecord.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 
@@ -17,17 +17,10 @@ using namespace lumaro::history;
 
 namespace {
 
-LoggerRecord record(const QString &station, int serial)
-{
-    core::Bytes reply(73, 0);
-    reply[4] = std::uint8_t(serial);
-    return *DecodeRealtimeRecord(reply, 0, station, "1", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-}
-
 // Whether a folder on the way to `path` (the path itself included) lets every user write.
 bool belowASharedFolder(const QString &path)
 {
-    for (QDir dir(path);; ) {
+    for (QDir dir(path);;) {
         struct stat st {};
         if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) == 0 && (st.st_mode & S_IWOTH))
             return true;
@@ -80,7 +73,7 @@ TEST(LoggerTeamFolder, TwoOperatorsLogToTheStationsFileInTurn)
                 ::umask(c.umask);
                 LoggerCsvWriter writer([](const QString &) {});
                 int counter = 0;
-                writer.enqueue(record(QStringLiteral("StationA"), serial));
+                writer.enqueue(test::numberedRecord(QStringLiteral("StationA"), serial));
                 writer.run(folder, {QStringLiteral("StationA")}, 30, 32000, counter);
                 return writer.queued() == 0;
             });

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lumaro;
 using namespace lumaro::test;
@@ -592,10 +593,15 @@ TEST_F(ReportProgram, AUserAndADatabaseNamedWithSignsAndParenthesesConnect)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.told();
     EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
-    // The saved copy holds the database's data: the user's alone, in a folder of their own.
+    // The saved copy holds the database's data: a data file (0666 less the umask) in a
+    // folder of the user's alone.
     const QStringList copies = QDir(rig.copiesFolder()).entryList({"Who2*.xls"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(int(QFileInfo(QDir(rig.copiesFolder()).filePath(copies.first())).permissions()) & 0x7077, 0x6000);
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    struct stat copy {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(rig.copiesFolder()).filePath(copies.first())).constData(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0666 & ~umask);
     EXPECT_EQ(int(QFileInfo(rig.copiesFolder()).permissions()) & 0x7077, 0x7000);
     std::unique_ptr<office::CalcApplication> check = savedCopy("Who");
     ASSERT_TRUE(check);

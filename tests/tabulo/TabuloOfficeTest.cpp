@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lumaro;
 using namespace lumaro::test;
@@ -403,7 +404,7 @@ TEST_F(TabuloOffice, AFillOverTheWholeSheetReadsOnlyItsUsedArea)
 
 TEST_F(TabuloOffice, AnOfficeThatEndedLeavesNothingOnceTheNextOneStarts)
 {
-    // The copies are the user's alone.
+    // The copies are data (0666 less the umask) in a folder of the user's alone.
     const QString templatePath = rig.file("Kept.xls");
     ASSERT_NO_THROW(writeTemplate(templatePath));
     QString profile;
@@ -414,10 +415,14 @@ TEST_F(TabuloOffice, AnOfficeThatEndedLeavesNothingOnceTheNextOneStarts)
         rig.watch(control.officeProcessId());
         control.ShowReportNoData(templatePath);
         ASSERT_TRUE(control.bOpened());
-        // Owner bits, and no group or other bits.
+        // Owner bits, and no group or other bits, for the folder.
         const auto mode = [](const QString &path) { return int(QFileInfo(path).permissions()) & 0x7077; };
         EXPECT_EQ(mode(rig.copiesFolder()), 0x7000);
-        EXPECT_EQ(mode(control.copyPath()), 0x6000);
+        const mode_t umask = ::umask(022);
+        ::umask(umask);
+        struct stat copy {};
+        ASSERT_EQ(::stat(QFile::encodeName(control.copyPath()).constData(), &copy), 0);
+        EXPECT_EQ(copy.st_mode & 07777, 0666 & ~umask);
         control.QuitExcel();
     }
     {
