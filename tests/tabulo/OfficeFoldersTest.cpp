@@ -110,6 +110,7 @@ TEST(OfficeFolders, TheOfficeWritesItsOwnFilesInsideItsProfileOnly)
         {"the user's own runtime folder named", true},
     };
     OfficeRig rig;
+    ASSERT_TRUE(rig.displayReady()) << "no Xvfb display";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SharedFolder cache;
