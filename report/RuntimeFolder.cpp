@@ -1,5 +1,7 @@
 #include "report/RuntimeFolder.h"
 
+#include "platform/base/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -15,19 +17,18 @@ StandInRuntimeFolder::StandInRuntimeFolder()
     if (!qEnvironmentVariableIsEmpty(runtimeVariable))
         return;
     // Made for the user alone (0700), as a runtime folder must be.
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumaro-report-XXXXXX"));
-    if (!folder->isValid())
-        return;
-    qputenv(runtimeVariable, QFile::encodeName(folder->path()));
-    m_folder = std::move(folder);
+    m_folder = platform::makePrivateFolder(QDir::tempPath(), QStringLiteral("lumaro-report-")).path;
+    if (!m_folder.isEmpty())
+        qputenv(runtimeVariable, QFile::encodeName(m_folder));
 }
 
 StandInRuntimeFolder::~StandInRuntimeFolder()
 {
-    if (!m_folder)
+    if (m_folder.isEmpty())
         return;
     qunsetenv(runtimeVariable);
-    m_folder.reset();
+    // outside the guarded layer: the program's own private folder (0700), made through the layer
+    QDir(m_folder).removeRecursively();
 }
 
 }  // namespace lumaro::report

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QTemporaryDir>
-#include <memory>
+#include <QString>
 
 namespace lumaro::report {
 
@@ -18,7 +17,7 @@ public:
     StandInRuntimeFolder &operator=(const StandInRuntimeFolder &) = delete;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_folder;
 };
 
 }  // namespace lumaro::report

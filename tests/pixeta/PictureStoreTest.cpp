@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -543,7 +544,7 @@ TEST_F(PictureStoreTest, ThumbnailsOfHugeMissingAndFalsePictures)
 // folder of theirs, where the record's pictures would be theirs to read. The save stops
 // with the link's refusal and puts nothing there. The user's own folder in the shared
 // folder, the shared folder itself and the user's own link to a folder elsewhere take
-// the copy as before, for the user alone (0600).
+// the copy as before, made as the umask lets the user's files be (0640 under umask 027).
 TEST(PictureStoreSharedFolder, ACopyIsNeverWrittenThroughAnotherUsersLink)
 {
     if (!lumaro::test::OtherUser::available())
@@ -597,7 +598,9 @@ TEST(PictureStoreSharedFolder, ACopyIsNeverWrittenThroughAnotherUsersLink)
         const QString picked = pickedFrom.filePath("front.jpg");
         ASSERT_TRUE(lumaro::test::writeFile(picked, "picture"));
 
+        const mode_t umask = ::umask(027);
         const SaveOutcome out = storePictures(folder, "K", {picked});
+        ::umask(umask);
         const QString landsIn = c.landsIn(scene);
         if (landsIn.isEmpty()) {
             ASSERT_TRUE(out.error);
@@ -611,7 +614,132 @@ TEST(PictureStoreSharedFolder, ACopyIsNeverWrittenThroughAnotherUsersLink)
             EXPECT_EQ(lumaro::test::contentOf(copy), "picture");
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+    }
+}
+
+namespace {
+
+// What a save that ran in another process (as another user) reported: the slots' names
+// after it, and its error.
+struct ReportedSave {
+    QStringList paths;
+    std::optional<QString> error;
+};
+
+// Runs the save as `saver` (a user), or in this process (root) when there is none, and
+// hands back what it reported through a pipe.
+std::optional<ReportedSave> saveAs(const lumaro::test::OtherUser *saver, const QString &folder, const QString &key,
+                                   const QStringList &slotPaths)
+{
+    if (!saver) {
+        const SaveOutcome out = storePictures(folder, key, slotPaths);
+        return ReportedSave{out.paths, out.error};
+    }
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return std::nullopt;
+    const bool ran = saver->run([&] {
+        const SaveOutcome out = storePictures(folder, key, slotPaths);
+        const QByteArray report = (out.paths.join(u'\n') + QStringLiteral("\n\f\n")
+                                   + (out.error ? QStringLiteral("!") + *out.error : QString())).toUtf8();
+        return ::write(ends[1], report.constData(), std::size_t(report.size())) == report.size();
+    });
+    ::close(ends[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    ::close(ends[0]);
+    if (!ran)
+        return std::nullopt;
+    const QStringList parts = QString::fromUtf8(report).split(QStringLiteral("\n\f\n"));
+    if (parts.size() != 2)
+        return std::nullopt;
+    ReportedSave saved{parts[0].split(u'\n', Qt::SkipEmptyParts), std::nullopt};
+    if (parts[1].startsWith(u'!'))
+        saved.error = parts[1].mid(1);
+    return saved;
+}
+
+}  // namespace
+
+// In a shared folder the strip removes and replaces only what the rule lets the saver
+// write: another user's pictures of the key stay, also when root saves, and the save
+// names each one it left while it still stores the new picture and removes the saver's
+// own files that no slot holds. Where the old pictures are the saver's own, the twin in
+// another letter case is replaced and the stray picture removed, with no error. The new
+// copy is made as the saver's umask lets files be.
+TEST(PictureStoreSharedFolder, AnotherUsersPicturesStayAndTheSaveNamesThem)
+{
+    if (!lumaro::test::OtherUser::available())
+        GTEST_SKIP() << "playing other users needs root";
+    enum class Saver { UserInTheirOpenFolder, RootInItsStickyFolder };
+    struct Case {
+        const char *name;
+        Saver saver;
+        bool theirs;         // the old pictures K'0'K'1'PIC.jpg and K'5'old.jpg are the other user's
+        QStringList left;    // the folder after the save, sorted
+        mode_t copyMode;
+    };
+    const Case cases[] = {
+        {"a user in another user's 0777 folder, their pictures", Saver::UserInTheirOpenFolder, true,
+         {"K'0'K'1'PIC.jpg", "K'0'k'1'pic.jpg", "K'5'old.jpg"}, 0644},
+        {"root in its 1777 folder, a user's pictures", Saver::RootInItsStickyFolder, true,
+         {"K'0'K'1'PIC.jpg", "K'0'k'1'pic.jpg", "K'5'old.jpg"}, 0664},
+        {"a user in another user's 0777 folder, the user's own pictures", Saver::UserInTheirOpenFolder, false,
+         {"K'0'k'1'pic.jpg"}, 0644},
+        {"root in its 1777 folder, root's own pictures", Saver::RootInItsStickyFolder, false,
+         {"K'0'k'1'pic.jpg"}, 0664},
+    };
+    const lumaro::test::OtherUser owner(0);
+    const lumaro::test::OtherUser user(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool asUser = c.saver == Saver::UserInTheirOpenFolder;
+        lumaro::test::SharedFolder folder(asUser ? 0777 : 01777);
+        ASSERT_TRUE(folder.isValid());
+        if (asUser)
+            ASSERT_TRUE(folder.setOwner(owner.uid()));
+        QTemporaryDir pickedFrom;
+        ASSERT_EQ(::chmod(QFile::encodeName(pickedFrom.path()).constData(), 0755), 0);
+        const QByteArray picked = QFile::encodeName(pickedFrom.filePath("k'1'pic.jpg"));
+        ASSERT_TRUE(lumaro::test::makeFile(picked, "new", 0644));
+
+        // The old pictures: the other user's, or the saver's own; the saver's stray
+        // picture K'3'mine.jpg goes in every case.
+        const QByteArray twin = QFile::encodeName(folder.file("K'0'K'1'PIC.jpg"));
+        const QByteArray old = QFile::encodeName(folder.file("K'5'old.jpg"));
+        const QByteArray mine = QFile::encodeName(folder.file("K'3'mine.jpg"));
+        const auto makeOld = [&] { return lumaro::test::makeFile(twin, "old") && lumaro::test::makeFile(old, "old"); };
+        const lumaro::test::OtherUser *saver = asUser ? &user : nullptr;
+        const lumaro::test::OtherUser &other = asUser ? owner : user;
+        ASSERT_TRUE(c.theirs ? other.run(makeOld) : saver ? saver->run(makeOld) : makeOld());
+        ASSERT_TRUE(saver ? saver->run([&] { return lumaro::test::makeFile(mine, "mine"); })
+                          : lumaro::test::makeFile(mine, "mine"));
+
+        const mode_t umask = ::umask(002);
+        const std::optional<ReportedSave> saved = saveAs(saver, folder.path(), "K", {QFile::decodeName(picked)});
+        ::umask(umask);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->paths, QStringList{folder.file("K'0'k'1'pic.jpg")});
+        QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(lumaro::test::contentOf(folder.file("K'0'k'1'pic.jpg")), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.file("K'0'k'1'pic.jpg")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.copyMode);
+        if (c.theirs) {
+            const QString error = saved->error.value_or(QString());
+            for (const QByteArray &kept : {twin, old}) {
+                EXPECT_EQ(lumaro::test::contentOf(QFile::decodeName(kept)), "old");
+                EXPECT_TRUE(error.contains(QFile::decodeName(kept))) << error.toStdString();
+            }
+            EXPECT_FALSE(error.contains(QFile::decodeName(mine))) << error.toStdString();
+        } else {
+            EXPECT_FALSE(saved->error) << saved->error->toStdString();
         }
     }
 }

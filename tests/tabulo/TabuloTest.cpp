@@ -7,6 +7,7 @@
 #include "tests/support/SharedFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -142,6 +143,18 @@ bool makeFolder(const QByteArray &path, mode_t mode)
     return ::mkdir(path.constData(), mode) == 0 && ::chmod(path.constData(), mode) == 0;
 }
 
+// Every name below the folder, to see that a run made nothing there.
+QStringList namesBelow(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
@@ -154,7 +167,8 @@ mode_t modeOf(const QString &path)
 // first (or a link to a folder of theirs), or the user's own folder lets others in:
 // whoever may enter it can swap a copy for a file of their own and read what the report
 // writes. Such a folder is refused with its name and the reason, and the run ends with
-// the copy error before any copy is made. The user's own private folder, one made anew
+// the copy error before any copy is made, and before any folder is made through another
+// user's link. The user's own private folder, one made anew
 // and the user's own link to one work as before (the copy is made; with no office
 // started the opening then fails with error 91).
 TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
@@ -198,6 +212,13 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
                  return makeFolder(theirs, 0755) && makeFolder(folder, 0700)
                      && ::symlink(theirs.constData(), link.constData()) == 0;
              });
+         },
+         "其他用户在共享目录中放置的链接"},
+        {"another user's link to a folder of the user's that holds no copies' folder yet",
+         [](const Scene &s) {
+             const QByteArray target = QFile::encodeName(s.elsewhere);
+             const QByteArray link = s.in("lumaro");
+             return s.other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; });
          },
          "其他用户在共享目录中放置的链接"},
         {"the user's own private folder", ownFolder(0700), nullptr},
@@ -258,6 +279,7 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
         }
         const Scene scene{cache, elsewhere.path(), test::OtherUser()};
         ASSERT_TRUE(c.plant(scene));
+        const QStringList elsewhereBefore = namesBelow(elsewhere.path());
         QFile sales(templates.filePath("Sales.xls"));
         ASSERT_TRUE(sales.open(QIODevice::WriteOnly));
         sales.write("template");
@@ -276,6 +298,7 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
             EXPECT_TRUE(description.contains(copies)) << description.toStdString();
             EXPECT_TRUE(description.contains(QString::fromUtf8(c.refusal))) << description.toStdString();
             EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+            EXPECT_EQ(namesBelow(elsewhere.path()), elsewhereBefore);
         } else {
             EXPECT_EQ(number, 91) << description.toStdString();
             ASSERT_EQ(made.size(), 1);

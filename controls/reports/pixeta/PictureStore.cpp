@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace lumaro::reports {
@@ -80,12 +82,36 @@ std::optional<QString> copyInto(const QString &source, const QString &target)
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return QStringLiteral("无法复制文件 %1 到 %2").arg(source, target);
-    const platform::GuardedReplace written = platform::replaceGuarded(target, bytes, platform::ReplaceAccess::OwnerOnly);
+    const platform::GuardedReplace written = platform::replaceGuarded(target, bytes);
     if (written.refusal)
         return *written.refusal;
     if (!written.written)
-        return QStringLiteral("无法写入图片文件夹 %1：%2").arg(QFileInfo(target).absolutePath(), written.error);
+        return QStringLiteral("无法写入图片文件 %1：%2").arg(target, written.error);
     return std::nullopt;
+}
+
+// Removes a file of the key through the guarded layer. In a shared folder another user's
+// file is theirs, also for root: it stays, and its message is noted for the save's report
+// while the save goes on with the user's own files. Any other failure ends the save.
+// A file already gone is no failure.
+std::optional<QString> removeStored(const QString &path, QStringList &left)
+{
+    const platform::GuardedRemove removed = platform::removeGuarded(path);
+    if (removed.removed || removed.error == ENOENT)
+        return std::nullopt;
+    if (removed.refusal) {
+        left << *removed.refusal;
+        return std::nullopt;
+    }
+    return QStringLiteral("无法删除文件 %1：%2").arg(path, QString::fromLocal8Bit(::strerror(removed.error)));
+}
+
+// What the save reports: the files it left, then what stopped it.
+std::optional<QString> saveReport(QStringList left, const std::optional<QString> &failure)
+{
+    if (failure)
+        left << *failure;
+    return left.isEmpty() ? std::nullopt : std::optional<QString>(left.join(u'\n'));
 }
 
 }  // namespace
@@ -113,6 +139,7 @@ void setPictureCopyHook(std::function<void(const QString &copy)> hook)
 SaveOutcome storePictures(const QString &folder, const QString &key, const QStringList &slotPaths)
 {
     SaveOutcome outcome{slotPaths, std::nullopt};
+    QStringList left;  // the other users' files the save leaves, by their messages
     const QStringList listed = storedKeyFiles(folder, key);
 
     // What the slots hold, as files and by name in any letter case: a slot that names
@@ -167,7 +194,7 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
                 break;
         }
         if (auto failure = copyInto(source, target)) {
-            outcome.error = failure;
+            outcome.error = saveReport(left, failure);
             return outcome;
         }
         outcome.paths[i] = target;
@@ -178,13 +205,13 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
         // Windows share) the twin's name leads to the copy itself, which stays.
         const std::optional<platform::FileIdentity> copy = fileIdOf(target);
         for (const QString &twin : twinsOf(target)) {
-            QFile f(QDir(folder).filePath(twin));
-            if (copy && fileIdOf(f.fileName()) == copy) {
+            const QString twinPath = QDir(folder).filePath(twin);
+            if (copy && fileIdOf(twinPath) == copy) {
                 present.remove(foldedName(target), twin);
                 continue;
             }
-            if (!f.remove() && f.exists()) {
-                outcome.error = QStringLiteral("无法删除文件 %1：%2").arg(f.fileName(), f.errorString());
+            if (auto failure = removeStored(twinPath, left)) {
+                outcome.error = saveReport(left, failure);
                 return outcome;
             }
             present.remove(foldedName(target), twin);
@@ -202,12 +229,12 @@ SaveOutcome storePictures(const QString &folder, const QString &key, const QStri
         // is better than losing another record's picture.
         if (readsAsLongerKeysPicture(QFileInfo(file).fileName(), keyLength))
             continue;
-        QFile f(file);
-        if (!f.remove() && f.exists()) {
-            outcome.error = QStringLiteral("无法删除文件 %1：%2").arg(file, f.errorString());
+        if (auto failure = removeStored(file, left)) {
+            outcome.error = saveReport(left, failure);
             return outcome;
         }
     }
+    outcome.error = saveReport(left, std::nullopt);
     return outcome;
 }
 

@@ -32,7 +32,10 @@ struct SaveOutcome {
 // Then every picture or workbook listed for the key that no slot holds (by name, letter
 // case ignored) is deleted, except a file that can also be read as a picture of a longer
 // key. A failed copy stops before that delete pass; slots stored before keep their new
-// paths. Nothing the slots hold is ever deleted or replaced.
+// paths. Nothing the slots hold is ever deleted or replaced. Files are removed and
+// replaced through the guarded layer: in a shared folder another user's file stays, also
+// for root; the save goes on with the user's own files and its error names each file it
+// left. A copy made anew is readable as the umask lets any file the user makes be.
 SaveOutcome storePictures(const QString &folder, const QString &key, const QStringList &slotPaths);
 
 // For tests: called with the copy's path right after a picture was copied into the

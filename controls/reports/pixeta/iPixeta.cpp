@@ -291,12 +291,11 @@ void iPixeta::openCopy(const QString &path)
     QString failure;
     if (!source.open(QIODevice::ReadOnly)) {
         failure = source.errorString();
-    } else if (!QDir().mkpath(folder)) {
+    } else if (platform::makePathGuarded(folder, 0700) != 0) {
         failure = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
     } else {
         // The last copy is replaced in one step, in the folder the link rule reached.
-        const platform::GuardedReplace written
-            = platform::replaceGuarded(copy, source.readAll(), platform::ReplaceAccess::OwnerOnly);
+        const platform::GuardedReplace written = platform::replaceGuarded(copy, source.readAll());
         if (!written.written)
             failure = written.refusal.value_or(written.error);
     }

@@ -1,5 +1,6 @@
 #include "controls/reports/tabulo/FillRules.h"
 
+#include "platform/base/LinkGuard.h"
 #include "platform/com/Dispatch.h"
 
 #include <QDir>
@@ -149,13 +150,10 @@ QString tempReportFolder()
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         cache = QDir::homePath() + QStringLiteral("/.cache");
     const QString folder = cache + QStringLiteral("/lumaro/TempReport");
-    if (QFileInfo(folder).isDir())
-        return folder;
-    // The copies hold the database's data: for the user alone.
-    const QString parent = QFileInfo(folder).path();
-    if (!QDir().mkpath(parent) ||
-        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return QFileInfo(folder).isDir() ? folder : QString();
+    // The copies hold the database's data: for the user alone. Nothing is made through a
+    // link the rule refuses; what stands in the way is named when the copy is made there.
+    if (platform::makePathGuarded(QFileInfo(folder).path()) == 0)
+        platform::makeFolderGuarded(folder, 0700);
     return folder;
 }
 

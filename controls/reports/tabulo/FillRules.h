@@ -46,8 +46,9 @@ std::optional<QString> templateBaseName(QStringView templatePath);
 // extension when it is .xls, .xlsx or .xlsm (".xls" otherwise).
 QString templateCopyName(QStringView templatePath, const QString &baseName, const QDateTime &at);
 
-// The per-user folder that holds the template copies, created for the user alone (0700)
-// when missing; empty when it cannot be created.
+// The per-user folder that holds the template copies, made for the user alone (0700)
+// through the guarded layer when missing. Its path is given whether it could be made or
+// not: the copy step judges what stands there and names why it is not used.
 QString tempReportFolder();
 
 // The factor that shrinks a picture of pw x ph to fit a cell of cw x ch with its

@@ -163,10 +163,7 @@ void Tabulo::copyTemplate(const QString &templatePath, FailureLog *resumeNext)
     });
     QString copy;
     step([&] {
-        const QString folder = tempReportFolder();
-        if (folder.isEmpty())
-            raiseError(TabuloError::PathNotFound, QStringLiteral("the folder for report copies cannot be created"));
-        copy = QDir(folder).filePath(templateCopyName(templatePath, base, QDateTime::currentDateTime()));
+        copy = QDir(tempReportFolder()).filePath(templateCopyName(templatePath, base, QDateTime::currentDateTime()));
     });
     step([&] { copy = copyExclusively(templatePath, copy); });
     step([&] {

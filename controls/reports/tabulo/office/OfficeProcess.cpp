@@ -1,8 +1,10 @@
 #include "controls/reports/tabulo/office/OfficeProcess.h"
 
 #include "controls/reports/tabulo/office/OfficeConnection.h"
+#include "controls/reports/tabulo/office/OfficeEnvironment.h"
 #include "controls/reports/tabulo/office/OfficeError.h"
 #include "platform/base/LinkGuard.h"
+#include "platform/base/PrivateFolder.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -20,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -207,6 +208,7 @@ void removePipe(const QString &path)
     if (!QFileInfo(path).fileName().startsWith(u"OSL_PIPE_") || ::lstat(native.constData(), &info) != 0 ||
         !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
         return;
+    // outside the guarded layer: the user's own socket in the sticky pipe folder, which no one else may rename
     ::unlink(native.constData());
 }
 
@@ -218,6 +220,7 @@ void removeProfile(const QString &profile, const QStringList &pipes)
     std::lock_guard lock(oneAtATime);
     for (const QString &pipe : pipes)
         removePipe(pipe);
+    // outside the guarded layer: an office's profile, the program's own private folder (0700)
     QDir(profile).removeRecursively();
 }
 
@@ -357,6 +360,27 @@ int openOfficeLog()
     return opened.fd;
 }
 
+// The office's private profile in the temporary folder, with the folders that stand in for
+// the user's cache, configuration and runtime folders inside it, all made through the
+// guarded layer before the office starts.
+QString makeProfile()
+{
+    const QString parent = QDir::tempPath();
+    const platform::MadePrivateFolder profile = platform::makePrivateFolder(parent, profilePrefix);
+    if (profile.path.isEmpty())
+        throw OfficeError(QStringLiteral("Cannot create a profile folder for the spreadsheet program in %1: %2")
+                              .arg(parent, QString::fromLocal8Bit(::strerror(profile.error))));
+    const OfficeFolders folders = officeFoldersIn(profile.path);
+    for (const QString &folder : {folders.cache, folders.config, folders.runtime}) {
+        if (const int error = platform::makeFolderGuarded(folder, 0700)) {
+            removeProfile(profile.path, {});
+            throw OfficeError(QStringLiteral("Cannot create the folder %1 for the spreadsheet program: %2")
+                                  .arg(folder, QString::fromLocal8Bit(::strerror(error))));
+        }
+    }
+    return profile.path;
+}
+
 }  // namespace
 
 rtl::OUString fileUrl(const QString &path)
@@ -449,29 +473,20 @@ std::unique_ptr<OfficeProcess> OfficeProcess::start()
 std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
 {
     std::unique_ptr<OfficeProcess> office(new OfficeProcess);
-    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/lumaro-office-XXXXXX"));
-    if (!profile.isValid())
-        throw OfficeError(QStringLiteral("Cannot create a profile folder for the spreadsheet program in %1")
-                              .arg(QDir::tempPath()));
-    profile.setAutoRemove(false);
-    office->m_profile = profile.path();
+    office->m_profile = makeProfile();
 
     Reference<uno::XComponentContext> local;
     try {
         local = localContext();
     } catch (const uno::Exception &e) {
-        QDir(office->m_profile).removeRecursively();
+        removeProfile(office->m_profile, {});
         throw OfficeError(QStringLiteral("The spreadsheet program's interface cannot be set up: %1").arg(qs(e.Message)));
     }
 
     const QString pipe = QStringLiteral("lumaro_") + QUuid::createUuid().toString(QUuid::Id128);
     QProcess process;
     process.setProgram(programDir() + QStringLiteral("/soffice"));
-    // The office's own temporary files go into its profile: an office ended by force leaves
-    // none of them behind once its profile is removed.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), office->m_profile);
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(officeEnvironment(QProcessEnvironment::systemEnvironment(), office->m_profile));
     process.setArguments({haveDisplay() ? QStringLiteral("--invisible") : QStringLiteral("--headless"),
                           QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
                           QStringLiteral("--nolockcheck"), QStringLiteral("--nofirststartwizard"),
@@ -481,14 +496,16 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
     // the file opened here is given to the office through our handle to it.
     const int log = openOfficeLog();
     const QString logFile = log >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(log) : QProcess::nullDevice();
+    // outside the guarded layer: the log the guarded layer opened, reached through its handle
     process.setStandardOutputFile(logFile, QIODevice::Append);
+    // outside the guarded layer: the same handle
     process.setStandardErrorFile(logFile, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     const bool started = startWithNoSignalBlocked(process, &office->m_pid);
     if (log >= 0)
         ::close(log);
     if (!started) {
-        QDir(office->m_profile).removeRecursively();
+        removeProfile(office->m_profile, {});
         throw OfficeError(QStringLiteral("The spreadsheet program %1 cannot be started").arg(process.program()));
     }
     // The launcher runs the office proper as its child: both are ended through their
@@ -497,7 +514,7 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
     if (!stat || stat->group <= 1 || stat->group == qint64(::getpgrp())) {
         // Never a group of our own: ending it would end us.
         ::kill(pid_t(office->m_pid), SIGKILL);
-        QDir(office->m_profile).removeRecursively();
+        removeProfile(office->m_profile, {});
         throw OfficeError(QStringLiteral("The spreadsheet program was not started in a process group of its own"));
     }
     office->m_group = stat->group;
@@ -524,9 +541,8 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
         office->m_version = readVersion(office->m_connection->context);
         // What the office leaves once it ends, for whoever starts the next one.
         office->m_pipes = listeningPipesOf(office->m_group);
-        QFile list(QDir(office->m_profile).filePath(pipeListName));
-        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            list.write(office->m_pipes.join(u'\n').toUtf8());
+        platform::replaceGuarded(QDir(office->m_profile).filePath(pipeListName), office->m_pipes.join(u'\n').toUtf8(),
+                                 platform::ReplaceAccess::OwnerOnly);
         remember(*office);
     } catch (const uno::Exception &e) {
         office->endProcess();
