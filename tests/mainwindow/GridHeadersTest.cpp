@@ -1,0 +1,127 @@
+// Every column of the program's grids shows its whole header text in the font the
+// program runs with: the Chinese texts in the installed Chinese font, also when the
+// program's font is larger than the one the column widths were drawn for.
+#include "app/core/CoreState.h"
+#include "app/core/FrmMDI.h"
+#include "app/core/ProgramWindows.h"
+#include "app/core/Startup.h"
+#include "app/core/Windows.h"
+#include "app/history/FrmHlstoryMonitoring.h"
+#include "app/history/FrmMaintenanceRecord.h"
+#include "app/monitoring/FrmGlobalMonitoring.h"
+#include "platform/grid/FlexGrid.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempHome.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace lumaro::core;
+using lumaro::platform::FlexGrid;
+
+namespace {
+
+// The header text as the header paints it into the column's width: cut with an
+// ellipsis where the label area of the section is too narrow for it.
+QString paintedHeader(const QHeaderView &header, int col, const QString &text)
+{
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.rect = QRect(0, 0, header.sectionSize(col), header.height());
+    option.section = col;
+    option.text = text;
+    option.textAlignment = Qt::AlignCenter;
+    const QRect label = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+    return option.fontMetrics.elidedText(text, header.textElideMode(), label.width(), Qt::TextShowMnemonic);
+}
+
+struct GridCase {
+    const char *window;
+    std::function<FlexGrid *()> grid;
+};
+
+const GridCase kGrids[] = {
+    {"overview", [] { return Windows::get<lumaro::monitoring::FrmGlobalMonitoring>()->VsFList1; }},
+    {"history viewer", [] { return Windows::get<lumaro::history::FrmHlstoryMonitoring>()->VsFList1; }},
+    {"data-saving settings", [] { return Windows::get<lumaro::history::FrmMaintenanceRecord>()->VSFlexGrid1; }},
+};
+
+class GridHeadersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniPath = home.file("MSCON.DLL");
+        CheckDatabase();
+        CurrentUser = kAdministrator;
+        LoggedInFlag.clear();
+        Windows::reset();
+        main = new FrmMDI;
+        RegisterProgramWindows(main);
+        main->Load();
+    }
+    void TearDown() override
+    {
+        delete main;
+        Windows::reset();
+        QApplication::setFont(programFont);
+    }
+
+    // Every shown column of every grid, with the text its header paints.
+    void expectWholeHeaders(const char *font)
+    {
+        for (const GridCase &g : kGrids) {
+            SCOPED_TRACE(std::string(g.window) + ", " + font);
+            FlexGrid *grid = g.grid();
+            ASSERT_NE(grid, nullptr);
+            ASSERT_GE(grid->fixedRows(), 1);
+            const auto *table = grid->findChild<QTableWidget *>();
+            ASSERT_NE(table, nullptr);
+            const QHeaderView &header = *table->horizontalHeader();
+            int checked = 0;
+            for (int c = 0; c < grid->cols(); ++c) {
+                const QString text = grid->textMatrix(grid->fixedRows() - 1, c);
+                if (grid->colHidden(c) || text.isEmpty())
+                    continue;
+                EXPECT_EQ(paintedHeader(header, c, text), text)
+                    << "column " << c << " is " << header.sectionSize(c) << " pixels wide";
+                ++checked;
+            }
+            EXPECT_GT(checked, 0);
+        }
+    }
+
+    lumaro::test::TempHome home;
+    lumaro::test::MessageRecorder messages;
+    FrmMDI *main = nullptr;
+    const QFont programFont = QApplication::font();
+};
+
+}  // namespace
+
+TEST_F(GridHeadersTest, EveryColumnShowsItsWholeHeaderText)
+{
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("WenQuanYi Zen Hei")))
+        << "the Chinese font the program shows its texts in (fonts-wqy-zenhei) is not installed";
+    const QString chargeAh = QString::fromUtf8("充电安时数Ah");
+    FlexGrid *overview = kGrids[0].grid();
+    ASSERT_EQ(overview->textMatrix(0, 7), chargeAh);
+    EXPECT_GE(overview->colWidth(7), 1065) << "the column's own width stays the least";
+    expectWholeHeaders("the program's font");
+
+    // The columns follow the font: a larger one widens them, and going back to the
+    // program's font leaves them at least as wide as their own widths.
+    QFont larger = programFont;
+    larger.setPointSizeF(programFont.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    expectWholeHeaders("a font half as large again");
+    QApplication::setFont(programFont);
+    expectWholeHeaders("the program's font again");
+    EXPECT_GE(overview->colWidth(7), 1065);
+}
