@@ -114,6 +114,19 @@ TEST_F(GridHeadersTest, EveryColumnShowsItsWholeHeaderText)
     ASSERT_EQ(overview->textMatrix(0, 7), chargeAh);
     EXPECT_GE(overview->colWidth(7), 1065) << "the column's own width stays the least";
     expectWholeHeaders("the program's font");
+    // With LUMARO_SHOT_DIR set, for a person to look at, the overview's header is saved there.
+    if (const QString folder = qEnvironmentVariable("LUMARO_SHOT_DIR"); !folder.isEmpty()) {
+        main->show();
+        overview->window()->resize(1600, 400);
+        Windows::get<lumaro::monitoring::FrmGlobalMonitoring>()->show();
+        QTest::qWaitForWindowExposed(main);
+        int width = 0;
+        for (int c = 0; c < overview->cols(); ++c)
+            width += overview->colHidden(c) ? 0 : overview->colWidth(c) / 15;
+        overview->resize(width + 40, 80);
+        const QPixmap shot = overview->grab();
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/overview-header.png"))) << shot.width() << "x" << shot.height();
+    }
 
     // The columns follow the font: a larger one widens them, and going back to the
     // program's font leaves them at least as wide as their own widths.
