@@ -3,8 +3,6 @@
 // the offscreen platform only imitates that.
 #include "XSession.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace lumaro::test;
@@ -15,14 +13,6 @@ TEST(DeviceDialogsX, ReturnInAStationPickerPressesNoButtonOnARealXServerToo)
         GTEST_SKIP() << "Xvfb is not installed: no X server to show the dialogs on";
     XSession x;
     ASSERT_TRUE(x.ready()) << x.problem().toStdString();
-    QProcess cases;
-    cases.setProcessEnvironment(x.environment());
-    cases.setProcessChannelMode(QProcess::MergedChannels);
-    cases.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=DeviceDialogsEndToEnd.ReturnInAStationPickerPressesNoButton")});
-    ASSERT_TRUE(cases.waitForFinished(180'000));
-    const QString output = QString::fromLocal8Bit(cases.readAll());
-    EXPECT_EQ(cases.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(cases.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    const XSession::CaseRun run = x.runTestCases(QStringLiteral("DeviceDialogsEndToEnd.ReturnInAStationPickerPressesNoButton"));
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
 }

@@ -2,7 +2,6 @@
 // default button, and in a window without one none at all, from whichever box has the
 // focus. Qt would make every button of a dialog an automatic default and press the
 // first one.
-#include "app/core/CoreState.h"
 #include "app/core/FrmAddStation.h"
 #include "app/core/FrmChangePassword.h"
 #include "app/core/FrmMDI.h"
@@ -10,8 +9,6 @@
 #include "app/core/FrmPrintSetup.h"
 #include "app/core/FrmSystemConfiguration.h"
 #include "app/core/Login.h"
-#include "app/core/ProgramWindows.h"
-#include "app/core/Startup.h"
 #include "app/core/Windows.h"
 #include "app/device/FrmControlParameter.h"
 #include "app/device/FrmDeviceIDSetting.h"
@@ -24,13 +21,10 @@
 #include "app/history/FrmMaintenanceRecord.h"
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/FrmRealTimeMonitoring.h"
-#include "tests/support/MessageRecorder.h"
-#include "tests/support/TempHome.h"
+#include "LoadedMainWindow.h"
 #include "XSession.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QProcess>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -124,29 +118,7 @@ std::vector<QWidget *> boxesOf(QWidget *window)
     return boxes;
 }
 
-class DialogButtonsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        IniPath = home.file("MSCON.DLL");
-        CheckDatabase();
-        CurrentUser = kAdministrator;
-        LoggedInFlag.clear();
-        Windows::reset();
-        main = new FrmMDI;
-        RegisterProgramWindows(main);
-        main->Load();
-    }
-    void TearDown() override
-    {
-        delete main;
-        Windows::reset();
-    }
-
-    lumaro::test::TempHome home;
-    lumaro::test::MessageRecorder messages;
-    FrmMDI *main = nullptr;
-};
+class DialogButtonsTest : public lumaro::test::LoadedMainWindow {};
 
 }  // namespace
 
@@ -217,14 +189,6 @@ TEST(DialogButtonsX, ReturnPressesOnlyTheDefaultButtonOnARealXServerToo)
         GTEST_SKIP() << "Xvfb is not installed: no X server to show the windows on";
     XSession x;
     ASSERT_TRUE(x.ready()) << x.problem().toStdString();
-    QProcess cases;
-    cases.setProcessEnvironment(x.environment());
-    cases.setProcessChannelMode(QProcess::MergedChannels);
-    cases.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=DialogButtonsTest.ReturnPressesOnlyTheDefaultButtonAWindowNames")});
-    ASSERT_TRUE(cases.waitForFinished(120'000));
-    const QString output = QString::fromLocal8Bit(cases.readAll());
-    EXPECT_EQ(cases.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(cases.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    const XSession::CaseRun run = x.runTestCases(QStringLiteral("DialogButtonsTest.ReturnPressesOnlyTheDefaultButtonAWindowNames"));
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
 }

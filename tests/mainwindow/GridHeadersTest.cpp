@@ -1,19 +1,16 @@
 // Every column of the program's grids shows its whole header text in the font the
 // program runs with: the Chinese texts in the installed Chinese font, also when the
 // program's font is larger than the one the column widths were drawn for.
-#include "app/core/CoreState.h"
 #include "app/core/FrmMDI.h"
-#include "app/core/ProgramWindows.h"
-#include "app/core/Startup.h"
 #include "app/core/Windows.h"
 #include "app/history/FrmHlstoryMonitoring.h"
 #include "app/history/FrmMaintenanceRecord.h"
 #include "app/monitoring/FrmGlobalMonitoring.h"
 #include "platform/grid/FlexGrid.h"
-#include "tests/support/MessageRecorder.h"
-#include "tests/support/TempHome.h"
+#include "LoadedMainWindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QStyle>
@@ -21,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace lumaro::core;
@@ -28,18 +26,18 @@ using lumaro::platform::FlexGrid;
 
 namespace {
 
-// The header text as the header paints it into the column's width: cut with an
-// ellipsis where the label area of the section is too narrow for it.
-QString paintedHeader(const QHeaderView &header, int col, const QString &text)
+// The room the header gives a column's text in its section as it paints it (the section
+// less the style's margins), and the width the text takes in the header's font. Text
+// wider than its room is cut off.
+std::pair<int, int> headerRoom(const QHeaderView &header, int col, const QString &text)
 {
     QStyleOptionHeader option;
     option.initFrom(&header);
     option.rect = QRect(0, 0, header.sectionSize(col), header.height());
     option.section = col;
     option.text = text;
-    option.textAlignment = Qt::AlignCenter;
     const QRect label = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
-    return option.fontMetrics.elidedText(text, header.textElideMode(), label.width(), Qt::TextShowMnemonic);
+    return {label.width(), option.fontMetrics.size(Qt::TextShowMnemonic, text).width()};
 }
 
 struct GridCase {
@@ -53,23 +51,11 @@ const GridCase kGrids[] = {
     {"data-saving settings", [] { return Windows::get<lumaro::history::FrmMaintenanceRecord>()->VSFlexGrid1; }},
 };
 
-class GridHeadersTest : public ::testing::Test {
+class GridHeadersTest : public lumaro::test::LoadedMainWindow {
 protected:
-    void SetUp() override
-    {
-        IniPath = home.file("MSCON.DLL");
-        CheckDatabase();
-        CurrentUser = kAdministrator;
-        LoggedInFlag.clear();
-        Windows::reset();
-        main = new FrmMDI;
-        RegisterProgramWindows(main);
-        main->Load();
-    }
     void TearDown() override
     {
-        delete main;
-        Windows::reset();
+        LoadedMainWindow::TearDown();
         QApplication::setFont(programFont);
     }
 
@@ -89,17 +75,15 @@ protected:
                 const QString text = grid->textMatrix(grid->fixedRows() - 1, c);
                 if (grid->colHidden(c) || text.isEmpty())
                     continue;
-                EXPECT_EQ(paintedHeader(header, c, text), text)
-                    << "column " << c << " is " << header.sectionSize(c) << " pixels wide";
+                const auto [room, needed] = headerRoom(header, c, text);
+                EXPECT_LE(needed, room) << "column " << c << " \"" << text.toStdString() << "\" is "
+                                        << header.sectionSize(c) << " pixels wide";
                 ++checked;
             }
             EXPECT_GT(checked, 0);
         }
     }
 
-    lumaro::test::TempHome home;
-    lumaro::test::MessageRecorder messages;
-    FrmMDI *main = nullptr;
     const QFont programFont = QApplication::font();
 };
 
@@ -132,9 +116,15 @@ TEST_F(GridHeadersTest, EveryColumnShowsItsWholeHeaderText)
     // program's font leaves them at least as wide as their own widths.
     QFont larger = programFont;
     larger.setPointSizeF(programFont.pointSizeF() * 1.5);
+    // The application passes a new font on to its widgets through posted events.
+    const QHeaderView &overviewHeader = *overview->findChild<QTableWidget *>()->horizontalHeader();
     QApplication::setFont(larger);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(overviewHeader.font().pointSizeF(), larger.pointSizeF());
     expectWholeHeaders("a font half as large again");
     QApplication::setFont(programFont);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(overviewHeader.font().pointSizeF(), programFont.pointSizeF());
     expectWholeHeaders("the program's font again");
     EXPECT_GE(overview->colWidth(7), 1065);
 }
