@@ -5,6 +5,7 @@
 #include "app/core/PortList.h"
 #include "app/core/StationDatabase.h"
 #include "app/core/StationNameRules.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 #include "platform/sqlite/GuardedSqlite.h"
 
@@ -89,13 +90,11 @@ FrmAddStation::FrmAddStation(QWidget *parent) : QDialog(parent)
     loadLayout->addRow(QStringLiteral("功率(W)"), Power);
 
     Remarks = new QPlainTextEdit(this);
-    Command4 = new QPushButton(QStringLiteral("删除"), this);
-    Command3 = new QPushButton(QStringLiteral("更新"), this);
-    Command1 = new QPushButton(QStringLiteral("添加"), this);
-    Command2 = new QPushButton(QStringLiteral("取消"), this);
+    Command4 = new platform::CommandButton(QStringLiteral("删除"), this);
+    Command3 = new platform::CommandButton(QStringLiteral("更新"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("添加"), this);
+    Command2 = new platform::CommandButton(QStringLiteral("取消"), this);
     Command1->setDefault(true);
-    for (QPushButton *b : {Command2, Command3, Command4})
-        b->setAutoDefault(false);
 
     auto *groups = new QGridLayout;
     groups->addWidget(info, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "app/core/MainWindowLink.h"
 #include "app/core/Settings.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 
 #include <QGridLayout>
@@ -40,11 +41,9 @@ FrmChangePassword::FrmChangePassword(QWidget *parent) : QDialog(parent)
     Label3 = new QLabel(QStringLiteral("确认密码"), this);
     // The built-in password comes from the build setting, so the hint never goes stale.
     Label2->setToolTip(QStringLiteral("初始密码 ") + DefaultAdminPassword());
-    Command1 = new QPushButton(QStringLiteral("确定"), this);
-    Command2 = new QPushButton(QStringLiteral("取消"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("确定"), this);
+    Command2 = new platform::CommandButton(QStringLiteral("取消"), this);
     Command1->setDefault(true);
-    Command1->setAutoDefault(true);
-    Command2->setAutoDefault(false);
 
     auto *grid = new QGridLayout;
     int row = 0;

@@ -2,6 +2,7 @@
 
 #include "app/core/PollerControl.h"
 #include "app/core/PortList.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 #include "platform/serial/SerialIo.h"
 #include "platform/serial/SerialPortControl.h"
@@ -76,10 +77,8 @@ FrmPortConfiguration::FrmPortConfiguration(PortProbe probe, QWidget *parent)
     List1 = new QListWidget(listGroup);
     List1->setToolTip(QStringLiteral(
         "选择->通讯COM口配置:端口COMx->点击添加->确定；先要把“站点资源管理器”属下的“站点”删除，才能删除“通讯COM口列表”里的设备。"));
-    Command1 = new QPushButton(QStringLiteral("添加"), listGroup);
-    Command2 = new QPushButton(QStringLiteral("删除"), listGroup);
-    Command1->setAutoDefault(false);
-    Command2->setAutoDefault(false);
+    Command1 = new platform::CommandButton(QStringLiteral("添加"), listGroup);
+    Command2 = new platform::CommandButton(QStringLiteral("删除"), listGroup);
     auto *listLayout = new QVBoxLayout(listGroup);
     listLayout->addWidget(List1);
     auto *listButtons = new QHBoxLayout;
@@ -87,10 +86,9 @@ FrmPortConfiguration::FrmPortConfiguration(PortProbe probe, QWidget *parent)
     listButtons->addWidget(Command2);
     listLayout->addLayout(listButtons);
 
-    Command3 = new QPushButton(QStringLiteral("确定"), this);
-    Command4 = new QPushButton(QStringLiteral("取消"), this);
+    Command3 = new platform::CommandButton(QStringLiteral("确定"), this);
+    Command4 = new platform::CommandButton(QStringLiteral("取消"), this);
     Command3->setDefault(true);
-    Command4->setAutoDefault(false);
 
     auto *groups = new QHBoxLayout;
     groups->addWidget(config);

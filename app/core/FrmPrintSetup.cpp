@@ -1,6 +1,7 @@
 #include "app/core/FrmPrintSetup.h"
 
 #include "app/core/MainWindowLink.h"
+#include "platform/base/CommandButton.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -66,11 +67,8 @@ FrmPrintSetup::FrmPrintSetup(QWidget *parent) : QDialog(parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (const char16_t *text : {u"打印预览", u"打印", u"确定", u"取消"}) {
-        auto *button = new QPushButton(QString::fromUtf16(text), this);
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
+    for (const char16_t *text : {u"打印预览", u"打印", u"确定", u"取消"})
+        buttons->addWidget(new platform::CommandButton(QString::fromUtf16(text), this));
     auto *columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addLayout(right);

@@ -1,6 +1,7 @@
 #include "app/core/FrmSystemConfiguration.h"
 
 #include "app/core/MainWindowLink.h"
+#include "platform/base/CommandButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,10 +28,10 @@ FrmSystemConfiguration::FrmSystemConfiguration(QWidget *parent) : QDialog(parent
     grid->addWidget(new QLineEdit(QStringLiteral("1"), this), 1, 1);
     grid->addWidget(days, 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("days"), this), 2, 1);
-    grid->addWidget(new QPushButton(QStringLiteral("Setup"), this), 3, 1);
+    grid->addWidget(new platform::CommandButton(QStringLiteral("Setup"), this), 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("Temperature Unit"), this), 4, 0);
     grid->addWidget(unit, 4, 1);
-    grid->addWidget(new QPushButton(QStringLiteral("Setup"), this), 5, 1);
+    grid->addWidget(new platform::CommandButton(QStringLiteral("Setup"), this), 5, 1);
 }
 
 }  // namespace lumaro::core

@@ -2,6 +2,7 @@
 
 #include "app/core/CoreState.h"
 #include "app/core/Settings.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 
 #include <QComboBox>
@@ -26,11 +27,9 @@ Login::Login(Actions actions, QWidget *parent) : QDialog(parent), m_actions(std:
     Text1 = new QLineEdit(this);
     Text1->setEchoMode(QLineEdit::Password);
     Text1->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
-    Command1 = new QPushButton(QStringLiteral("登录"), this);
-    Command2 = new QPushButton(QStringLiteral("取消"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("登录"), this);
+    Command2 = new platform::CommandButton(QStringLiteral("取消"), this);
     Command1->setDefault(true);
-    Command1->setAutoDefault(true);
-    Command2->setAutoDefault(false);
     Timer1 = new platform::WinTimer(this, 5000);
 
     auto *grid = new QGridLayout;

@@ -18,6 +18,15 @@ bool isBeingCleared(const QComboBox *picker)
     return picker->property(kClearing).toBool();
 }
 
+// Qt completes the text typed into an editable picker inline with the first listed name
+// it begins, and every completed text would be a choice of a station whose name the
+// operator has not typed. The text is what was typed or picked.
+void completeNothing(QComboBox *picker)
+{
+    if (picker->isEditable() && picker->completer())
+        picker->setCompleter(nullptr);
+}
+
 }  // namespace
 
 void FillStationPicker(QComboBox *picker, const QStringList &names)
@@ -28,6 +37,7 @@ void FillStationPicker(QComboBox *picker, const QStringList &names)
     // shows the placeholder only while nothing is chosen and never in an editable box.
     if (picker->placeholderText().isEmpty())
         picker->setPlaceholderText(QStringLiteral("选择站点"));
+    completeNothing(picker);
     picker->addItems(names);
 }
 
@@ -45,6 +55,7 @@ void ClearStationPicker(QComboBox *picker)
 void OnStationChoice(QComboBox *picker, QObject *context, std::function<void()> choice,
                      RepeatedPick repeated)
 {
+    completeNothing(picker);
     if (repeated == RepeatedPick::ChoosesNothing) {
         // Every choice changes the text; a pick that does not is no choice.
         QObject::connect(picker, &QComboBox::editTextChanged, context, [picker, choice] {

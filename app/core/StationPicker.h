@@ -8,7 +8,8 @@ class QObject;
 
 namespace lumaro::core {
 
-// Appends station names to a station picker without choosing any of them. Qt makes
+// Appends station names to a station picker without choosing any of them, and makes an
+// editable picker complete no typed text with them (see OnStationChoice). Qt makes
 // the first item current when an empty list gets items, which would start a station
 // choice (a read, a monitoring switch) that nobody made; every window that lists
 // stations fills its picker through here, so only the operator or the window's own
@@ -30,7 +31,8 @@ void ClearStationPicker(QComboBox *picker);
 enum class RepeatedPick { Chooses, ChoosesNothing };
 
 // Runs `choice` once for every station the operator chooses in an editable picker, by
-// typing or from the list. Qt reports a pick from the list twice (the text changes, then
+// typing or from the list. The picker completes no text: the text typed so far, or the
+// name picked, is the choice. Qt reports a pick from the list twice (the text changes, then
 // the item is activated); the activation that follows in the same turn of the event loop
 // belongs to that text change and runs nothing more. A pick that leaves the text as it
 // was is a choice only with RepeatedPick::Chooses. The activation that Qt reports when

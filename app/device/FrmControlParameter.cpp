@@ -8,6 +8,7 @@
 #include "app/device/ParameterRules.h"
 #include "app/device/ParameterSettingsFile.h"
 #include "app/monitoring/SerialChannel.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
 
@@ -332,17 +333,14 @@ void FrmControlParameter::buildWindow()
     groups->addSpacing(16);
     addGroup(kRightRows);
 
-    Command1 = new QPushButton(QStringLiteral("读取"), this);
-    Command2 = new QPushButton(QStringLiteral("设置"), this);
-    Command3 = new QPushButton(QStringLiteral("恢复默认值"), this);
-    Command4 = new QPushButton(QStringLiteral("导出设置"), this);
-    Command5 = new QPushButton(QStringLiteral("导入设置"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("读取"), this);
+    Command2 = new platform::CommandButton(QStringLiteral("设置"), this);
+    Command3 = new platform::CommandButton(QStringLiteral("恢复默认值"), this);
+    Command4 = new platform::CommandButton(QStringLiteral("导出设置"), this);
+    Command5 = new platform::CommandButton(QStringLiteral("导入设置"), this);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5}) {
-        // Enter in a box must not press a button of its own accord.
-        button->setAutoDefault(false);
+    for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5})
         buttons->addWidget(button);
-    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(first);

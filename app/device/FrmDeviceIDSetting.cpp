@@ -7,6 +7,7 @@
 #include "app/device/DeviceTexts.h"
 #include "app/monitoring/PortEntry.h"
 #include "app/monitoring/SerialChannel.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
 
@@ -89,8 +90,8 @@ void FrmDeviceIDSetting::buildWindow()
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(QString());
     TextDeviceId = new QLineEdit(this);
-    Command1 = new QPushButton(QStringLiteral("读取设备ID"), this);
-    Command2 = new QPushButton(QStringLiteral("设置设备ID"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("读取设备ID"), this);
+    Command2 = new platform::CommandButton(QStringLiteral("设置设备ID"), this);
 
     Frame1 = new QGroupBox(QStringLiteral("警告"), this);
     Label3 = new QLabel(QString(60, u' ')

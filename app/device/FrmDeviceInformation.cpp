@@ -1,6 +1,7 @@
 #include "app/device/FrmDeviceInformation.h"
 
 #include "app/core/MainWindowLink.h"
+#include "platform/base/CommandButton.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,10 +28,10 @@ FrmDeviceInformation::FrmDeviceInformation(QWidget *parent) : QDialog(parent)
     auto *frame = new QGroupBox(this);
     auto *inner = new QGridLayout(frame);
     inner->addWidget(new QLabel(QStringLiteral("负载测试"), frame), 0, 0);
-    inner->addWidget(new QPushButton(QStringLiteral("开"), frame), 0, 1);
-    inner->addWidget(new QPushButton(QStringLiteral("关"), frame), 0, 2);
-    inner->addWidget(new QPushButton(QStringLiteral("恢复出厂设置"), frame), 1, 0, 1, 3);
-    inner->addWidget(new QPushButton(QStringLiteral("清除历史数据"), frame), 2, 0, 1, 3);
+    inner->addWidget(new platform::CommandButton(QStringLiteral("开"), frame), 0, 1);
+    inner->addWidget(new platform::CommandButton(QStringLiteral("关"), frame), 0, 2);
+    inner->addWidget(new platform::CommandButton(QStringLiteral("恢复出厂设置"), frame), 1, 0, 1, 3);
+    inner->addWidget(new platform::CommandButton(QStringLiteral("清除历史数据"), frame), 2, 0, 1, 3);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -1,6 +1,7 @@
 #include "app/device/FrmDeviceParameter.h"
 
 #include "app/core/MainWindowLink.h"
+#include "platform/base/CommandButton.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,8 +51,8 @@ FrmDeviceParameter::FrmDeviceParameter(QWidget *parent) : QDialog(parent)
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(new QPushButton(QStringLiteral("Read"), this));
-    buttons->addWidget(new QPushButton(QStringLiteral("Update"), this));
+    buttons->addWidget(new platform::CommandButton(QStringLiteral("Read"), this));
+    buttons->addWidget(new platform::CommandButton(QStringLiteral("Update"), this));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -4,6 +4,7 @@
 #include "app/core/StationTable.h"
 #include "app/device/DeviceTexts.h"
 #include "app/monitoring/SerialChannel.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 
 #include <QComboBox>
@@ -51,7 +52,7 @@ void FrmFactoryOperation::buildWindow()
     TextDeviceId = new QLineEdit(this);
     TextDeviceId->setEnabled(false);
     for (const auto &[command, member] : kButtons)
-        this->*member = new QPushButton(QString::fromUtf16(FactoryCommandOf(command).caption), this);
+        this->*member = new platform::CommandButton(QString::fromUtf16(FactoryCommandOf(command).caption), this);
     Command1->setToolTip(QStringLiteral("恢复设置参数到默认，同时清除历史数据"));
     Command2->setToolTip(QStringLiteral("仅清除历史数据"));
     Text1 = new QLineEdit(this);

@@ -4,6 +4,7 @@
 #include "app/core/StationTable.h"
 #include "app/device/DeviceTexts.h"
 #include "app/monitoring/SerialChannel.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/MessageBox.h"
 
 #include <QButtonGroup>
@@ -96,8 +97,8 @@ void FrmGeneralGLoadConfiguration::buildWindow()
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     TextDeviceId = new QLineEdit(this);
     TextDeviceId->setEnabled(false);
-    Command1 = new QPushButton(QStringLiteral("读取"), this);
-    Command2 = new QPushButton(QStringLiteral("设置"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("读取"), this);
+    Command2 = new platform::CommandButton(QStringLiteral("设置"), this);
 
     Frame1 = new QGroupBox(QStringLiteral("负载输出模式选择"), this);
     m_options = new QButtonGroup(this);

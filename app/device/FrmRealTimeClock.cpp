@@ -1,6 +1,7 @@
 #include "app/device/FrmRealTimeClock.h"
 
 #include "app/core/MainWindowLink.h"
+#include "platform/base/CommandButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,8 +29,8 @@ FrmRealTimeClock::FrmRealTimeClock(QWidget *parent) : QDialog(parent)
     top->addWidget(TextDeviceId, 0, 3);
     top->addWidget(new QLabel(QStringLiteral("设备时间"), this), 1, 0);
     top->addWidget(TextDeviceTime, 1, 1, 1, 3);
-    top->addWidget(new QPushButton(QStringLiteral("读取"), this), 2, 2);
-    top->addWidget(new QPushButton(QStringLiteral("设置"), this), 2, 3);
+    top->addWidget(new platform::CommandButton(QStringLiteral("读取"), this), 2, 2);
+    top->addWidget(new platform::CommandButton(QStringLiteral("设置"), this), 2, 3);
 
     auto *frame = new QGroupBox(this);
     // The local time when the window opened; it is not updated afterwards.
@@ -41,7 +42,7 @@ FrmRealTimeClock::FrmRealTimeClock(QWidget *parent) : QDialog(parent)
     inner->addWidget(new QCheckBox(QStringLiteral("时间同步"), frame), 1, 0);
     inner->addWidget(days, 1, 1);
     inner->addWidget(new QLabel(QStringLiteral("天"), frame), 1, 2);
-    inner->addWidget(new QPushButton(QStringLiteral("手册"), frame), 1, 3);
+    inner->addWidget(new platform::CommandButton(QStringLiteral("手册"), frame), 1, 3);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

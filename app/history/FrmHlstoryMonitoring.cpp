@@ -10,6 +10,7 @@
 #include "app/monitoring/DataBlocks.h"
 #include "app/monitoring/FrmChart.h"
 #include "app/monitoring/SerialChannel.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/LinkGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
@@ -149,11 +150,11 @@ void FrmHlstoryMonitoring::buildWindow()
     Text2 = new QLineEdit(this);
     Text2->setReadOnly(true);
     Text2->hide();
-    Command5 = new QPushButton(QStringLiteral("读取"), this);
-    Command8 = new QPushButton(QStringLiteral("导出到excel表格"), this);
+    Command5 = new platform::CommandButton(QStringLiteral("读取"), this);
+    Command8 = new platform::CommandButton(QStringLiteral("导出到excel表格"), this);
     Combo3 = new QComboBox(this);
-    Command6 = new QPushButton(QStringLiteral("曲线"), this);
-    Command7 = new QPushButton(QStringLiteral("柱状图"), this);
+    Command6 = new platform::CommandButton(QStringLiteral("曲线"), this);
+    Command7 = new platform::CommandButton(QStringLiteral("柱状图"), this);
 
     auto *readRow = new QHBoxLayout;
     readRow->addWidget(new QLabel(QStringLiteral("读取历史数据"), this));

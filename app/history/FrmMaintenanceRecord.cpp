@@ -8,6 +8,7 @@
 #include "app/history/LoggerFile.h"
 #include "app/history/LoggerSettings.h"
 #include "platform/base/AnsiText.h"
+#include "platform/base/CommandButton.h"
 #include "platform/base/FolderDialog.h"
 #include "platform/base/MessageBox.h"
 #include "platform/grid/FlexGrid.h"
@@ -105,7 +106,7 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
     Check1 = new QCheckBox;
     TextFilePath = new QLineEdit(this);
     TextFilePath->setReadOnly(true);
-    Command1 = new QPushButton(QStringLiteral("浏览"), this);
+    Command1 = new platform::CommandButton(QStringLiteral("浏览"), this);
     TextSaveHours = new QLineEdit(QStringLiteral("0"), this);
     TextSaveHours->setReadOnly(true);
     VScroll1 = spinner(5, this);
@@ -115,11 +116,9 @@ FrmMaintenanceRecord::FrmMaintenanceRecord(QWidget *parent)
     TextLineCount = new QLineEdit(QStringLiteral("32000"), this);
     TextSizeLimit = new QLineEdit(QStringLiteral("30"), this);
     TextSizeLimit->setMaxLength(2);
-    Command3 = new QPushButton(QStringLiteral("确定"), this);
-    Command4 = new QPushButton(QStringLiteral("取消"), this);
+    Command3 = new platform::CommandButton(QStringLiteral("确定"), this);
+    Command4 = new platform::CommandButton(QStringLiteral("取消"), this);
     Command3->setDefault(true);
-    Command1->setAutoDefault(false);
-    Command4->setAutoDefault(false);
     hoursChanged();
     minutesChanged();
 

@@ -107,6 +107,8 @@ FlexGrid::FlexGrid(QWidget *parent)
     lineStyle->setParent(this);
     m_table->setStyle(lineStyle);
 
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int col, int, int pixels) { userResizedColumn(col, pixels); });
     connect(m_table, &QTableWidget::clicked, this, [this] { emit clicked(); });
     connect(m_table, &QTableWidget::doubleClicked, this, [this] { emit doubleClicked(); });
     connect(m_table, &QTableWidget::currentCellChanged, this, [this] { emit rowColChanged(); });
@@ -349,9 +351,35 @@ void FlexGrid::setColWidth(int col, int twips)
 {
     if (col < 0 || col >= cols() || twips < 0)
         return;
-    const int pixels = twipsToPixels(twips, logicalDpiX());
+    setLeastWidth(col, twipsToPixels(twips, logicalDpiX()));
+}
+
+void FlexGrid::setLeastWidth(int col, int pixels)
+{
+    m_columns[col].leastWidth = pixels;
+    fitColumn(col);
+}
+
+// The header's own measure of its section: the text of every shown header line in the
+// header's font, with the margins the style draws around it.
+void FlexGrid::fitColumn(int col)
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    const int least = m_columns[col].leastWidth >= 0 ? m_columns[col].leastWidth : header->defaultSectionSize();
+    const int needed = shownFixedRows() > 0 ? header->sectionSizeHint(col) : 0;
+    const int pixels = std::max(least, needed);
     m_columns[col].hiddenWidth = pixels;
+    const bool fitting = std::exchange(m_fittingColumns, true);
     m_table->setColumnWidth(col, pixels);
+    m_fittingColumns = fitting;
+}
+
+// A border the user dragged sets the column's width as the window's setting would.
+void FlexGrid::userResizedColumn(int col, int pixels)
+{
+    if (m_fittingColumns || col < 0 || col >= cols() || m_table->isColumnHidden(col) || pixels <= 0)
+        return;
+    m_columns[col].leastWidth = pixels;
 }
 
 bool FlexGrid::colHidden(int col) const
@@ -365,7 +393,9 @@ void FlexGrid::setColHidden(int col, bool hidden)
         return;
     if (hidden)
         m_columns[col].hiddenWidth = m_table->columnWidth(col);
+    const bool fitting = std::exchange(m_fittingColumns, true);
     m_table->setColumnHidden(col, hidden);
+    m_fittingColumns = fitting;
 }
 
 int FlexGrid::colAlignment(int col) const
@@ -447,11 +477,8 @@ int FlexGrid::textWidth(int col) const
 void FlexGrid::autoSize(int col1, int col2)
 {
     const int last = std::min(std::max(col1, col2), cols() - 1);
-    for (int c = std::max(std::min(col1, col2), 0); c <= last; ++c) {
-        const int pixels = textWidth(c);
-        m_columns[c].hiddenWidth = pixels;
-        m_table->setColumnWidth(c, pixels);
-    }
+    for (int c = std::max(std::min(col1, col2), 0); c <= last; ++c)
+        setLeastWidth(c, textWidth(c));
 }
 
 // The header shows every shown fixed row of a column as one line of its label.
@@ -484,8 +511,11 @@ void FlexGrid::refreshHeaderColumn(int col)
         item = new QTableWidgetItem;
         m_table->setHorizontalHeaderItem(col, item);
     }
+    const bool changed = item->text() != label;
     item->setText(label);
     item->setTextAlignment(cellAlignment(m_columns[col].fixedAlignment, label));
+    if (changed)
+        fitColumn(col);
 }
 
 int FlexGrid::rowHeight(int row) const
@@ -635,6 +665,11 @@ bool FlexGrid::eventFilter(QObject *watched, QEvent *event)
         emit mouseMoved();
     } else if (event->type() == QEvent::Leave) {
         m_mouseRow = -1;
+    } else if (watched == m_table->horizontalHeader()
+               && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        // The header text needs another width in another font.
+        for (int c = 0; c < cols(); ++c)
+            fitColumn(c);
     }
     return QWidget::eventFilter(watched, event);
 }

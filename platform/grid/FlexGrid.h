@@ -64,6 +64,9 @@ public:
     void setColKey(int col, const QString &key);
     // The first column with exactly this key.
     std::optional<int> colIndex(const QString &key) const;
+    // A column is never narrower than its header text needs in the header's font: the
+    // width set (by the window, by autoSize or by the user dragging its border) is the
+    // least width, and a longer header text or a larger font widens the column.
     int colWidth(int col) const;
     void setColWidth(int col, int twips);
     bool colHidden(int col) const;
@@ -185,6 +188,7 @@ private:
         int fixedAlignment = kAlignGeneral;
         bool checkBox = false;
         int hiddenWidth = 0;  // pixels, remembered while the column is hidden
+        int leastWidth = -1;  // pixels set for the column; -1 for the table's default
     };
 
     int dataRows() const;
@@ -204,6 +208,9 @@ private:
     int shownFixedRows() const;
     int fixedRowAt(int y) const;
     int textWidth(int col) const;
+    void setLeastWidth(int col, int pixels);
+    void fitColumn(int col);
+    void userResizedColumn(int col, int pixels);
     void scrollToCell(int row, int col);
 
     QTableWidget *m_table = nullptr;
@@ -234,6 +241,7 @@ private:
     int m_gridLines = 1;
     std::uint32_t m_gridColor = 0xC0C0C0;
     int m_mouseRow = -1;
+    bool m_fittingColumns = false;
     std::optional<std::pair<int, int>> m_pendingShowCell;
 };
 

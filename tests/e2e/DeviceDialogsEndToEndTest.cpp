@@ -14,6 +14,11 @@
 #include "tests/support/ProgramRig.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTest>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -68,6 +73,56 @@ void saveShotOf(QWidget *dialog, const QString &name)
     spin(200);
     dialog->grab().save(folder + u'/' + name);
 }
+
+// Keys as the operator presses them where the focus is: on an X server through the X
+// server (xdotool), elsewhere straight to the focused widget. Each call returns once the
+// program has handled the keys.
+class Keyboard : public QObject {
+public:
+    Keyboard() { qApp->installEventFilter(this); }
+    ~Keyboard() override { qApp->removeEventFilter(this); }
+
+    void pressReturn()
+    {
+        if (!onX()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return;
+        }
+        const int before = m_returns;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        // The release follows the press, which has been handled by then.
+        ASSERT_TRUE(waitUntil([&] { return m_returns > before; }, 10000)) << "the Return key reached the program";
+    }
+    void type(QComboBox *picker, const QString &text)
+    {
+        if (onX())
+            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), text}), 0);
+        else
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        ASSERT_TRUE(waitUntil([&] { return picker->currentText() == text; }, 10000)) << "the typed text arrived";
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A key event goes to the focused widget and on to its parents: one count per
+        // key, by the time the window system gave it.
+        if (event->type() == QEvent::KeyRelease && event->spontaneous()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return && key->timestamp() != m_lastTimestamp) {
+                m_lastTimestamp = key->timestamp();
+                ++m_returns;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool onX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    int m_returns = 0;
+    quint64 m_lastTimestamp = 0;
+};
 
 monitoring::FrmGlobalMonitoring *poller()
 {
@@ -193,6 +248,64 @@ TEST_F(DeviceDialogsEndToEnd, FactoryCommandsReachTheControllerOnlyWhenConfirmed
     EXPECT_EQ(rig.messages().texts(), QStringList{QString::fromUtf8("选择一个可用的站点名")});
     EXPECT_EQ(lineLog(bus).count, count);
     dialog->reject();
+    core::Poller()->setCounterEnabled(true);
+}
+
+// Return in the station picker of the factory-operations and the load-output-mode
+// dialog presses no button: neither names a default button. Nothing is sent, no box
+// opens and the mode the operator chose stays. DeviceDialogsX runs it on a real X
+// server with a window manager too.
+TEST_F(DeviceDialogsEndToEnd, ReturnInAStationPickerPressesNoButton)
+{
+    start({5}, {{station1, "5"}});
+    auto *factory = core::Windows::get<device::FrmFactoryOperation>();
+    auto *loadMode = core::Windows::get<device::FrmGeneralGLoadConfiguration>();
+    core::Poller()->setCounterEnabled(false);
+    const int before = quietLine(bus);
+    Keyboard keys;
+    struct Case {
+        const char *what;
+        QDialog *dialog;
+        QComboBox *picker;
+        const int *commState;
+        const char *typed;  // after the station was chosen; "" for nothing
+    };
+    const Case cases[] = {
+        {"factory operations, a station chosen", factory, factory->Combo1, &factory->CommState, ""},
+        {"load output mode, a station chosen", loadMode, loadMode->Combo1, &loadMode->CommState, ""},
+        {"load output mode, an unknown name typed", loadMode, loadMode->Combo1, &loadMode->CommState, "nosuch"},
+    };
+    loadMode->Option4->setChecked(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.dialog->show();
+        c.dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+        c.picker->setCurrentIndex(0);
+        c.picker->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return c.picker->hasFocus(); }, 10000));
+        if (*c.typed) {
+            c.picker->setEditText(QString());
+            keys.type(c.picker, QString::fromLatin1(c.typed));
+        }
+        rig.messages().clear();
+        keys.pressReturn();
+        keys.pressReturn();
+        EXPECT_TRUE(rig.messages().texts().isEmpty()) << rig.messages().texts().join(u'/').toStdString();
+        EXPECT_EQ(*c.commState, 0) << "every button sets it first";
+        EXPECT_TRUE(c.dialog->isVisible());
+        EXPECT_TRUE(loadMode->Option4->isChecked()) << "the mode chosen and not yet set stays";
+    }
+
+    // Nothing reached the line: the next frame on it is the one a button sends.
+    factory->Combo1->setCurrentIndex(0);
+    factory->button(device::FactoryCommand::Rs485Communication)->click();
+    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置成功")); }, 5000));
+    const LineLog after = lineLog(bus);
+    EXPECT_EQ(after.count, before + 1);
+    EXPECT_TRUE(after.last.startsWith(QLatin1String("0506E3270000"), Qt::CaseInsensitive)) << after.last.toStdString();
+    factory->reject();
+    loadMode->reject();
     core::Poller()->setCounterEnabled(true);
 }
 

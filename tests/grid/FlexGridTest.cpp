@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -211,6 +212,49 @@ TEST(FlexGrid, ColumnKeysWidthsAndHiddenColumns)
     grid.setColWidth(14, 1200);
     grid.setColHidden(14, false);
     EXPECT_EQ(tableOf(grid).columnWidth(14), 80);
+}
+
+// The width a column is given is its least width: a header text that needs more
+// widens the column, and the column goes back to its own width when the text needs less.
+// A width the user drags stands like a width set.
+TEST(FlexGrid, AColumnIsAsWideAsItsHeaderTextAtLeast)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(1);
+    QHeaderView &header = *tableOf(grid).horizontalHeader();
+    const QString longText = QStringLiteral("a header text far wider than sixty pixels");
+    const int longNeed = QFontMetrics(header.font()).horizontalAdvance(longText);
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        int leastPixels;  // the column's width is this or, with the long text, more
+        bool longHeader;
+    } steps[] = {
+        {"a width wider than the header's short text", [&] {
+             grid.setTextMatrix(0, 0, QStringLiteral("ab"));
+             grid.setColWidth(0, 900);
+         }, 60, false},
+        {"a long header text widens the column", [&] { grid.setTextMatrix(0, 0, longText); }, 60, true},
+        {"a width set again is still the least", [&] { grid.setColWidth(0, 600); }, 40, true},
+        {"a short text again: back to the width set", [&] { grid.setTextMatrix(0, 0, QStringLiteral("ab")); }, 40, false},
+        {"a width the user drags", [&] { header.resizeSection(0, 300); }, 300, false},
+        {"a hidden header row needs no width", [&] {
+             grid.setTextMatrix(0, 0, longText);
+             grid.setRowHidden(0, true);
+         }, 300, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const int width = tableOf(grid).columnWidth(0);
+        if (step.longHeader) {
+            EXPECT_GT(width, longNeed);
+        } else {
+            EXPECT_EQ(width, step.leastPixels);
+        }
+        EXPECT_EQ(grid.colWidth(0), width * 15);
+    }
 }
 
 TEST(FlexGrid, CurrentCellStaysOnDataRows)

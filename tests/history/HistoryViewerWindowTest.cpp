@@ -1,4 +1,5 @@
 #include "app/core/MainWindowLink.h"
+#include "app/core/StationPicker.h"
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
 #include "app/history/FrmHlstoryMonitoring.h"
@@ -299,6 +300,55 @@ TEST_F(HistoryViewerTest, PickingTheStationShownAgainLeavesTheReadRunning)
         EXPECT_EQ(row(r), (QStringList{"-1", QString::number(4 - r), QStringLiteral("10.%1").arg(4 - r), "0.0"}))
             << "row " << r;
     EXPECT_TRUE(com7.collectFor(300).empty());
+}
+
+// Typing a name is a station choice at every keystroke, for the text typed so far; the
+// picker completes nothing on the way, so no listed name that merely begins with the
+// typed text is chosen (and read) before the operator has typed it.
+TEST_F(HistoryViewerTest, TypingANameChoosesTheTextTypedNotACompletedName)
+{
+    const QString north = QString::fromUtf8("北站");
+    const QString north2 = QString::fromUtf8("北站2");
+    for (const auto &[name, id] : {std::pair{north, "3"}, {north2, "4"}}) {
+        core::StationRecord record;
+        record.StationName = name;
+        record.Port = QStringLiteral("COM7,9600");
+        record.DeviceID = QString::fromLatin1(id);
+        ASSERT_TRUE(core::InsertStation(record));
+    }
+    const struct {
+        const char *what;
+        QStringList listed;
+        const char *readIds[3];  // the identification read after each keystroke ("" for none)
+    } cases[] = {
+        {"no listed name is typed on the way: one read", {north2, QString::fromUtf8("南站")}, {"", "", "4"}},
+        {"a listed name typed on the way is read once, as typed", {north, north2}, {"", "3", "4"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        core::ClearStationPicker(viewer->Combo1);
+        core::FillStationPicker(viewer->Combo1, c.listed);
+        com7.collectFor(100);
+        QLineEdit *box = viewer->Combo1->lineEdit();
+        box->setFocus();
+        // Key by key, as the operator types: each read goes out in full before the
+        // next keystroke's choice closes the port again.
+        for (int k = 0; k < north2.size(); ++k) {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(north2[k]), Qt::NoModifier);
+            SCOPED_TRACE(box->text().toStdString());
+            core::Bytes sent;
+            if (*c.readIds[k])
+                sent = com7.readExactly(8, 2000);
+            const core::Bytes more = com7.readAvailable();
+            sent.insert(sent.end(), more.begin(), more.end());
+            const core::Bytes expected =
+                *c.readIds[k] ? *core::RequestFrame(QString::fromLatin1(c.readIds[k]), core::request::kReadProductInfo)
+                              : core::Bytes{};
+            EXPECT_EQ(sent, expected);
+        }
+        EXPECT_EQ(viewer->Combo1->currentText(), north2);
+        EXPECT_EQ(viewer->TextDeviceId->text(), QStringLiteral("4"));
+    }
 }
 
 TEST_F(HistoryViewerTest, ReadRefusals)

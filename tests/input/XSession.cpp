@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -122,6 +123,23 @@ bool XSession::xdotool(const QStringList &args) const
     tool.setProcessEnvironment(environment());
     tool.start(QStringLiteral("xdotool"), args);
     return tool.waitForFinished(30'000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+XSession::CaseRun XSession::runTestCases(const QString &filter, int cases) const
+{
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    CaseRun run;
+    if (!program.waitForFinished(300'000)) {
+        program.kill();
+        program.waitForFinished(5'000);
+    }
+    run.output = QString::fromLocal8Bit(program.readAll());
+    const QString passed = cases == 1 ? QStringLiteral("[  PASSED  ] 1 test.") : QStringLiteral("[  PASSED  ] %1 tests.").arg(cases);
+    run.passed = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 && run.output.contains(passed);
+    return run;
 }
 
 }  // namespace lumaro::test

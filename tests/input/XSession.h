@@ -28,6 +28,14 @@ public:
     // Runs xdotool with the arguments on this display; true when it succeeded.
     bool xdotool(const QStringList &args) const;
 
+    // Runs this test program again on this display, with the cases the filter selects,
+    // for a table of cases that needs real window activation and focus.
+    struct CaseRun {
+        bool passed = false;  // ended normally with all `cases` cases passed
+        QString output;       // the program's whole output, for the failure message
+    };
+    CaseRun runTestCases(const QString &filter, int cases = 1) const;
+
 private:
     void startServer();
     void startWindowManager();

@@ -15,6 +15,7 @@
 #include "app/device/FrmDeviceInformation.h"
 #include "app/device/FrmDeviceParameter.h"
 #include "app/device/FrmRealTimeClock.h"
+#include "LoadedMainWindow.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/Immutable.h"
 #include "tests/support/MessageRecorder.h"
@@ -86,24 +87,8 @@ private:
     bool m_immutable = false;
 };
 
-class SmallWindowsTest : public ::testing::Test {
+class SmallWindowsTest : public lumaro::test::LoadedMainWindow {
 protected:
-    void SetUp() override
-    {
-        IniPath = home.file("MSCON.DLL");
-        CheckDatabase();
-        CurrentUser = kAdministrator;
-        LoggedInFlag.clear();
-        Windows::reset();
-        main = new FrmMDI;
-        RegisterProgramWindows(main);
-        main->Load();
-    }
-    void TearDown() override
-    {
-        delete main;
-        Windows::reset();
-    }
     static QByteArray settingsFile()
     {
         QFile f(IniPath);
@@ -125,9 +110,6 @@ protected:
         return !a.isNull() && a.pixmap(32).toImage() == b.pixmap(32).toImage();
     }
 
-    lumaro::test::TempHome home;
-    lumaro::test::MessageRecorder messages;
-    FrmMDI *main = nullptr;
 };
 
 // With LUMARO_SHOT_DIR set, for a person to look at, the window is saved there.
