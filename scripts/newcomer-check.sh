@@ -27,10 +27,14 @@ home=/home/$user
 
 fail() { echo "newcomer check FAILED: $*" >&2; exit 1; }
 
-# Makes /proc, /dev (with a pseudo-terminal instance of its own) and /sys in ROOT. Runs in a
-# mount namespace of its own, so the mounts end with it and never show outside.
+# Makes /proc (of the PID namespace it runs in), /dev (with a pseudo-terminal instance of its
+# own) and /sys in ROOT. Runs in a mount namespace of its own whose mounts below the work
+# folder are private, so the mounts end with it and never show outside.
 mount_system() {  # mount_system ROOT
   local root=$1 node
+  # Where the work folder is a mount of its own (see below), this namespace's copy of it
+  # becomes private before anything is mounted in it.
+  [ "${LUMARO_CHECK_WORK_MOUNT:-}" != 1 ] || mount --make-rprivate "$work"
   mount -t proc proc "$root/proc"
   mount -t sysfs -o ro sysfs "$root/sys"
   mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
@@ -125,16 +129,16 @@ if [ "${1:-}" = --run-step ]; then  # --run-step WORK: PID, network and mount na
   [ "$status" -eq 143 ] || { show_log; fail "the run command ended with status $status after TERM, not 143"; }
 
   # Nothing of the run is left: this shell is the namespace's first process, and every
-  # other process in the namespace belongs to the run.
+  # other process in the namespace belongs to the run. The root's /proc is the namespace's.
   left=()
   for ((i = 0; i < 300; i++)); do
     left=()
-    for dir in /proc/[0-9]*; do [ "${dir#/proc/}" = $$ ] || left+=("${dir#/proc/}"); done
+    for dir in "$root"/proc/[0-9]*; do [ "${dir##*/}" = $$ ] || left+=("${dir##*/}"); done
     [ ${#left[@]} -eq 0 ] && break
     sleep 0.1
   done
   if [ ${#left[@]} -gt 0 ]; then
-    for pid in "${left[@]}"; do echo "left: process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
+    for pid in "${left[@]}"; do echo "left: process $pid: $(tr '\0' ' ' <"$root/proc/$pid/cmdline" 2>/dev/null)"; done
     fail "processes of the run are left"
   fi
   (cd "$root/tmp" && find . | sort) >"$work/tmp-after"
@@ -226,9 +230,24 @@ git -C "$clone" ls-files -z |
   tar -C "$root$home/lumaro" -xf -
 chroot "$root" chown -R "$user:$user" "$home/lumaro"
 
+# The mounts of the steps' namespaces must never reach this machine's. unshare keeps them
+# in by making every mount of its namespace private, through /; where / is no mount point
+# (a plain chroot) that fails, and the work folder becomes a mount of its own
+# instead, in which alone the steps mount, and the namespaces leave / as it is. Each step's
+# namespace makes its copy of that mount private; this one's stays as it was made, so that
+# its unmount at the end also reaches any copy that / handed on.
+isolate=()
+if ! unshare --mount true 2>/dev/null; then
+  mount --bind "$work" "$work"
+  trap 'umount "$work"; rm -rf --one-file-system "$work"' EXIT
+  isolate=(--propagation unchanged)
+  export LUMARO_CHECK_WORK_MOUNT=1
+  echo "newcomer check: / is no mount point here; the steps mount only in a private mount of the work folder"
+fi
+
 start=$SECONDS
-unshare --mount --pid --fork --mount-proc bash "$0" --install-step "$work" "$cache" >"$work/install.log" 2>&1 ||
+unshare --mount "${isolate[@]}" --pid --fork bash "$0" --install-step "$work" "$cache" >"$work/install.log" 2>&1 ||
   { tail -n 40 "$work/install.log"; fail "installing the run set in the root failed"; }
 echo "newcomer check: the run set installed in $((SECONDS - start)) s"
-unshare --mount --pid --net --fork --mount-proc bash "$0" --run-step "$work"
+unshare --mount "${isolate[@]}" --pid --net --fork bash "$0" --run-step "$work"
 echo "newcomer check passed"

@@ -1,13 +1,17 @@
 #include "app/core/StationLockRetry.h"
 
 #include "app/core/StationDatabase.h"
+#include "platform/serial/PortSession.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace lumaro::core {
 
-StationLockRetry::StationLockRetry(QObject *context) : m_context(context), m_onApplication(!context) {}
+StationLockRetry::StationLockRetry(QObject *context)
+    : m_context(context), m_onApplication(!context), m_clock(platform::monotonicMs)
+{
+}
 
 void StationLockRetry::run(Step step)
 {
@@ -57,15 +61,16 @@ void StationLockRetry::turn(quint64 run)
 
 void StationLockRetry::clearLockWait()
 {
-    m_lockedSince.invalidate();
+    m_lockedSince = -1;
     m_told = false;
 }
 
 void StationLockRetry::noteLocked()
 {
-    if (!m_lockedSince.isValid())
-        m_lockedSince.start();
-    if (m_told || m_lockedSince.elapsed() < kStationLockPatienceMs)
+    const qint64 now = m_clock();
+    if (m_lockedSince < 0)
+        m_lockedSince = now;
+    if (m_told || now - m_lockedSince < kStationLockPatienceMs)
         return;
     m_told = true;
     if (m_lastingNotice)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QtGlobal>
 #include <QPointer>
 #include <functional>
 
@@ -36,6 +36,11 @@ public:
     // new run or a turn that went through.
     void setLastingNotice(std::function<void()> notice) { m_lastingNotice = std::move(notice); }
 
+    // The clock, in milliseconds, that a lock's length is measured by: the monotonic
+    // clock unless set (a test sets a clock its steps move on).
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
 private:
     void turn(quint64 run);
     QObject *context() const;
@@ -47,7 +52,8 @@ private:
     Step m_step;
     quint64 m_runs = 0;
     bool m_pending = false;
-    QElapsedTimer m_lockedSince;
+    Clock m_clock;
+    qint64 m_lockedSince = -1;  // when the lock first held the steps up; -1 while it does not
     bool m_told = false;
     std::function<void()> m_lastingNotice;
 };

@@ -19,20 +19,32 @@ using lumaro::test::waitUntil;
 namespace {
 
 // A step that answers from a script, the last answer over and over, and notes when each
-// turn came.
+// turn came. Its turn clock moves on by `msPerTurn` at each turn, as the clock of a
+// machine whose turns come that far apart: a lock's length in it is counted in turns,
+// however long the test machine takes for them.
 struct ScriptedStep {
-    explicit ScriptedStep(std::vector<StationStep> script) : answers(std::move(script)) {}
+    explicit ScriptedStep(std::vector<StationStep> script, qint64 msPerTurn = kStationLockRetryMs)
+        : answers(std::move(script)), msPerTurn(msPerTurn)
+    {
+    }
     std::vector<StationStep> answers;
     std::vector<qint64> turnsAt;
     QElapsedTimer clock;
+    qint64 msPerTurn;
+    qint64 turnClock = 0;
 
     StationLockRetry::Step step()
     {
         clock.start();
         return [this] {
             turnsAt.push_back(clock.elapsed());
+            turnClock += msPerTurn;
             return answers[std::min(turnsAt.size(), answers.size()) - 1];
         };
+    }
+    StationLockRetry::Clock turnTime()
+    {
+        return [this] { return turnClock; };
     }
 };
 
@@ -110,6 +122,7 @@ TEST(StationLockRetry, ALastingLockIsToldOnce)
     struct Case {
         const char *name;
         std::vector<StationStep> answers;
+        qint64 msPerTurn;  // how far apart the turns come on the clock the lock is measured by
         int told;
     };
     auto locks = [](int n) { return std::vector<StationStep>(n, StationStep::Locked); };
@@ -119,20 +132,31 @@ TEST(StationLockRetry, ALastingLockIsToldOnce)
             all.insert(all.end(), part.begin(), part.end());
         return all;
     };
+    const qint64 onTime = kStationLockRetryMs;
+    // Turns a busy machine holds up: the short lock's turns then span the whole patience,
+    // and the lock has lasted as long as a lasting one.
+    const qint64 heldUp = kStationLockPatienceMs / (shortLock - 1);
     const Case cases[] = {
-        {"a short lock", join({locks(shortLock), {S::Done}}), 0},
-        {"a lasting lock", join({locks(lasting), {S::Done}}), 1},
-        {"a lasting lock over pages", join({{S::More}, locks(lasting), {S::More}, {S::Done}}), 1},
-        {"two short locks with a page between", join({locks(shortLock), {S::More}, locks(shortLock), {S::Done}}), 0},
+        {"a short lock", join({locks(shortLock), {S::Done}}), onTime, 0},
+        {"a lasting lock", join({locks(lasting), {S::Done}}), onTime, 1},
+        {"a lasting lock over pages", join({{S::More}, locks(lasting), {S::More}, {S::Done}}), onTime, 1},
+        {"two short locks with a page between", join({locks(shortLock), {S::More}, locks(shortLock), {S::Done}}), onTime,
+         0},
+        {"a short lock's turns held up as long as the patience", join({locks(shortLock), {S::Done}}), heldUp, 1},
+        {"a lasting lock's turns held up", join({locks(lasting), {S::Done}}), heldUp, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StationLockRetry retry;
         int told = 0;
         retry.setLastingNotice([&] { ++told; });
-        ScriptedStep script(c.answers);
+        ScriptedStep script(c.answers, c.msPerTurn);
+        retry.setClock(script.turnTime());
         retry.run(script.step());
-        ASSERT_TRUE(waitUntil([&] { return !retry.pending(); }, 20000));
+        // The turns are the events waited for; the limit only keeps a broken retry from
+        // hanging the test.
+        ASSERT_TRUE(waitUntil([&] { return script.turnsAt.size() >= c.answers.size() && !retry.pending(); }, 60000))
+            << script.turnsAt.size() << " turns";
         EXPECT_EQ(script.turnsAt.size(), c.answers.size());
         EXPECT_EQ(told, c.told);
     }

@@ -25,6 +25,8 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -38,9 +40,6 @@ namespace {
 
 constexpr int kAnswering = 3;
 constexpr int kCycleTicks = (PollerScene::kPollInterval + 1) + 2 * (kAnswering + 1);
-// How much longer than its ticks a stretch may take on a busy machine, in ticks: a
-// timer twice as slow as it should be still shows.
-constexpr double kHeldUpTicks = 6.0;
 
 QStringList itemsOf(const QComboBox *picker)
 {
@@ -52,19 +51,25 @@ QStringList itemsOf(const QComboBox *picker)
 
 // Counts a window timer's ticks. The poller's schedule is made of its timers' ticks,
 // so a count stays exact where the machine holds the whole process up for a while;
-// only the time the ticks took grows.
+// only the time the ticks took grows. Each tick notes the interval its timer waited
+// for it, so a timer slower than the schedule's tick shows whatever the machine's load.
 class TickCounter : public QObject {
 public:
     explicit TickCounter(platform::WinTimer *timer)
     {
-        connect(timer, &platform::WinTimer::tick, this, [this] { ++ticks; });
+        connect(timer, &platform::WinTimer::tick, this, [this, timer] {
+            ++ticks;
+            intervals.insert(timer->effectiveInterval());
+        });
     }
     int ticks = 0;
+    std::set<int> intervals;
 };
 
 // Writes down, in order, each tick of the poller's live-data pass ('1'), its counter
 // ('2') and its load-mode pass ('3'), and each cycle start ('|'), with the time of
-// each start in milliseconds since it was made.
+// each start in milliseconds since it was made and the intervals the timers waited for
+// their ticks.
 class CycleRecorder : public QObject {
 public:
     explicit CycleRecorder(FrmGlobalMonitoring *poller)
@@ -73,7 +78,10 @@ public:
         const std::pair<platform::WinTimer *, char> timers[] = {
             {poller->Timer1, '1'}, {poller->Timer2, '2'}, {poller->Timer3, '3'}};
         for (const auto &[timer, mark] : timers)
-            connect(timer, &platform::WinTimer::tick, this, [this, mark = mark] { ticks += mark; });
+            connect(timer, &platform::WinTimer::tick, this, [this, timer = timer, mark = mark] {
+                ticks += mark;
+                intervals.insert(timer->effectiveInterval());
+            });
         connect(poller, &FrmGlobalMonitoring::cycleStarted, this, [this] {
             starts.push_back(m_clock.elapsed());
             ticks += '|';
@@ -81,6 +89,7 @@ public:
     }
     std::vector<qint64> starts;
     std::string ticks;
+    std::set<int> intervals;
 
     // The ticks between each cycle start and the next.
     std::vector<std::string> cycles() const
@@ -96,6 +105,17 @@ public:
     {
         const std::size_t target = starts.size() + more;
         return waitUntil([&] { return starts.size() >= target; }, timeoutMs);
+    }
+
+    // Waits until `condition` holds or the poller has started `more` cycles, and says
+    // whether it holds: a limit counted in the poller's own cycles, which a busy machine
+    // only makes take longer. The time limit only keeps a poller that stopped from
+    // holding the test forever.
+    bool holdsWithin(std::size_t more, const std::function<bool()> &condition)
+    {
+        const std::size_t target = starts.size() + more;
+        waitUntil([&] { return condition() || starts.size() >= target; }, 120000);
+        return condition();
     }
 
 private:
@@ -133,8 +153,10 @@ private:
 
 // The real program finds the answering controllers on two buses, marks them, fills
 // the pickers and then keeps the overview and the logger's slots current, cycle by
-// cycle, in (P + 1) + 2(s + 1) ticks. Lengths are counted in the timers' own ticks;
-// the time they took may only be longer, by whatever the machine held the test up.
+// cycle, in (P + 1) + 2(s + 1) ticks. Lengths are counted in the timers' own ticks, each
+// tick one interval of its timer; the time they took may only be longer, by whatever the
+// machine held the test up, and is no measure of the program (bench/poll measures how
+// long its event loop stalls).
 TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRows)
 {
     PollerScene scene;
@@ -151,7 +173,7 @@ TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRow
     EXPECT_EQ(discoveryTicks.ticks, 9);
     const double discoveryTime = double(discovery.elapsed()) / scene.tickMs();
     EXPECT_GE(discoveryTime, 8.0);
-    EXPECT_LE(discoveryTime, 9.0 + kHeldUpTicks);
+    EXPECT_EQ(discoveryTicks.intervals, std::set<int>{scene.tickMs()});
     EXPECT_FALSE(poller->Timer4->isEnabled());
 
     for (int row = 1; row <= PollerScene::kStationCount; ++row)
@@ -172,7 +194,8 @@ TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRow
         EXPECT_EQ(itemsOf(picker), answering);
 
     CycleRecorder cycles(poller);
-    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 1) && scene.rowShows(2, 1) && scene.rowShows(3, 1); }, 20000))
+    // The first whole cycle after discovery fills the rows.
+    ASSERT_TRUE(cycles.holdsWithin(2, [&] { return scene.rowShows(1, 1) && scene.rowShows(2, 1) && scene.rowShows(3, 1); }))
         << scene.cell(1, "Total work days").toStdString() << " " << scene.cell(2, "Total work days").toStdString()
         << " " << scene.cell(3, "Total work days").toStdString();
     EXPECT_TRUE(scene.rowIsEmpty(PollerScene::kSilentRow));
@@ -184,10 +207,10 @@ TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRow
     }
     EXPECT_EQ(scene.loggerSlotMarker(PollerScene::kSilentRow), 0);
 
-    // Changed values reach the rows in the next cycle.
+    // Changed values reach the rows in the next whole cycle.
     for (int row = 1; row < PollerScene::kSilentRow; ++row)
         ASSERT_TRUE(scene.holdMarker(row, 2));
-    ASSERT_TRUE(waitUntil([&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2) && scene.rowShows(3, 2); }, 20000));
+    ASSERT_TRUE(cycles.holdsWithin(2, [&] { return scene.rowShows(1, 2) && scene.rowShows(2, 2) && scene.rowShows(3, 2); }));
     for (int row = 1; row < PollerScene::kSilentRow; ++row)
         EXPECT_EQ(scene.loggerSlotMarker(row), 2) << row;
 
@@ -204,8 +227,8 @@ TEST(PollerEndToEnd, DiscoveryMarksTheAnsweringStationsAndEachCycleFillsTheirRow
     for (std::size_t i = 1; i < cycles.starts.size(); ++i) {
         const double cycleTime = double(cycles.starts[i] - cycles.starts[i - 1]) / scene.tickMs();
         EXPECT_GE(cycleTime, kCycleTicks - 1.0) << "cycle " << i;
-        EXPECT_LE(cycleTime, kCycleTicks + kHeldUpTicks) << "cycle " << i;
     }
+    EXPECT_EQ(cycles.intervals, std::set<int>{scene.tickMs()});
     watch.check();
     EXPECT_TRUE(watch.breach.isEmpty()) << watch.breach.toStdString();
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,18 +236,43 @@ TEST(SharedFolderOwnersTest, BelowASharedFolderOnlyLinksAndFilesOfTheUserOrRootA
     }
 }
 
-// A folder for a user's own files that lies below no folder every user may write to, as
-// a home folder does; empty where the tests' own folder lies below one.
-QString folderBelowNoSharedOne()
+// Whether no folder from `path` up to the root is one every user may write to.
+bool belowNoSharedFolder(const QString &path)
 {
-    QString folder = QCoreApplication::applicationDirPath();
-    for (QString at = folder; !at.isEmpty(); at = at == "/" ? QString() : QFileInfo(at).path()) {
+    for (QString at = path; !at.isEmpty(); at = at == "/" ? QString() : QFileInfo(at).path()) {
         struct stat st {};
         if (::stat(local(at).constData(), &st) != 0 || (st.st_mode & S_IWOTH))
-            return {};
+            return false;
     }
-    return folder;
+    return true;
 }
+
+// A fresh folder of root's (0755) for a user's own files that lies below no folder every
+// user may write to, as a home folder does, and that `user` can reach: beside the test
+// program, or in /run where the test program lies in a private folder (a clone in a 0700
+// home) or below a shared one. Removed when it goes; invalid where neither place will do.
+class UnsharedFolder {
+public:
+    explicit UnsharedFolder(const OtherUser &user)
+    {
+        for (const QString &base : {QCoreApplication::applicationDirPath(), QStringLiteral("/run")}) {
+            if (!belowNoSharedFolder(base))
+                continue;
+            auto folder = std::make_unique<QTemporaryDir>(base + "/home-XXXXXX");
+            const QByteArray path = local(folder->path());
+            if (folder->isValid() && ::chmod(path.constData(), 0755) == 0
+                && user.run([&] { return ::access(path.constData(), X_OK) == 0; })) {
+                m_folder = std::move(folder);
+                return;
+            }
+        }
+    }
+    bool isValid() const { return m_folder != nullptr; }
+    QString path() const { return m_folder->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
 
 // Root saving a file of another user's: in a shared folder (sticky or not), or in that
 // user's folder there, it is that user's, and root, which the sticky bit does not stop,
@@ -257,9 +283,10 @@ TEST(SharedFolderOwnersTest, RootLeavesAnotherUsersFileInASharedFolderAndKeepsIt
 {
     if (!OtherUser::available())
         GTEST_SKIP() << "playing other users needs root";
-    const QString unshared = folderBelowNoSharedOne();
-    if (unshared.isEmpty())
-        GTEST_SKIP() << "the tests' folder lies below a folder every user may write to";
+    const OtherUser user;
+    if (!UnsharedFolder(user).isValid())
+        GTEST_SKIP() << "no folder below no shared one that another user can reach: the test program's folder and /run "
+                        "are each private or below a folder every user may write to";
     enum class Where { SharedSticky, SharedNotSticky, TheirsInShared, TheirsOutside };
     struct Case {
         const char *name;
@@ -274,14 +301,12 @@ TEST(SharedFolderOwnersTest, RootLeavesAnotherUsersFileInASharedFolderAndKeepsIt
         {"the user's settings file in their own folder outside shared ones", Where::TheirsOutside, true, true},
         {"root's own file in a shared sticky folder", Where::SharedSticky, false, true},
     };
-    const OtherUser user;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SharedFolder shared(c.where == Where::SharedNotSticky ? 0777 : 01777);
         ASSERT_TRUE(shared.isValid());
-        QTemporaryDir outside(unshared + "/home-XXXXXX");
+        const UnsharedFolder outside(user);
         ASSERT_TRUE(outside.isValid());
-        ASSERT_EQ(::chmod(local(outside.path()).constData(), 0755), 0);
         QString folder = shared.path();
         if (c.where == Where::TheirsInShared || c.where == Where::TheirsOutside) {
             folder = (c.where == Where::TheirsInShared ? shared.path() : outside.path()) + "/user";
