@@ -3,33 +3,15 @@
 #include "tests/logger/NumberedRecord.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/UnsharedFolder.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumaro;
 using namespace lumaro::history;
-
-namespace {
-
-// Whether a folder on the way to `path` (the path itself included) lets every user write.
-bool belowASharedFolder(const QString &path)
-{
-    for (QDir dir(path);;) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) == 0 && (st.st_mode & S_IWOTH))
-            return true;
-        if (dir.isRoot() || !dir.cdUp())
-            return false;
-    }
-}
-
-}  // namespace
 
 // Two operators of one team log a station in turn to the same file of a team folder
 // (mode 2775, the team's group). The logger makes its data files 0666 less the user's
@@ -40,16 +22,14 @@ TEST(LoggerTeamFolder, TwoOperatorsLogToTheStationsFileInTurn)
 {
     if (!test::OtherUser::available())
         GTEST_SKIP() << "playing other users needs root";
-    // The team folder lies where every folder above keeps others out, as /srv does: below
-    // a shared folder the colleague's station folder would be another user's.
-    QTemporaryDir base(QCoreApplication::applicationDirPath() + QStringLiteral("/team-XXXXXX"));
-    ASSERT_TRUE(base.isValid());
-    if (belowASharedFolder(QFileInfo(base.path()).path()))
-        GTEST_SKIP() << "the build folder lies below a folder every user may write to";
-    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
     const gid_t team = test::OtherUser(2).uid();  // a group no account has
     const test::OtherUser first = test::OtherUser(0).inGroup(team);
     const test::OtherUser next = test::OtherUser(1).inGroup(team);
+    // The team folder lies where every folder above keeps others out, as /srv does: below
+    // a shared folder the colleague's station folder would be another user's.
+    const test::UnsharedFolder base(first);
+    if (!base.isValid())
+        GTEST_SKIP() << test::kUnsharedFolderMissing;
     struct Case {
         const char *name;
         mode_t umask;
@@ -62,7 +42,7 @@ TEST(LoggerTeamFolder, TwoOperatorsLogToTheStationsFileInTurn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = base.filePath(QString::number(c.umask, 8));
+        const QString folder = base.path() + u'/' + QString::number(c.umask, 8);
         const QByteArray local = QFile::encodeName(folder);
         ASSERT_EQ(::mkdir(local.constData(), 0700), 0);
         ASSERT_EQ(::chown(local.constData(), 0, team), 0);

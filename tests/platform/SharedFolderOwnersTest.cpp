@@ -3,8 +3,8 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SharedFolder.h"
+#include "tests/support/UnsharedFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,44 +235,6 @@ TEST(SharedFolderOwnersTest, BelowASharedFolderOnlyLinksAndFilesOfTheUserOrRootA
     }
 }
 
-// Whether no folder from `path` up to the root is one every user may write to.
-bool belowNoSharedFolder(const QString &path)
-{
-    for (QString at = path; !at.isEmpty(); at = at == "/" ? QString() : QFileInfo(at).path()) {
-        struct stat st {};
-        if (::stat(local(at).constData(), &st) != 0 || (st.st_mode & S_IWOTH))
-            return false;
-    }
-    return true;
-}
-
-// A fresh folder of root's (0755) for a user's own files that lies below no folder every
-// user may write to, as a home folder does, and that `user` can reach: beside the test
-// program, or in /run where the test program lies in a private folder (a clone in a 0700
-// home) or below a shared one. Removed when it goes; invalid where neither place will do.
-class UnsharedFolder {
-public:
-    explicit UnsharedFolder(const OtherUser &user)
-    {
-        for (const QString &base : {QCoreApplication::applicationDirPath(), QStringLiteral("/run")}) {
-            if (!belowNoSharedFolder(base))
-                continue;
-            auto folder = std::make_unique<QTemporaryDir>(base + "/home-XXXXXX");
-            const QByteArray path = local(folder->path());
-            if (folder->isValid() && ::chmod(path.constData(), 0755) == 0
-                && user.run([&] { return ::access(path.constData(), X_OK) == 0; })) {
-                m_folder = std::move(folder);
-                return;
-            }
-        }
-    }
-    bool isValid() const { return m_folder != nullptr; }
-    QString path() const { return m_folder->path(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-};
-
 // Root saving a file of another user's: in a shared folder (sticky or not), or in that
 // user's folder there, it is that user's, and root, which the sticky bit does not stop,
 // leaves it as it is. Outside shared folders root saves that user's settings file, and
@@ -285,8 +246,7 @@ TEST(SharedFolderOwnersTest, RootLeavesAnotherUsersFileInASharedFolderAndKeepsIt
         GTEST_SKIP() << "playing other users needs root";
     const OtherUser user;
     if (!UnsharedFolder(user).isValid())
-        GTEST_SKIP() << "no folder below no shared one that another user can reach: the test program's folder and /run "
-                        "are each private or below a folder every user may write to";
+        GTEST_SKIP() << kUnsharedFolderMissing;
     enum class Where { SharedSticky, SharedNotSticky, TheirsInShared, TheirsOutside };
     struct Case {
         const char *name;
