@@ -208,6 +208,11 @@ const PendingStartCase kPendingStartCases[] = {
      [](monitoring::FrmMonitoring1 *, monitoring::FrmRealTimeMonitoring *live) { live->Command9Click(); }, false},
 };
 
+void PrintTo(const PendingStartCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PendingStart : public DailyPageTest, public ::testing::WithParamInterface<PendingStartCase> {};
 
 TEST_P(PendingStart, OneForBothPages)

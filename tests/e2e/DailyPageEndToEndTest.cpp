@@ -337,10 +337,12 @@ const BeforeTheAutomaticStart kBeforeTheAutomaticStart[] = {
          live->Command9->click();
      },
      false, {1, 0}},
-    {"StopOnTheDailyPage", ChosenOn::DailyPage,
-     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command9->click(); }, false, {1, 0}},
-    {"StopOnTheDailyPageAfterAChoiceOnTheLivePage", ChosenOn::LivePage,
-     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command9->click(); }, false, {1, 0}},
+    // As the main window stops the pages when it opens the station dialog (both Stop
+    // buttons are disabled while the pages are idle).
+    {"Command9ClickOfTheDailyPage", ChosenOn::DailyPage,
+     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command9Click(); }, false, {1, 0}},
+    {"Command9ClickOfTheDailyPageAfterAChoiceOnTheLivePage", ChosenOn::LivePage,
+     [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) { daily->Command9Click(); }, false, {1, 0}},
     {"StartThenStopOnTheLivePageAfterAChoiceOnTheDailyPage", ChosenOn::DailyPage,
      [](core::FrmMDI *, FrmMonitoring1 *, FrmRealTimeMonitoring *live) {
          live->Command2->click();
@@ -362,8 +364,9 @@ const BeforeTheAutomaticStart kBeforeTheAutomaticStart[] = {
     {"ReloadAfterAChoiceOnTheLivePage", ChosenOn::LivePage,
      [](core::FrmMDI *main, FrmMonitoring1 *, FrmRealTimeMonitoring *) { main->RefreshAllStations->trigger(); },
      false, {2, 1}},
-    {"StopThenAnotherChoice", ChosenOn::DailyPage,
+    {"StartAndStopThenAnotherChoice", ChosenOn::DailyPage,
      [](core::FrmMDI *, FrmMonitoring1 *daily, FrmRealTimeMonitoring *) {
+         daily->Command2->click();
          daily->Command9->click();
          pick(daily->Combo1, 1);
      },
@@ -388,6 +391,18 @@ class ChoiceBeforeTheAutomaticStart : public DailyPageEndToEnd,
 TEST_P(ChoiceBeforeTheAutomaticStart, OnlyAStartAStopOrAReloadDropsTheStart)
 {
     const BeforeTheAutomaticStart &c = GetParam();
+    // The live page's timer runs on from the first choice; it is put half a tick ahead
+    // of the daily page's, and the choice is made right after a tick of the daily
+    // page's, so that the live page's tick comes first and the daily page's follows.
+    {
+        TimerTicks dailyTick{daily->Timer3};
+        ASSERT_TRUE(dailyTick.waitForTotal(1));
+        QThread::msleep(daily->Timer3->effectiveInterval() / 2);
+        pick(daily->Combo1, 1);
+        daily->Command9->click();
+        TimerTicks nextDailyTick{daily->Timer3};
+        ASSERT_TRUE(nextDailyTick.waitForTotal(1));
+    }
     rig.messages().clear();
     const qsizetype startsBefore = startLines();
     const std::array<int, 2> readsBefore = identificationReadsOf();
