@@ -6,11 +6,11 @@
 #include "app/monitoring/FrmGlobalMonitoring.h"
 #include "app/monitoring/FrmMonitoring1.h"
 #include "app/monitoring/FrmRealTimeMonitoring.h"
+#include "app/monitoring/SerialChannel.h"
 #include "platform/base/WinTimer.h"
 #include "platform/chart/ChartControl.h"
 #include "platform/serial/ReceiveGate.h"
 #include "platform/serial/SerialPortControl.h"
-#include "app/monitoring/SerialChannel.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
 #include "tests/support/TimerTicks.h"
@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace lumaro::test {
