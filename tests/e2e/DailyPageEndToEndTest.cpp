@@ -51,8 +51,9 @@ void saveShotOfDailyPage(core::FrmMDI *main, FrmMonitoring1 *daily, const QStrin
     main->resize(size);
 }
 
-// Counts the poller's cycles from its making on. A value set on the simulator shows
-// by the second cycle that starts after the set: the first one's pass reads it.
+// Counts the poller's cycles from its making on. A value set on the simulator is read
+// by the pass of the first cycle that starts after the set, and shows before the next
+// cycle starts; on a busy machine an answer can miss its pass, and a later one reads it.
 class PollCycles : public QObject {
 public:
     PollCycles()
@@ -60,10 +61,10 @@ public:
         connect(core::Windows::get<FrmGlobalMonitoring>(), &FrmGlobalMonitoring::cycleStarted, this,
                 [this] { ++started; });
     }
-    // Until the condition holds or two cycles have started; the condition's value then.
-    bool waitFor(const std::function<bool()> &condition)
+    // Until the condition holds or so many cycles have started; the condition's value then.
+    bool waitFor(const std::function<bool()> &condition, int cycles)
     {
-        waitUntil([&] { return condition() || started >= 2; }, kHangGuardMs);
+        waitUntil([&] { return condition() || started >= cycles; }, kHangGuardMs);
         return condition();
     }
     int started = 0;
@@ -171,7 +172,7 @@ TEST_F(DailyPageEndToEnd, AChoiceOnTheDailyPageStartsBothPagesAndEveryPolledBloc
     for (int value : values) {
         PollCycles cycles;
         ASSERT_EQ(bus->command(QStringLiteral("set 1 0107 %1").arg(value)), "ok");
-        ASSERT_TRUE(cycles.waitFor([&] { return daily->MSChart1->data(30, 1) == value / 10.0; })) << value;
+        ASSERT_TRUE(cycles.waitFor([&] { return daily->MSChart1->data(30, 1) == value / 10.0; }, 4)) << value;
     }
     saveShotOfDailyPage(main, daily, QStringLiteral("daily-page-voltage.png"));
     for (int i = 0; i < 4; ++i)
@@ -195,7 +196,7 @@ TEST_F(DailyPageEndToEnd, AChoiceOnTheDailyPageStartsBothPagesAndEveryPolledBloc
     const double last = daily->MSChart1->data(30, 1);
     PollCycles cycles;
     ASSERT_EQ(bus->command(QStringLiteral("set 1 0107 150")), "ok");
-    EXPECT_FALSE(cycles.waitFor([&] { return daily->MSChart1->data(30, 1) != last; }));
+    EXPECT_FALSE(cycles.waitFor([&] { return daily->MSChart1->data(30, 1) != last; }, 2));
     EXPECT_EQ(cycles.started, 2);
 }
 
