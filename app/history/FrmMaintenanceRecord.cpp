@@ -302,14 +302,16 @@ void FrmMaintenanceRecord::Command3Click()
         settings.append({StationTickKey(VSFlexGrid1->textMatrix(r, kNameColumn)), VSFlexGrid1->textMatrix(r, kTickColumn)});
     // One write for all; should the file refuse one of them (a name it cannot hold),
     // the others are still stored one by one. "Auto Saving" can always be held, so a
-    // file that takes none of them cannot be written at all: the operator is told, and
-    // the dialog stays open with the edits, so nothing is applied that was not stored.
+    // file that takes none of them cannot be written at all: the operator is told that
+    // the file could not be written and nothing was saved, and the dialog stays open
+    // with the edits, so nothing is applied that was not stored. The message says no
+    // more: a tick toggled in the grid counts for the logger at once, saved or not.
     bool stored = core::PutIniStrings(kLoggerSection, settings);
     if (!stored)
         for (const auto &[key, value] : settings)
             stored = core::PutIniString(kLoggerSection, key, value) || stored;
     if (!stored) {
-        platform::showMessage(QStringLiteral("数据保存设置保存失败：设置文件无法写入，原设置仍然有效。"),
+        platform::showMessage(QStringLiteral("数据保存设置保存失败：设置文件无法写入，设置未保存。"),
                               platform::MessageButtons::Ok, platform::MessageIcon::Warning, this);
         return;
     }

@@ -225,7 +225,8 @@ void FrmMonitoring1::stationChoice()
     TextDeviceId->setText(core::GetDeviceIdByStation(station));
     Timer1->setEnabled(true);
     Timer3->setEnabled(true);
-    AutoStartFlag = 1;
+    if (FrmRealTimeMonitoring *live = livePage())
+        live->AutoStartFlag = 1;
 }
 
 void FrmMonitoring1::readLiveDataOnce()
@@ -263,6 +264,9 @@ void FrmMonitoring1::readDatasA2(const core::Bytes &reply)
 
 void FrmMonitoring1::start()
 {
+    FrmRealTimeMonitoring *live = livePage();
+    if (live)
+        live->AutoStartFlag = 0;
     const QString station = Combo1->currentText();
     if (station.isEmpty()) {
         platform::showMessage(QStringLiteral("选择一个可用的站点名"), platform::MessageButtons::Ok,
@@ -272,7 +276,7 @@ void FrmMonitoring1::start()
     Command2->setEnabled(false);
     Command9->setEnabled(true);
     Combo1->setEnabled(false);
-    if (FrmRealTimeMonitoring *live = livePage()) {
+    if (live) {
         if (live->Combo1->currentText() != station)
             live->Combo1->setEditText(station);
         live->Command2Click();
@@ -281,10 +285,9 @@ void FrmMonitoring1::start()
 
 void FrmMonitoring1::Command9Click()
 {
-    // A Stop also drops the automatic start that a station choice armed: monitoring
-    // stays off until the next choice or Start, and a station reload (which stops
-    // through here after emptying the picker) brings no start and no box.
-    AutoStartFlag = 0;
+    // The live page's Stop also drops the automatic start that a station choice armed:
+    // monitoring stays off until the next choice or Start, and a station reload (which
+    // stops through here after emptying the picker) brings no start and no box.
     Command2->setEnabled(true);
     Command9->setEnabled(false);
     Combo1->setEnabled(true);
@@ -294,10 +297,10 @@ void FrmMonitoring1::Command9Click()
 
 void FrmMonitoring1::autoStartTick()
 {
-    if (AutoStartFlag != 1)
-        return;
-    AutoStartFlag = 0;
-    start();
+    // Start clears the pending start, so the live page's tick that follows finds nothing.
+    const FrmRealTimeMonitoring *live = livePage();
+    if (live && live->AutoStartFlag == 1)
+        start();
 }
 
 void FrmMonitoring1::clockTick()

@@ -62,11 +62,9 @@ public:
     platform::WinTimer *Timer2 = nullptr;  // clock, every second
     platform::WinTimer *Timer3 = nullptr;  // automatic start, every 5 seconds
 
-    // 1 after a station choice, 2 once the page's own read has gone out.
+    // 1 after a station choice, 2 once the page's own read has gone out. The pending
+    // automatic start is the live page's AutoStartFlag, which both pages share.
     int CommState = 0;
-    // 1 while an automatic start is pending: from a station choice until the
-    // automatic start or a Stop.
-    int AutoStartFlag = 0;
 
     bool isMonitoring() const;
     // Empties the identification, the clock, the tab captions and the statistics.

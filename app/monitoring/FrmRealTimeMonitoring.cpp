@@ -14,6 +14,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinTimer.h"
 #include "platform/chart/ChartControl.h"
+#include "platform/serial/ReceiveGate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -91,6 +92,8 @@ constexpr int kAutoStartMs = 5000;
 constexpr int kSwitchLockoutMs = 500;
 // As long as the load switch waits for its answer before giving up the port.
 constexpr int kReplyDeadlineMs = 500;
+// Within this time after a request a controller that answers has begun its answer.
+constexpr int kAnswerBeginsMs = 100;
 
 QLineEdit *shownOnlyBox(QWidget *parent)
 {
@@ -113,6 +116,7 @@ FrmRealTimeMonitoring::FrmRealTimeMonitoring(QWidget *parent) : QWidget(parent)
     m_replyDeadline.setSingleShot(true);
     m_replyDeadline.setInterval(kReplyDeadlineMs);
     connect(&m_replyDeadline, &QTimer::timeout, MSComm1, &SerialChannel::giveBackPort);
+    connect(&m_replyDeadline, &QTimer::timeout, this, &FrmRealTimeMonitoring::readLiveDataAfterIdentification);
 
     Timer1 = new platform::WinTimer(this, kLiveReadDelayMs);
     Timer5 = new platform::WinTimer(this, kSwitchLockoutMs);
@@ -282,6 +286,7 @@ void FrmRealTimeMonitoring::stationChoice()
         daily->Combo1->setEditText(station);
     ClearAll();
     CommState = 1;
+    m_liveReadWaits = false;
     TextDeviceId->setText(core::GetDeviceIdByStation(station));
     sendToStation(station, core::request::kReadProductInfo);
     Timer1->setEnabled(true);
@@ -298,14 +303,42 @@ void FrmRealTimeMonitoring::sendToStation(const QString &station, const char *re
         return;
     m_askedAddress = frame->front();
     MSComm1->OpenPortAndSend(core::GetPortByStation(station), *frame);
-    m_replyDeadline.start();
+    // The deadline counts from the request's going out, which waits while a reply to
+    // another window is being received.
+    m_replyDeadline.stop();
+    platform::ReceiveGate::instance().whenIdle(this, [this] {
+        m_replyDeadline.start();
+        m_sinceRequest.start();
+    });
 }
 
 void FrmRealTimeMonitoring::readLiveDataOnce()
 {
+    Timer1->setEnabled(false);
+    // The identification read's answer is still due: its request has only just gone out
+    // (it waited for a reply to another window, or the program was held up, so that
+    // this tick came right after it), or its answer is coming in. A request now would
+    // reopen the port, cut the identification request off the line and drop its
+    // answer; the live read follows that answer instead, or the time in which an
+    // answer would have begun, or the deadline.
+    if (CommState == 1 && m_replyDeadline.isActive()) {
+        const qint64 untilAnswerBegins = kAnswerBeginsMs - m_sinceRequest.elapsed();
+        if (untilAnswerBegins > 0 || MSComm1->isReplyArriving()) {
+            m_liveReadWaits = true;
+            if (untilAnswerBegins > 0)
+                QTimer::singleShot(untilAnswerBegins, this, &FrmRealTimeMonitoring::readLiveDataAfterIdentification);
+            return;
+        }
+    }
+    m_liveReadWaits = false;
     CommState = 2;
     sendToStation(Combo1->currentText(), core::request::kReadLiveData);
-    Timer1->setEnabled(false);
+}
+
+void FrmRealTimeMonitoring::readLiveDataAfterIdentification()
+{
+    if (m_liveReadWaits)
+        readLiveDataOnce();
 }
 
 void FrmRealTimeMonitoring::onReply(const core::Bytes &reply)
@@ -314,7 +347,10 @@ void FrmRealTimeMonitoring::onReply(const core::Bytes &reply)
         return;
     switch (CommState) {
     case 1:
+        m_replyDeadline.stop();
         DecodeProductInfo(reply);
+        // Sent once this reply's handler has closed the port.
+        readLiveDataAfterIdentification();
         break;
     case 2:
         readDatasA2(reply);

@@ -4,6 +4,7 @@
 #include "app/monitoring/LiveCurves.h"
 #include "app/monitoring/LivePageTexts.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -65,6 +66,11 @@ public:
 
     // The request whose reply the page expects: 1 identification, 2 live block, 4 load switch.
     int CommState = 0;
+    // 1 while an automatic start is pending. The two monitoring pages share this one
+    // flag: a station choice on either page sets it; a Start or Stop on either page (a
+    // button, Command2Click, Command9Click, a station reload) clears it; the first
+    // automatic-start tick of either page that finds it set clears it and runs Start,
+    // which starts both pages, so a choice starts monitoring once.
     int AutoStartFlag = 0;
     std::int16_t VersionPeekFlag = 0;
 
@@ -102,6 +108,7 @@ private:
 
     void stationChoice();
     void readLiveDataOnce();
+    void readLiveDataAfterIdentification();
     void autoStartTick();
     void lockoutTick();
     void pressLoadSwitch(bool on);
@@ -122,6 +129,10 @@ private:
     // The address of the page's own last request: a reply from any other controller on
     // the bus (a late answer to another window's request) is not this station's.
     std::optional<std::uint8_t> m_askedAddress;
+    // The one-shot live read came due while the identification read still waited for
+    // its answer, and goes out once that answer has been handled or its deadline passed.
+    bool m_liveReadWaits = false;
+    QElapsedTimer m_sinceRequest;  // since the page's last request went out
 };
 
 }  // namespace lumaro::monitoring

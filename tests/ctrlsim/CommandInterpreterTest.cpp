@@ -70,6 +70,10 @@ TEST(SimCommandInterpreter, AnswersEveryLineWithOkOrError)
         {"frames 256", "error usage: frames \\[ADDRESS\\]"},
         {"frames x", "error usage: .*"},
         {"frames 1 2", "error usage: .*"},
+        {"reads 1 000A", "ok 0"},
+        {"reads 256 000A", "error usage: reads ADDRESS REG"},
+        {"reads 1", "error usage: .*"},
+        {"reads 1 x", "error usage: .*"},
         {"", "error empty command"},
         {"   ", "error empty command"},
         {"reboot 1", "error unknown command reboot"},
@@ -137,4 +141,20 @@ TEST(SimCommandInterpreter, ChangesTheBus)
     EXPECT_EQ(run("frames 99"), "ok 1 " + toHex(frame));
     EXPECT_EQ(run("frames 2"), "ok 1 " + toHex(toTwo));
     EXPECT_EQ(run("frames 9"), "ok 0");
+
+    // Reads are counted by address and first register: identification apart from live data.
+    Bytes live{0x02, 0x03, 0x01, 0x00, 0x00, 0x23};
+    appendCrc(live);
+    s.bus.handleFrame(live);
+    s.bus.handleFrame(live);
+    Bytes badCrc = toTwo;
+    badCrc.back() ^= 0xFF;
+    s.bus.handleFrame(badCrc);
+    Bytes write{0x02, 0x06, 0x00, 0x0A, 0x00, 0x01};
+    appendCrc(write);
+    s.bus.handleFrame(write);
+    EXPECT_EQ(run("reads 2 000A"), "ok 1");
+    EXPECT_EQ(run("reads 2 0100"), "ok 2");
+    EXPECT_EQ(run("reads 99 000A"), "ok 1");
+    EXPECT_EQ(run("reads 1 000A"), "ok 0");
 }

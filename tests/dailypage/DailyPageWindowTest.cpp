@@ -7,6 +7,7 @@
 #include "tests/livepage/LivePageFixture.h"
 #include "tests/livepage/Replies.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/TimerTicks.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -83,7 +84,7 @@ TEST_F(DailyPageTest, StationChoiceMirrorsTheLivePageAndReadsOnceAfter900Ms)
     EXPECT_EQ(page->Combo1->currentText(), station1) << "the live page follows";
     EXPECT_EQ(daily->TextDeviceId->text(), QStringLiteral("1"));
     EXPECT_EQ(daily->CommState, 1);
-    EXPECT_EQ(daily->AutoStartFlag, 1);
+    EXPECT_EQ(page->AutoStartFlag, 1);
     // The live page's own choice: identification at once, one live block after 300 ms.
     ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadProductInfo));
     ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadLiveData));
@@ -105,7 +106,7 @@ TEST_F(DailyPageTest, StationChoiceMirrorsTheLivePageAndReadsOnceAfter900Ms)
         << "the automatic start";
     EXPECT_FALSE(daily->Combo1->isEnabled());
     EXPECT_TRUE(daily->Command9->isEnabled());
-    EXPECT_EQ(daily->AutoStartFlag, 0);
+    EXPECT_EQ(page->AutoStartFlag, 0);
 }
 
 TEST_F(DailyPageTest, APickerSetToItsOwnTextMakesNoChoice)
@@ -162,23 +163,89 @@ TEST_F(DailyPageTest, StartAndStopOnEitherPageReachBoth)
     EXPECT_EQ(log.lines.last(), station1 + QString::fromUtf8(" 停止监控"));
 }
 
-TEST_F(DailyPageTest, StopRightAfterAChoiceDropsTheAutomaticStartUntilTheNextChoice)
+// The two pages share one pending automatic start: a choice on either page arms it, a
+// Start or a Stop on either page drops it, and it starts both pages once, at the next
+// tick of either page's automatic-start timer. A choice after a Stop arms it again.
+struct PendingStartCase {
+    const char *name;
+    bool choiceOnTheDailyPage;
+    // In the same turn of the event loop as the choice.
+    void (*act)(monitoring::FrmMonitoring1 *daily, monitoring::FrmRealTimeMonitoring *live);
+    bool starts;
+};
+
+const PendingStartCase kPendingStartCases[] = {
+    {"ChoiceOnTheDailyPage", true, [](monitoring::FrmMonitoring1 *, monitoring::FrmRealTimeMonitoring *) {}, true},
+    {"ChoiceOnTheLivePage", false, [](monitoring::FrmMonitoring1 *, monitoring::FrmRealTimeMonitoring *) {}, true},
+    {"StopOnTheDailyPage", true,
+     [](monitoring::FrmMonitoring1 *daily, monitoring::FrmRealTimeMonitoring *) { daily->Command9->click(); }, false},
+    {"StartThenStopOnTheDailyPage", false,
+     [](monitoring::FrmMonitoring1 *daily, monitoring::FrmRealTimeMonitoring *) {
+         daily->Command2->click();
+         daily->Command9->click();
+     },
+     false},
+    {"StartThenStopOnTheLivePage", false,
+     [](monitoring::FrmMonitoring1 *, monitoring::FrmRealTimeMonitoring *live) {
+         live->Command2->click();
+         live->Command9->click();
+     },
+     false},
+    {"StartThenStopOnTheLivePageAfterAChoiceOnTheDailyPage", true,
+     [](monitoring::FrmMonitoring1 *, monitoring::FrmRealTimeMonitoring *live) {
+         live->Command2->click();
+         live->Command9->click();
+     },
+     false},
+    {"StartOnTheDailyPageThenStopOnTheLivePage", false,
+     [](monitoring::FrmMonitoring1 *daily, monitoring::FrmRealTimeMonitoring *live) {
+         daily->Command2->click();
+         live->Command9->click();
+     },
+     false},
+    // As the main window stops the pages after the port list dialog.
+    {"Command9ClickOfTheLivePage", true,
+     [](monitoring::FrmMonitoring1 *, monitoring::FrmRealTimeMonitoring *live) { live->Command9Click(); }, false},
+};
+
+void PrintTo(const PendingStartCase &c, std::ostream *os)
 {
-    daily->Combo1->setEditText(station1);
-    ASSERT_EQ(daily->AutoStartFlag, 1);
-    daily->Command9Click();
-    EXPECT_FALSE(daily->isMonitoring());
-    EXPECT_EQ(daily->AutoStartFlag, 0);
-    EXPECT_EQ(page->AutoStartFlag, 0);
-    // Two ticks of the automatic start (500 ms here) go by without a start.
-    EXPECT_FALSE(waitUntil([this] { return daily->isMonitoring() || page->isMonitoring(); }, 1100));
+    *os << c.name;
+}
+
+class PendingStart : public DailyPageTest, public ::testing::WithParamInterface<PendingStartCase> {};
+
+TEST_P(PendingStart, OneForBothPages)
+{
+    const PendingStartCase &c = GetParam();
+    const QString startLine = QString::fromUtf8(" 开始监控");
+    (c.choiceOnTheDailyPage ? daily->Combo1 : page->Combo1)->setEditText(station1);
+    ASSERT_EQ(page->AutoStartFlag, 1);
+    TimerTicks ticks{daily->Timer3, page->Timer6};
+    c.act(daily.get(), page.get());
+    EXPECT_EQ(page->AutoStartFlag, c.starts ? 1 : 0) << "a Start or a Stop drops the pending start";
+    const qsizetype startsOfTheAct = log.lines.filter(startLine).size();
+    EXPECT_FALSE(daily->isMonitoring() || page->isMonitoring());
+
+    // Two ticks of each page's timer: every start that is coming has come.
+    ASSERT_TRUE(ticks.waitForEach(2));
+    EXPECT_EQ(daily->isMonitoring(), c.starts);
+    EXPECT_EQ(page->isMonitoring(), c.starts);
+    EXPECT_EQ(log.lines.filter(startLine).size(), startsOfTheAct + (c.starts ? 1 : 0)) << "one start line or none";
+    if (c.starts)
+        return;
 
     // The next choice arms the start again.
     daily->Combo1->setEditText(station2);
-    EXPECT_EQ(daily->AutoStartFlag, 1);
-    EXPECT_TRUE(waitUntil([this] { return daily->isMonitoring() && page->isMonitoring(); }, 3000));
-    EXPECT_EQ(log.lines.last(), station2 + QString::fromUtf8(" 开始监控"));
+    EXPECT_EQ(page->AutoStartFlag, 1);
+    TimerTicks next{daily->Timer3, page->Timer6};
+    ASSERT_TRUE(next.waitForTotal(1));
+    EXPECT_TRUE(daily->isMonitoring() && page->isMonitoring());
+    EXPECT_EQ(log.lines.last(), station2 + startLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(DailyPageTest, PendingStart, ::testing::ValuesIn(kPendingStartCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DailyPageTest, ClearAllEmptiesTheBoxesAndTheCaptionsStayEmpty)
 {

@@ -142,7 +142,9 @@ TEST_F(LoggerWindowTest, OkClampsWritesAndApplies)
 
 namespace {
 
-const QString kNotStored = QStringLiteral("数据保存设置保存失败：设置文件无法写入，原设置仍然有效。");
+// The file could not be written and the settings were not saved; nothing more, since a
+// tick toggled in the grid already counts for the logger whether it was saved or not.
+const QString kNotStored = QStringLiteral("数据保存设置保存失败：设置文件无法写入，设置未保存。");
 
 // What 确定 left in the dialog: the messages shown, whether it is still open, the
 // boxes and the tick the operator sees, and whether the save clock runs.

@@ -74,6 +74,16 @@ core::FrmMDI *ProgramRig::openMainWindow(const QString &user)
     return m_main;
 }
 
+core::FrmMDI *ProgramRig::restartProgram()
+{
+    const QString user = core::CurrentUser;
+    delete m_main;
+    m_main = nullptr;
+    core::Windows::reset();
+    core::LoggedInFlag.clear();
+    return openMainWindow(user);
+}
+
 QString ProgramRig::lockFileOf(const QString &link)
 {
     const QString device = QFileInfo(link).canonicalFilePath();  // /dev/pts/N

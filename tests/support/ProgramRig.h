@@ -40,6 +40,9 @@ public:
     // Opens the main window as after a login and runs its load steps.
     core::FrmMDI *openMainWindow(const QString &user = QStringLiteral("administrator"));
     core::FrmMDI *mainWindow() const { return m_main; }
+    // Ends the main window with every window it loaded and opens it again as the same
+    // user on the same program folder and buses: the program started anew.
+    core::FrmMDI *restartProgram();
 
     // The lock file that a program holding the device a port link leads to (now) puts
     // into the system lock folder.

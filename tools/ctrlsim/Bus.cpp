@@ -101,6 +101,12 @@ const Bytes &Bus::lastFrameFor(int address) const
     return address >= 0 && address < 256 ? m_lastFrameFor[static_cast<std::size_t>(address)] : none;
 }
 
+std::uint64_t Bus::readsSeen(int address, std::uint16_t firstRegister) const
+{
+    const auto found = m_readsSeen.find({address, firstRegister});
+    return found == m_readsSeen.end() ? 0 : found->second;
+}
+
 std::vector<Transmission> Bus::handleFrame(const Bytes &frame)
 {
     if (frame.size() < 4 || !hasValidCrc(frame))
@@ -109,6 +115,8 @@ std::vector<Transmission> Bus::handleFrame(const Bytes &frame)
     m_lastFrame = frame;
     ++m_framesFor[frame[0]];
     m_lastFrameFor[frame[0]] = frame;
+    if (frame.size() >= 6 && frame[1] == 0x03)
+        ++m_readsSeen[{frame[0], static_cast<std::uint16_t>(frame[2] << 8 | frame[3])}];
 
     const Bytes request(frame.begin(), frame.end() - 2);
     Controller *c = controller(request[0]);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ public:
     // The same for the frames addressed to one address (0 to 255, held or not).
     std::uint64_t framesSeenFor(int address) const;
     const Bytes &lastFrameFor(int address) const;
+    // Reads (function 03) addressed to one address that begin at one register: a test
+    // tells the requests of one kind apart, e.g. identification reads from live reads.
+    std::uint64_t readsSeen(int address, std::uint16_t firstRegister) const;
 
 private:
     bool addressFree(int address) const;
@@ -60,6 +64,7 @@ private:
     Bytes m_lastFrame;
     std::array<std::uint64_t, 256> m_framesFor{};
     std::array<Bytes, 256> m_lastFrameFor;
+    std::map<std::pair<int, std::uint16_t>, std::uint64_t> m_readsSeen;
 };
 
 }  // namespace lumaro::ctrlsim

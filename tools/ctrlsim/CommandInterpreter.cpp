@@ -94,6 +94,7 @@ std::string CommandInterpreter::execute(std::string_view line)
         {"list", &CommandInterpreter::list},     {"faults", &CommandInterpreter::faults},
         {"advance", &CommandInterpreter::advance}, {"clock", &CommandInterpreter::clock},
         {"speed", &CommandInterpreter::speed},   {"frames", &CommandInterpreter::frames},
+        {"reads", &CommandInterpreter::reads},
     };
 
     const Words words = split(line);
@@ -300,6 +301,15 @@ std::string CommandInterpreter::frames(const Words &w)
     if (!last.empty())
         answer += " " + toHex(last);
     return answer;
+}
+
+std::string CommandInterpreter::reads(const Words &w)
+{
+    const auto address = w.size() == 3 ? parseInteger(w[1], 10) : std::nullopt;
+    const auto reg = w.size() == 3 ? registerNumber(w[2]) : std::nullopt;
+    if (!address || *address < 0 || *address > 255 || !reg)
+        return usage + "reads ADDRESS REG";
+    return "ok " + std::to_string(m_bus.readsSeen(int(*address), *reg));
 }
 
 std::string CommandInterpreter::timeText() const

@@ -37,6 +37,7 @@ private:
     std::string clock(const Words &w);
     std::string speed(const Words &w);
     std::string frames(const Words &w);
+    std::string reads(const Words &w);
 
     std::string timeText() const;
 
