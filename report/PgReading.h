@@ -24,7 +24,7 @@ public:
     // and every node that starts inside a placed value must be a name of its slot (column
     // references, one table, sort items) or a literal.
     bool keepsPlacedText(const MadeStatement &made) const override;
-    bool postgresValueCodeAt(qsizetype) const override { return false; }
+    bool postgresComparesAt(qsizetype) const override { return false; }
 
 private:
     PgReading() = default;

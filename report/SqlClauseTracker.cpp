@@ -1,5 +1,7 @@
 #include "report/SqlClauseTracker.h"
 
+#include "report/SqlKeywords.h"
+
 #include <algorithm>
 #include <array>
 
@@ -25,7 +27,19 @@ bool afterPlaceholder(QStringView sql, qsizetype start, qsizetype i)
     return three == u"{1}" || three == u"{2}";
 }
 
-void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Token> &out)
+// Whether "#" or "##" at i starts a name: a word character or a placeholder follows, and no
+// word character stands before it.
+bool hashName(QStringView sql, qsizetype i, qsizetype end)
+{
+    if (i > 0 && isSqlWordChar(sql.at(i - 1)))
+        return false;
+    qsizetype j = i + 1;
+    if (j < end && sql.at(j) == u'#')
+        ++j;
+    return j < end && (isSqlWordChar(sql.at(j)) || sql.mid(j, 3) == u"{1}" || sql.mid(j, 3) == u"{2}");
+}
+
+void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, bool hashNames, QList<Token> &out)
 {
     qsizetype i = start;
     const qsizetype end = start + length;
@@ -63,9 +77,9 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
                     digits();
                 }
             }
-        } else if (isSqlWordChar(c)) {
+        } else if (isSqlWordChar(c) || (hashNames && c == u'#' && hashName(sql, i, end))) {
             kind = TokenKind::Word;
-            while (j < end && isSqlWordChar(sql.at(j)))
+            while (j < end && (isSqlWordChar(sql.at(j)) || (c == u'#' && j == i + 1 && sql.at(j) == u'#')))
                 ++j;
             // $ and digits is a value: a parameter on PostgreSQL, money on SQL Server.
             const auto isDigit = [](QChar d) { return d >= u'0' && d <= u'9'; };
@@ -90,13 +104,13 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
     }
 }
 
-QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces)
+QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces, bool hashNames)
 {
     QList<Token> tokens;
     for (const SqlPiece &p : pieces) {
         switch (p.kind) {
         case SqlPieceKind::Code:
-            tokenizeCode(sql, p.start, p.length, tokens);
+            tokenizeCode(sql, p.start, p.length, hashNames, tokens);
             break;
         case SqlPieceKind::LineComment:
         case SqlPieceKind::BlockComment:
@@ -127,8 +141,8 @@ bool is(QStringView word, const char16_t *keyword)
 // clause of no name slot.
 constexpr std::array otherClauseWords = {
     u"WHERE",  u"HAVING",  u"SET",    u"VALUES",  u"RETURNING", u"OUTPUT",   u"LIMIT",   u"OFFSET",
-    u"FETCH",  u"WINDOW",  u"ROWS",   u"RANGE",   u"GROUPS",    u"USING",    u"DELETE",  u"INSERT",
-    u"MERGE",  u"TRUNCATE", u"QUALIFY", u"DO",    u"EXEC",      u"EXECUTE",  u"CALL",    u"DECLARE",
+    u"FETCH",  u"ROWS",    u"RANGE",  u"GROUPS",  u"USING",     u"QUALIFY",  u"DO",      u"EXEC",
+    u"EXECUTE", u"CALL",   u"DECLARE",
     u"IF",     u"WHILE",   u"RETURN", u"PRINT",   u"INTO",      u"TABLE",    u"FOR",     u"CREATE",
     u"ALTER",  u"DROP",    u"LOCK",   u"GRANT",   u"REVOKE",    u"COPY"};
 // Words that start another member of a set operation.
@@ -138,9 +152,20 @@ constexpr std::array statementWords = {u"SELECT", u"WITH", u"INSERT", u"UPDATE",
 // WITH before these words is part of a type or a clause, no list of common table expressions.
 constexpr std::array withPartners = {u"TIME", u"ORDINALITY", u"TIES", u"CHECK", u"LOCAL", u"CASCADED"};
 // The words before TABLE in a statement that makes or changes the table it names.
-constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED", u"ALTER", u"LOCK", u"TRUNCATE"};
-// Words after which a table target's name comes.
-constexpr std::array targetWords = {u"FROM", u"JOIN", u"UPDATE", u"INTO", u"TABLE", u"APPLY", u"ONLY"};
+constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED", u"ALTER", u"LOCK", u"TRUNCATE",
+                                   u"DROP"};
+// Words after which a table target's name comes (EXISTS of DROP TABLE IF EXISTS).
+constexpr std::array targetWords = {u"FROM",  u"JOIN",   u"UPDATE", u"INTO",  u"TABLE",    u"APPLY",  u"ONLY",
+                                    u"INSERT", u"DELETE", u"MERGE",  u"OF",    u"TRUNCATE", u"EXISTS"};
+// Words that begin a Target clause whose name may stand before "(": a column list or the
+// columns a table is made with.
+constexpr std::array targetsBeforeColumns = {u"INTO", u"INSERT", u"TABLE"};
+// SQL Server's table hints, written in parentheses after a table without WITH.
+constexpr std::array tableHints = {u"NOLOCK",          u"TABLOCK",       u"TABLOCKX",     u"HOLDLOCK",
+                                   u"UPDLOCK",         u"ROWLOCK",       u"PAGLOCK",      u"XLOCK",
+                                   u"READPAST",        u"READUNCOMMITTED", u"READCOMMITTED", u"REPEATABLEREAD",
+                                   u"SERIALIZABLE",    u"NOWAIT",        u"INDEX",        u"FORCESEEK",
+                                   u"FORCESCAN",       u"SNAPSHOT",      u"NOEXPAND",     u"READCOMMITTEDLOCK"};
 // Words after which an item of a SELECT list, or an argument of a function in it, comes.
 constexpr std::array itemStartWords = {u"SELECT", u"DISTINCT", u"ALL", u"THEN", u"ELSE"};
 // Words that compare or test what stands beside them.
@@ -148,7 +173,7 @@ constexpr std::array comparisonWords = {u"AND",  u"OR",      u"NOT",      u"IS",
                                         u"ILIKE", u"SIMILAR", u"BETWEEN", u"ANY",     u"ALL",    u"SOME",
                                         u"EXISTS", u"OPERATOR", u"ESCAPE", u"ISNULL", u"NOTNULL", u"OVERLAPS",
                                         u"GLOB",  u"REGEXP",  u"RLIKE",   u"MATCH",   u"CONTAINS", u"FREETEXT",
-                                        u"NULLIF", u"COLLATE"};
+                                        u"NULLIF"};
 // Operators of arithmetic, text joining and casts; every other operator compares or tests.
 constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"||", u"::"};
 // Operators before an item: what follows "::" is a type, no item.
@@ -163,11 +188,6 @@ template <std::size_t N>
 bool isWordIn(const Token *t, const std::array<const char16_t *, N> &words)
 {
     return t && t->kind == TokenKind::Word && isOneOf(t->text, words);
-}
-
-bool isWordLike(const Token &t)
-{
-    return t.kind == TokenKind::Word || t.kind == TokenKind::Value || t.kind == TokenKind::Placeholder;
 }
 
 // Whether the word at k is written against a placeholder: part of one name with it.
@@ -234,57 +254,100 @@ bool typeBefore(const QList<Token> &tokens, qsizetype k)
                      isWordOf(&tokens[m - 1], u"AS"));
 }
 
-// Where the tokens beside a placeholder let it stand as a name: as a SELECT-list item (or
-// an argument of a function there), as a table target, as a sort item.
-struct Place {
-    bool item = false, target = false, sort = false;
+// What stands around a placeholder, besides the tokens next to the name it is part of.
+struct Around {
+    bool afterTopOperand = false;  // TOP's count came just before
+    bool level = false;            // the frame opens a subquery level
+    QStringView opener;            // the function whose parentheses the placeholder stands in
+    QStringView targetWord;        // the word that began the Target clause
+    bool hintAfter = false;        // a table hint in parentheses follows the name
 };
 
-Place placeBetween(const Token *before, const Token *after, bool afterTopOperand, bool level)
+// Whether a word before a placeholder leaves it an alias or a direction: the word ends an
+// item (a name, no keyword).
+bool endsItem(const Token *t)
 {
-    // Followed by "(" a name is a function's (but for the column list of INSERT INTO), by a
+    if (!t)
+        return false;
+    if (t->kind == TokenKind::Word)
+        return !isReservedWord(t->text, SqlServer::Unknown);
+    return t->kind == TokenKind::Value || t->kind == TokenKind::Close || t->kind == TokenKind::Placeholder;
+}
+
+// The clauses in which a placeholder may stand in a name slot.
+enum class Place { Other, Select, Target, Sort, Columns, Definition };
+
+// The slot of a placeholder in the clause, from the tokens before and after the whole name
+// it is part of.
+NameSlot slotBetween(Place place, const Token *before, const Token *after, const Around &around)
+{    // Followed by "(" a name is a function's (but for a column list or a table hint), by a
     // literal a type's, by "[" subscripted.
     const bool open = after && after->kind == TokenKind::Open;
     const bool plainAfter = !after || !(after->kind == TokenKind::Value || after->text == u"[" || open);
     const bool operatorBefore = before && before->kind == TokenKind::Operator && isOneOf(before->text, itemOperators);
     const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
-    Place p;
-    // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE arm,
-    // or (inside a function) the FROM of EXTRACT, SUBSTRING or TRIM.
-    p.item = plainAfter && !isWordOf(after, u"COLLATE") &&
-             (listBefore || operatorBefore || afterTopOperand || isWordIn(before, itemStartWords) ||
-              (!level && isWordOf(before, u"FROM")));
-    p.target = (plainAfter || (open && isWordOf(before, u"INTO"))) &&
-               (listBefore || isWordIn(before, targetWords));
-    // A sort item may also follow the item it sorts, as its direction (ORDER BY kwh {1}).
-    const bool itemBefore = before && (before->kind == TokenKind::Word || before->kind == TokenKind::Value ||
-                                       before->kind == TokenKind::Close);
-    p.sort = plainAfter && (listBefore || operatorBefore || itemBefore);
-    return p;
+    const bool typeOrName = isWordOf(before, u"AS") || isWordOf(before, u"COLLATE") ||
+                            (before && before->kind == TokenKind::Operator && before->text == u"::");
+    switch (place) {
+    case Place::Select:
+        if (typeOrName || (is(around.opener, u"EXTRACT") && before && before->kind == TokenKind::Open))
+            return NameSlot::Single;
+        // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE
+        // arm, or (inside a function) the FROM of EXTRACT, SUBSTRING or TRIM.
+        if (plainAfter && (listBefore || operatorBefore || around.afterTopOperand || isWordIn(before, itemStartWords) ||
+                           (!around.level && isWordOf(before, u"FROM"))))
+            return NameSlot::Name;
+        return plainAfter && endsItem(before) ? NameSlot::Single : NameSlot::None;
+    case Place::Target:
+        if ((plainAfter || (open && (around.hintAfter || isOneOf(around.targetWord, targetsBeforeColumns)))) &&
+            (listBefore || isWordIn(before, targetWords)))
+            return NameSlot::Table;
+        return plainAfter && (isWordOf(before, u"AS") || endsItem(before)) ? NameSlot::Single : NameSlot::None;
+    case Place::Sort:
+        if (typeOrName)
+            return NameSlot::Single;
+        if (plainAfter && (listBefore || operatorBefore || isWordOf(before, u"BY")))
+            return NameSlot::Sort;
+        // A direction of its own after the item it sorts (ORDER BY kwh {1}, kwh DESC {1}).
+        return plainAfter && (endsItem(before) || isWordOf(before, u"ASC") || isWordOf(before, u"DESC"))
+                   ? NameSlot::Direction
+                   : NameSlot::None;
+    case Place::Columns:
+        return plainAfter && listBefore ? NameSlot::Name : NameSlot::None;
+    case Place::Definition:
+        return plainAfter && (isWordOf(before, u"ADD") || isWordOf(before, u"COLUMN")) ? NameSlot::Single
+                                                                                        : NameSlot::None;
+    case Place::Other:
+        break;
+    }
+    return NameSlot::None;
 }
 
-// Where the placeholder at k may stand as a name, read from the tokens around the whole
-// name it belongs to (s.{1}, {1}.kwh).
-Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, bool level)
+// Where the placeholder at k stands, read from the tokens around the whole name it belongs
+// to (s.{1}, {1}.kwh, log_{1}).
+NameSlot slotOf(const QList<Token> &tokens, qsizetype k, Place place, Around around)
 {
     const Token &t = tokens[k];
     const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
     const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
-    // A word or literal written against a placeholder makes one word with it.
-    if ((before && touches(*before, t) && isWordLike(*before)) || (after && touches(t, *after) && isWordLike(*after)))
-        return {};
+    // A literal or number written against a placeholder makes one word with it.
+    if ((before && touches(*before, t) && before->kind == TokenKind::Value) ||
+        (after && touches(t, *after) && after->kind == TokenKind::Value))
+        return NameSlot::None;
     // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands where
     // the brackets stand.
     if (before && after && before->text == u"[" && after->text == u"]")
-        return placeBetween(k > 1 ? &tokens[k - 2] : nullptr, k + 2 < tokens.size() ? &tokens[k + 2] : nullptr,
-                            afterTopOperand, level);
+        return slotBetween(place, k > 1 ? &tokens[k - 2] : nullptr,
+                           k + 2 < tokens.size() ? &tokens[k + 2] : nullptr, around);
     const qsizetype i = nameStart(tokens, k) - 1, j = nameEnd(tokens, k);
-    // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
+    // Two placeholders in one name ({1}.{2}, {1}{2}) make one name of two values.
     for (qsizetype n = i + 1; n < j; ++n)
         if (n != k && tokens[n].kind == TokenKind::Placeholder)
-            return {};
+            return NameSlot::None;
     const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
     const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
+    around.hintAfter = afterName && afterName->kind == TokenKind::Open && j + 1 < tokens.size() &&
+                       isWordIn(&tokens[j + 1], tableHints);
     // "*" after a dot is every column (s.*), no multiplication; a word written against
     // another placeholder, or after a dot (s.all), is a name, no keyword.
     static const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
@@ -292,14 +355,14 @@ Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, boo
         beforeName = &star;
     else if (i >= 0 && (gluedToPlaceholder(tokens, i) || (beforeName->kind == TokenKind::Word && i > 0 && isDot(&tokens[i - 1]))))
         beforeName = &name;
-    return placeBetween(beforeName, afterName, afterTopOperand, level);
+    return slotBetween(place, beforeName, afterName, around);
 }
 
 }  // namespace
 
-SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces)
+SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces, bool hashNames)
 {
-    const QList<Token> tokens = tokenize(sql, pieces);
+    const QList<Token> tokens = tokenize(sql, pieces, hashNames);
     endStatement();
     QStringView previousWord;
     bool topOperandEnded = false;
@@ -313,12 +376,12 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // TOP n or TOP (n): a count, not a name.
             frame().afterTop = false;
             if (t.kind == TokenKind::Placeholder) {
-                m_found.push_back({t.offset, Clause::Other, frame().segment});
+                m_found.push_back({t.offset, NameSlot::None, frame().segment});
                 topOperandEnded = true;
                 continue;
             }
             if (t.kind == TokenKind::Open) {
-                open(false);
+                open(false, false, {});
                 enter(Clause::Other);
                 frame().topOperand = true;
                 continue;
@@ -327,18 +390,26 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         }
         switch (t.kind) {
         case TokenKind::Placeholder: {
-            const Place place = placeOf(tokens, k, afterTopOperand, frame().level);
-            const Clause c = frame().clause;
-            const bool inPlace = (c == Clause::Select && place.item) || (c == Clause::Target && place.target) ||
-                                 (c == Clause::Sort && place.sort);
-            m_found.push_back({t.offset, inPlace ? c : Clause::Other, frame().segment});
+            const Frame &f = frame();
+            Place place = Place::Other;
+            switch (f.clause) {
+            case Clause::Select: place = Place::Select; break;
+            case Clause::Target: place = Place::Target; break;
+            case Clause::Sort: place = Place::Sort; break;
+            case Clause::Columns: place = Place::Columns; break;
+            case Clause::Definition: place = Place::Definition; break;
+            default: break;
+            }
+            const NameSlot slot = slotOf(tokens, k, place, {afterTopOperand, f.level, f.opener, f.targetWord, false});
+            m_found.push_back({t.offset, slot, f.segment});
             break;
         }
         case TokenKind::Word:
             // A word written against a placeholder is part of one name with it, and a word
             // after a dot is a name (s.from): no keyword.
             if (!gluedToPlaceholder(tokens, k) && !isDot(before))
-                word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView());
+                word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView(),
+                     after && after->kind == TokenKind::Open);
             break;
         case TokenKind::Operator:
             if (!isOneOf(t.text, arithmeticOperators))
@@ -346,8 +417,12 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             break;
         case TokenKind::Open:
             // OVER (...) after a call's ")" is its window; over(...) elsewhere is a call.
+            // OVER (...) after a call's ")" is its window, and so is each "(" of WINDOW;
+            // over(...) elsewhere is a call.
             open(isWordIn(after, statementWords),
-                 isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close);
+                 (isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close) ||
+                     frame().clause == Clause::Window,
+                 before && before->kind == TokenKind::Word ? before->text : QStringView());
             // type(...) after "::" or AS holds the type's modifiers.
             if (typeBefore(tokens, k)) {
                 frame().clause = Clause::Other;
@@ -360,7 +435,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // type's modifiers.
             if (after && after->kind == TokenKind::Value)
                 for (std::size_t i = frame().firstFound; i < m_found.size(); ++i)
-                    m_found[i].clause = Clause::Other;
+                    m_found[i].slot = NameSlot::None;
             close();
             break;
         case TokenKind::Comma:
@@ -376,14 +451,9 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         previousWord = t.kind == TokenKind::Word ? t.text : QStringView();
     }
     for (const Found &f : m_found) {
-        NameSlot slot = NameSlot::None;
-        if (f.clause == Clause::Select)
-            slot = NameSlot::Name;
-        else if (f.clause == Clause::Target)
-            slot = NameSlot::Table;
-        else if (f.clause == Clause::Sort)
-            slot = NameSlot::Sort;
-        m_slots.insert(f.offset, tainted(f.segment) ? NameSlot::None : slot);
+        const bool compared = tainted(f.segment);
+        m_slots.insert(f.offset, compared ? NameSlot::None : f.slot);
+        m_compared.insert(f.offset, compared);
     }
 }
 
@@ -392,9 +462,18 @@ NameSlot SqlClauseTracker::slotAt(qsizetype offset) const
     return m_slots.value(offset, NameSlot::None);
 }
 
-void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next)
+bool SqlClauseTracker::comparedAt(qsizetype offset) const
+{
+    return m_compared.value(offset, true);
+}
+
+void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next, bool call)
 {
     Frame &f = frame();
+    const auto target = [&] {
+        enter(Clause::Target);
+        frame().targetWord = w;
+    };
     if (is(w, u"SELECT")) {
         enter(Clause::Select);
     } else if (is(w, u"WITH")) {
@@ -402,26 +481,46 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
             enter(Clause::With);
     } else if (is(w, u"FROM")) {
         // IS [NOT] DISTINCT FROM compares; inside parentheses FROM belongs to a function
-        // such as EXTRACT, SUBSTRING or TRIM.
+        // such as EXTRACT, SUBSTRING or TRIM. DELETE FROM keeps DELETE's target.
         if (is(previous, u"DISTINCT"))
             taint();
         else if (f.level)
-            enter(Clause::Target);
+            target();
     } else if (is(w, u"JOIN") || is(w, u"APPLY")) {
-        enter(Clause::Target);
+        target();
     } else if (is(w, u"UPDATE")) {
         // FOR UPDATE locks rows; ON CONFLICT DO UPDATE sets them.
-        enter(is(previous, u"FOR") || is(previous, u"DO") || is(previous, u"KEY") ? Clause::Other : Clause::Target);
-    } else if (is(w, u"INTO")) {
-        // INSERT INTO and MERGE INTO name the table written, SELECT ... INTO the one made.
-        enter(Clause::Target);
+        if (is(previous, u"FOR") || is(previous, u"DO") || is(previous, u"KEY"))
+            enter(Clause::Other);
+        else
+            target();
+    } else if (is(w, u"INTO") || is(w, u"INSERT") || is(w, u"DELETE") || is(w, u"MERGE")) {
+        // INSERT [INTO] and MERGE [INTO] name the table written (T-SQL leaves INTO out),
+        // DELETE [FROM] the one emptied, SELECT ... INTO the one made.
+        target();
+    } else if (is(w, u"TRUNCATE")) {
+        target();
+    } else if (is(w, u"OF")) {
+        // FOR UPDATE OF and FOR SHARE OF name tables already read.
+        if (is(previous, u"UPDATE") || is(previous, u"SHARE"))
+            target();
     } else if (is(w, u"TABLE")) {
-        // TABLE t as a query of its own, and the table that CREATE, ALTER, LOCK or TRUNCATE
-        // TABLE makes or changes; DROP TABLE takes a list of names.
-        enter(previous.isEmpty() || isOneOf(previous, setOperationWords) || isOneOf(previous, tableVerbs) ||
-                      is(previous, u"ALL") || is(previous, u"DISTINCT")
-                  ? Clause::Target
-                  : Clause::Other);
+        // TABLE t as a query of its own, and the table that CREATE, ALTER, DROP, LOCK or
+        // TRUNCATE TABLE makes, changes or removes.
+        const bool made = previous.isEmpty() || isOneOf(previous, setOperationWords) || isOneOf(previous, tableVerbs) ||
+                          is(previous, u"ALL") || is(previous, u"DISTINCT");
+        if (made)
+            target();
+        else
+            enter(Clause::Other);
+        m_alterTable = m_alterTable || is(previous, u"ALTER");
+    } else if (f.clause == Clause::Target && (is(w, u"IF") || is(w, u"NOT") || is(w, u"EXISTS")) &&
+               (is(previous, u"TABLE") || is(previous, u"IF") || is(previous, u"NOT"))) {
+        // DROP TABLE IF EXISTS, CREATE TABLE IF NOT EXISTS: no condition.
+    } else if (m_alterTable && (is(w, u"ADD") || is(w, u"COLUMN"))) {
+        enter(Clause::Definition);
+    } else if (is(w, u"WINDOW")) {
+        enter(Clause::Window);
     } else if (is(w, u"ON")) {
         // SELECT DISTINCT ON (...) lists what rows are told apart by.
         if (!is(previous, u"DISTINCT"))
@@ -455,15 +554,18 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         // SELECT ALL, SELECT DISTINCT, UNION ALL: no comparison.
     } else if (isOneOf(w, otherClauseWords)) {
         enter(Clause::Other);
+    } else if (is(w, u"ISNULL") && call) {
+        // isnull(x, 0) of SQL Server is a function, no test.
     } else if (isOneOf(w, comparisonWords)) {
         taint();
     }
 }
 
-void SqlClauseTracker::open(bool subquery, bool window)
+void SqlClauseTracker::open(bool subquery, bool window, QStringView opener)
 {
     Frame inner;
     const Frame &outer = frame();
+    inner.opener = opener;
     inner.clause = outer.clause;
     inner.segment = outer.segment;
     inner.outerSegment = outer.segment;
@@ -476,12 +578,16 @@ void SqlClauseTracker::open(bool subquery, bool window)
         // names would be compared or tested, at any depth below; a query of its own (in
         // parentheses at the start, a set-operation member, a CTE body, a derived table in
         // FROM) keeps the level's.
+        // One standing in a SELECT-list item answers to that item.
         int parent = -1;
         switch (outer.clause) {
         case Clause::Unknown:
         case Clause::Target:
         case Clause::With:
             parent = outer.levelRoot;
+            break;
+        case Clause::Select:
+            parent = outer.segment;
             break;
         default:
             parent = segment(-1, true);
@@ -496,9 +602,16 @@ void SqlClauseTracker::open(bool subquery, bool window)
         // A window's parentheses name the window it builds on first (OVER (w ORDER BY ...));
         // only PARTITION BY and ORDER BY there take names.
         inner.clause = Clause::Other;
+    } else if (outer.clause == Clause::Target && (is(outer.targetWord, u"INTO") || is(outer.targetWord, u"INSERT")) &&
+               !opener.isEmpty()) {
+        // The column list of INSERT [INTO] t (...).
+        inner.clause = Clause::Columns;
+        inner.clauseHere = true;
+        inner.itemParent = -1;
+        inner.segment = segment(-1, false);
     } else if (outer.clause == Clause::Target) {
-        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments (or
-        // the column list of INSERT INTO): values.
+        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments, a
+        // table hint or the columns CREATE TABLE makes: values.
         inner.clause = Clause::Other;
         inner.segment = segment(-1, true);
     }
@@ -516,15 +629,15 @@ void SqlClauseTracker::comma()
     Frame &f = frame();
     if (!f.clauseHere || !f.cases.empty())
         return;
-    // The next item of the list, taken as the first was: an aggregate's sort items are
-    // values after a comma too.
-    const bool values = f.clause == Clause::Sort ? !f.level && !f.window
-                                                 : f.clause != Clause::Select && f.clause != Clause::Target;
+    // The next item of the list, taken as the first was.
+    const bool values = f.clause != Clause::Select && f.clause != Clause::Target && f.clause != Clause::Sort &&
+                        f.clause != Clause::Columns && f.clause != Clause::Window;
     f.segment = segment(f.itemParent, values);
 }
 
 void SqlClauseTracker::endStatement()
 {
+    m_alterTable = false;
     m_frames.clear();
     Frame base;
     base.levelRoot = segment(-1, false);
@@ -551,10 +664,18 @@ void SqlClauseTracker::enter(Clause clause)
         f.segment = segment(-1, false);
         break;
     case Clause::Sort:
-        // A sort item answers to the query it sorts, or to the window of a SELECT-list item;
-        // an aggregate's ORDER BY (inside any other parentheses) orders values.
+        // A sort item answers to the query it sorts, or to the window or aggregate (inside
+        // any other parentheses) whose ORDER BY it is: to where that stands.
         f.itemParent = f.level ? f.levelRoot : f.outerSegment;
-        f.segment = segment(f.itemParent, !f.level && !f.window);
+        f.segment = segment(f.itemParent, false);
+        break;
+    case Clause::Window:
+        f.itemParent = f.levelRoot;
+        f.segment = segment(f.levelRoot, false);
+        break;
+    case Clause::Definition:
+        f.itemParent = -1;
+        f.segment = segment(-1, false);
         break;
     default:
         f.itemParent = -1;

@@ -67,19 +67,19 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"select region from st group by region having percentile_disc(0.5) within group (order by {1}) > 5",
          N::None},
         {"delete from st where id in (select max(id) from st s2 group by {1})", N::None},
-        {"select string_agg(name, ',' order by {1}) filter (where {2}) from st", N::None, N::None},
-        {"select (select max({1}) from st), {2} = 7 from st", N::None, N::None},
+        {"select string_agg(name, ',' order by {1}) filter (where {2}) from st", N::Sort, N::None},
+        {"select (select max({1}) from st), {2} = 7 from st", N::Name, N::None},
         {"select {1} is null, not {2} from st", N::None, N::None},
         {"select case {1} when 1 then 2 end, case when {2} then 1 end from st", N::None, N::None},
         {"update st set kwh = {1} returning {2}", N::None, N::None},
         {"insert into st values ({1}, {2})", N::None, N::None},
         {"select * from st limit {1} offset {2}", N::None, N::None},
         {"select * from st where {1} = id and kwh > {2}", N::None, N::None},
-        {"select x as {1}, {2}(kwh) from st", N::None, N::None},
-        {"select kwh::{1}, {2}[1] from st", N::None, N::None},
-        {"select * from st {1}", N::None},
-        // A table that a statement of INTO or TABLE makes, changes, locks or empties; DROP
-        // TABLE takes a list of names, no table target.
+        // An alias, a type: one name; a function's name, a subscripted value: none.
+        {"select x as {1}, {2}(kwh) from st", N::Single, N::None},
+        {"select kwh::{1}, {2}[1] from st", N::Single, N::None},
+        {"select * from st {1}", N::Single},
+        // A table that a statement of INTO or TABLE makes, changes, locks, empties or drops.
         {"select * into {1} from st", N::Table},
         {"truncate table st, {1}", N::Table},
         {"create temp table {1} (id int)", N::Table},
@@ -88,7 +88,7 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"lock table {1} in share mode", N::Table},
         {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
         {"merge into st t using {1} s on t.id = s.id when matched then delete", N::None},
-        {"drop table {1}", N::None},
+        {"drop table {1}", N::Table},
         {"create table t (id int default {1})", N::None},
         {"select {1} from st where id in (select {1} from st)", N::Name, N::None},
     };
@@ -154,7 +154,7 @@ TEST(ReportPgReading, PlacedTextMustComeOutAsNamesOfItsSlotOrLiterals)
         const qsizetype end = text.indexOf(u'>');
         text.remove(end, 1);
         made.sql = text;
-        made.placed = {{start, end, c.slot}};
+        made.placed = {{start, end, c.slot, {}}};
         for (qsizetype i = text.indexOf(u'?'); i >= 0; i = text.indexOf(u'?', i + 1))
             made.parameters.append(i);
         // The template: the same statement with one placeholder where the value went in.

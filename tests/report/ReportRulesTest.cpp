@@ -174,7 +174,6 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where coalesce({1}, 0) = id", "id", "", "select * from T where coalesce(?, 0) = id", {"id"}},
         {"select * from T where {1}", "true", "", "select * from T where ?", {"true"}},
         {"select * from T where id = /* c */ {1}", "id", "", "select * from T where id = /* c */ ?", {"id"}},
-        {"select * from T join S on T.id = {1}.id", "T", "", "select * from T join S on T.id = ?.id", {"T"}},
         // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
@@ -243,7 +242,7 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
          {S::SqlServer}},
         {"select [{1}] from T where n = '{2}'", "a]; drop table T; --", "x\\",
          "select [a]]; drop table T; --] from T where n = ?", {"x\\"}, {S::SqlServer}},
-        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ ? $$, E'b\\'''", {"a"}, {S::SqlServer}},
+        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ a $$, E'b\\'''", {}, {S::SqlServer}},
         {"select {1} from T order by {2}", "[Owner's Name]", "[a]]b] desc",
          "select [Owner's Name] from T order by [a]]b] desc", {}, {S::SqlServer}},
         // On PostgreSQL "[" is code: what stands in it is read as any other code.
@@ -255,10 +254,16 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         // A name glued to the template's text is no item: it is bound, and the text around it
         // is read as written.
         {"select {1}$a$ {2} $a$", "x", "", "select ?$a$  $a$", {"x"}, {S::PostgreSQL, R::Plain}},
-        {"select {1}'a\\' from st", "E", "", "select ?'a\\' from st", {"E"}, {S::PostgreSQL, R::Plain}},
     };
     for (const auto &c : cases) {
-        const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
+        BoundStatement s;
+        try {
+            s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
+        } catch (const ReportError &e) {
+            ADD_FAILURE() << c.sql.toStdString() << " with " << c.v1.toStdString() << " / " << c.v2.toStdString()
+                          << ": " << e.description().toStdString();
+            continue;
+        }
         EXPECT_EQ(s.sql, c.bound) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
         EXPECT_EQ(s.params, c.params) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
     }
@@ -297,8 +302,15 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T order by {1}", "[Owner's Name]"},
         {"select * from T order by {1}", "[kwh]", {SqlServer::PostgreSQL, BackslashReading::Plain}},
         {"select {1}", "{2}"},
+        // A name before or after a dot, or glued to name characters, where a value is compared:
+        // no value can be bound inside a name.
+        {"select * from T join S on T.id = {1}.id", "T"},
+        {"select * from st s where s.{1} > 0", "kwh"},
+        {"select * from log_{1} where id = 1", "2026; drop table st"},
         // A value glued to the template's text must not change how that text is read.
         {"select {1}$a$ {2} $a$", "7", {SqlServer::PostgreSQL, BackslashReading::Plain}},
+        // A type's name before a literal is one name: E would make the literal another.
+        {"select {1}'a\\' from st", "E", {SqlServer::PostgreSQL, BackslashReading::Plain}},
     };
     for (const auto &c : refused) {
         try {
@@ -342,7 +354,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"select * from st order by {1} desc nulls first, {2}", N::Sort, N::Sort},
         {"select case when kwh > 0 then {1} else {2} end from st", N::Name, N::Name},
         {"select row_number() over (partition by {1} order by {2}) from st", N::Sort, N::Sort},
-        {"select string_agg(name, ',' order by {1}), {2} from st", N::None, N::Name},
+        {"select string_agg(name, ',' order by {1}), {2} from st", N::Sort, N::Name},
         {"select count(*) filter (where kwh > 0), {1} from st", N::Name},
         {"update {1} set kwh = 0 where id = {2}", N::Table, N::None},
         {"insert into {1} select {2} from st", N::Table, N::Name},
@@ -369,7 +381,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"with d as (delete from {1} where id = 11 returning id) insert into log select id from d", N::Table},
         {"insert into {1} (id, name) values (1, 'a')", N::Table},
         {"select * from public.{1}, {2}.st", N::Table, N::Table},
-        {"select s.{1} from st s order by kwh {2}", N::Name, N::Sort},
+        {"select s.{1} from st s order by kwh {2}", N::Name, N::Direction},
         {"select sum({1}) over (partition by region order by {2} desc) from st", N::Name, N::Sort},
         {"select extract(year from {1}) from st", N::Name},
         // Everywhere else: conditions, comparisons, values, counts and what is not recognised.
@@ -396,7 +408,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"{1}", N::None},
         {"exec report_rows {1}", N::None, N::None, S::SqlServer},
         {"select * from st where id = 7 and 1 in (select {1} from (select {2} from st) a)", N::None, N::None},
-        {"select (select max({1}) from st) from st2", N::None},
+        {"select (select max({1}) from st) from st2", N::Name},
         // A table function's arguments after FROM, JOIN or APPLY are values.
         {"update st set kwh = 0 where id in (select g from generate_series({1}, {2}) g)", N::None, N::None},
         {"delete from st where id in (select * from unnest(array[{1}]))", N::None},
@@ -417,24 +429,25 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
          N::None},
         {"select * from st where kwh > (select max(kwh) over (partition by {1}) from st limit 1)", N::None},
         {"delete from st where id = coalesce((select max(id) from st group by {1} limit 1), 0)", N::None},
-        // A function's name, a type, an alias, a subscripted value: no item.
-        {"select x as {1}, y {2} from st", N::None, N::None},
-        {"select {1}(kwh), kwh::{2} from st", N::None, N::None},
-        {"select * from st {1}", N::None},
+        // An alias, a type, a collation: one name; a function's name, a subscripted value, a
+        // type before a literal: no name slot.
+        {"select x as {1}, y {2} from st", N::Single, N::Single},
+        {"select {1}(kwh), kwh::{2} from st", N::None, N::Single},
+        {"select * from st {1}", N::Single},
         {"select * from {1}(7)", N::None},
         {"select {1}[1], {2} 'a' from st", N::None, N::None},
-        {"select {1} collate \"C\" from st", N::None},
+        {"select {1} collate \"C\" from st", N::Name},
         {"select nullif({1}, 0) from st", N::None},
-        // A table that a statement of INTO or TABLE makes, changes, locks or empties is a
-        // target; DROP TABLE takes a list, FOR UPDATE OF names tables already read.
+        // A table that a statement of INTO or TABLE makes, changes, locks, empties or drops is
+        // a target, and so are the tables FOR UPDATE OF names.
         {"truncate table {1}", N::Table},
         {"select * into {1} from st", N::Table},
         {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
         {"alter table {1} add note text", N::Table},
         {"lock table {1}", N::Table},
-        {"drop table {1}", N::None},
-        {"create table {1} (id int)", N::None},
-        {"select * from st for update of {1}", N::None},
+        {"drop table {1}", N::Table},
+        {"create table {1} (id int)", N::Table},
+        {"select * from st for update of {1}", N::Table},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
