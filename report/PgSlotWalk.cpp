@@ -151,7 +151,9 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
             if (it.key() == u"name") {
                 sight(it.value().toString(), NameSlot::Single);
             } else if (it.key() == u"def" && defType == u"ColumnDef") {
-                met(defType, def);
+                const qsizetype at = met(defType, def);
+                if (at >= 0)
+                    m_nodes[at].slot = NameSlot::Single;
                 for (auto d = def.constBegin(); d != def.constEnd(); ++d)
                     if (d.key() == u"colname")
                         sight(d.value().toString(), NameSlot::Single);

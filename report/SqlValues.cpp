@@ -297,8 +297,13 @@ bool isNameList(QStringView value, NameSlot slot, SqlServer server)
     case NameSlot::Table:
     case NameSlot::Single:
         return ListReader(value, {true, false, server}).oneName();
-    case NameSlot::Direction:
-        return isDirection(value);
+    case NameSlot::Direction: {
+        // A direction, and after a comma more sort items (ORDER BY kwh {1} with "desc, name").
+        const qsizetype comma = value.indexOf(u',');
+        return comma < 0 ? isDirection(value)
+                         : isDirection(value.left(comma)) &&
+                               ListReader(value.mid(comma + 1), {true, true, server}).plain();
+    }
     case NameSlot::Name:
     case NameSlot::Sort:
         break;

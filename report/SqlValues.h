@@ -28,7 +28,8 @@ bool isDataList(QStringView value, SqlServer server = SqlServer::Unknown);
 // isReservedWord), double-quoted names, and bracketed names where the server reads brackets
 // as names (on SQL Server a table's name may start with "#" or "##"); in a Sort slot each
 // item may be followed by ASC or DESC and by NULLS FIRST or NULLS LAST. A Table or Single slot
-// takes one name (qualified or not), never a list; a Direction slot one direction. With the
+// takes one name (qualified or not), never a list; a Direction slot one direction, which a
+// comma and more sort items may follow. With the
 // server unknown no backslash, "#" or "`" stands anywhere in the value.
 bool isNameList(QStringView value, NameSlot slot, SqlServer server);
 
