@@ -20,7 +20,7 @@
 // S (optional, PostgreSQL only): absent, a statement placed on the PostgreSQL reading must run
 // on the server; "error": the server must refuse it (a name bound as a value fails its
 // comparison); "none": not run (SQL Server's syntax); a list of texts: the rows the statement
-// gives, each its columns joined by "|".
+// gives, each its columns joined by "|" (a null as NULL).
 // Lines that are empty or start with "//" are no rows.
 
 #include "report/SqlTemplate.h"

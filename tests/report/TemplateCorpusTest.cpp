@@ -51,6 +51,10 @@ const char *const schema[] = {
     "create table outcome (word text)",
     "create table 名录 (\"站 名\" varchar(20), 区 int)",
     "insert into 名录 values ('甲站', 2), ('乙站', 1), ('丙站', 3)",
+    "create table inverter (station_id int, ac_kwh float, dc_kwh float)",
+    "insert into inverter values (1, 1150, 1200), (2, 580, 600)",
+    "create table yield_2026 (station_id int, kwh_jan float, kwh_feb float)",
+    "insert into yield_2026 values (1, 31000, 28000), (2, 15000, 14000)",
     "create schema rpt",
     "create table rpt.daily (station_id int, day date, kwh float)",
     "insert into rpt.daily values (1, '2026-01-01', 1200)",
@@ -118,7 +122,7 @@ protected:
                 while (error.isEmpty() && query.isSelect() && query.next()) {
                     QStringList columns;
                     for (int c = 0; c < query.record().count(); ++c)
-                        columns << query.value(c).toString();
+                        columns << (query.isNull(c) ? QStringLiteral("NULL") : query.value(c).toString());
                     rows << columns.join(u'|');
                 }
             }
