@@ -89,14 +89,7 @@ protected:
 
     void owner(const QString &statement)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "corpus-owner");
-            db.setDatabaseName(pg.odbc());
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase("corpus-owner");
+        ASSERT_EQ(pg.runAsOwner(statement), QString());
     }
 
     // The statement with its bound values, in a transaction that is rolled back: its rows, or
