@@ -71,9 +71,9 @@ void PgSlotWalk::sight(const QString &identifier, NameSlot slot)
     for (const QString &m : m_markers)
         if (identifier.contains(m))
             found.append(m);
-    // Two placeholders in one name make one name of two values.
+    // Several placeholders in one name (log_{1}_{2}) stand where the name stands.
     for (const QString &m : found)
-        m_sightings[m].append(found.size() == 1 ? slot : NameSlot::None);
+        m_sightings[m].append(slot);
 }
 
 qsizetype PgSlotWalk::met(const QString &type, const QJsonObject &n)
@@ -136,6 +136,8 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             if (it.key() == u"relation" || it.key() == u"relations")
                 tableTargets(it.value());
+            else if (it.key() == u"sourceRelation")
+                fromItem(it.value(), outer);  // MERGE's source: a table or a derived one
             else if (it.key() == u"into")
                 tableTargets(it.value().toObject().value("rel"));
             else

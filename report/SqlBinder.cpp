@@ -99,7 +99,7 @@ bool allDigits(QStringView v)
 // it on either side (on SQL Server also a leading "#" or "##"), and whether a dot does.
 struct Touch {
     QString before, after;
-    bool dot = false;
+    bool dotBefore = false, dotAfter = false;
     bool glued() const { return !before.isEmpty() || !after.isEmpty(); }
 };
 
@@ -118,7 +118,8 @@ Touch touchAt(QStringView sql, qsizetype at, SqlServer server)
     while (e < sql.size() && isNameChar(sql.at(e)))
         ++e;
     t.after = sql.mid(at + 3, e - at - 3).toString();
-    t.dot = (b > 0 && sql.at(b - 1) == u'.') || (e < sql.size() && sql.at(e) == u'.');
+    t.dotBefore = b > 0 && sql.at(b - 1) == u'.';
+    t.dotAfter = e < sql.size() && sql.at(e) == u'.';
     return t;
 }
 
@@ -184,8 +185,8 @@ int placeholderAt(QStringView text, qsizetype i)
 }
 
 StatementBinder::StatementBinder(const QString &sql, const QString &value1, const QString &value2,
-                                 SqlReading reading, const SlotReading &slotReading)
-    : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading)
+                                 SqlReading reading, const SlotReading &slotReading, SqlServer keywords)
+    : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading), m_keywords(keywords)
 {
 }
 
@@ -287,18 +288,21 @@ QString StatementBinder::placed(int n, qsizetype at)
         const QString word = touch.before + v + touch.after;
         if (isDataList(word, server) && allDigits(QString(word).remove(u'.')))
             return written(v, NameSlot::None, false);
-        if (slot != NameSlot::None && isNamePart(v) && !isReservedWord(word, server))
+        if (slot != NameSlot::None && isNamePart(v) && (touch.dotAfter || !isReservedWord(word, m_keywords)))
             return written(v, slot, false);
         refuseInName(v, n);
     }
-    if (touch.dot) {
+    if (touch.dotBefore || touch.dotAfter) {
         if (allDigits(v))
             return written(v, NameSlot::None, false);
-        if (slot != NameSlot::None && isNameList(v, NameSlot::Single, server) && !v.contains(u'.'))
+        // One name; before a dot it qualifies the name after it, and may be a reserved word
+        // (public.st on SQL Server): only the last part of a name is checked for one.
+        const QString name = touch.dotAfter ? v + QStringLiteral(".x") : v;
+        if (slot != NameSlot::None && !v.contains(u'.') && isNameList(name, NameSlot::Single, server, m_keywords))
             return written(v, slot, false);
         refuseInName(v, n);
     }
-    if (isDataList(v, server) || isNameList(v, slot, server)) {
+    if (isDataList(v, server) || isNameList(v, slot, server, m_keywords)) {
         // A sign written against an operator would make one operator with it, or a
         // comment of "--": a blank keeps them apart (kwh -{1} with -1).
         const bool apart = (v.startsWith(u'-') || v.startsWith(u'+')) && !made.sql.isEmpty() &&

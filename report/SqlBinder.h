@@ -16,8 +16,10 @@ namespace lumaro::report {
 // 5 where a value cannot stay data.
 class StatementBinder {
 public:
+    // keywords: the server whose reserved words a value written in as a name may not be
+    // (isNameList).
     StatementBinder(const QString &sql, const QString &value1, const QString &value2, SqlReading reading,
-                    const SlotReading &slotReading);
+                    const SlotReading &slotReading, SqlServer keywords);
 
     // The next piece of the template, as lexSql gives them in order.
     void piece(const SqlPiece &p);
@@ -50,6 +52,7 @@ private:
     QString m_values[2];
     SqlReading m_reading;
     const SlotReading &m_slots;
+    SqlServer m_keywords;
     // The template's own literals, names and comments, where they start in the statement made.
     QList<std::pair<qsizetype, SqlPieceKind>> m_ownPieces;
     // Where the servers' readings of the template part, or -1.

@@ -8,7 +8,8 @@
 namespace lumaro::report {
 namespace {
 
-enum class TokenKind { Word, Operator, Open, Close, Comma, Semicolon, Placeholder, Value, Other };
+// Quoted: a "quoted" or [bracketed] name.
+enum class TokenKind { Word, Operator, Open, Close, Comma, Semicolon, Placeholder, Value, Quoted, Other };
 
 struct Token {
     TokenKind kind;
@@ -115,6 +116,10 @@ QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces, bool hashN
         case SqlPieceKind::LineComment:
         case SqlPieceKind::BlockComment:
             break;
+        case SqlPieceKind::QuotedName:
+        case SqlPieceKind::BracketName:
+            tokens.append({TokenKind::Quoted, sql.mid(p.start, p.length), p.start});
+            break;
         default:
             tokens.append({TokenKind::Value, sql.mid(p.start, p.length), p.start});
             break;
@@ -154,9 +159,11 @@ constexpr std::array withPartners = {u"TIME", u"ORDINALITY", u"TIES", u"CHECK", 
 // The words before TABLE in a statement that makes or changes the table it names.
 constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED", u"ALTER", u"LOCK", u"TRUNCATE",
                                    u"DROP"};
-// Words after which a table target's name comes (EXISTS of DROP TABLE IF EXISTS).
+// Words after which a table target's name comes (EXISTS of DROP TABLE IF EXISTS, USING of
+// MERGE).
 constexpr std::array targetWords = {u"FROM",  u"JOIN",   u"UPDATE", u"INTO",  u"TABLE",    u"APPLY",  u"ONLY",
-                                    u"INSERT", u"DELETE", u"MERGE",  u"OF",    u"TRUNCATE", u"EXISTS"};
+                                    u"INSERT", u"DELETE", u"MERGE",  u"OF",    u"TRUNCATE", u"EXISTS",
+                                    u"USING"};
 // Words that begin a Target clause whose name may stand before "(": a column list or the
 // columns a table is made with.
 constexpr std::array targetsBeforeColumns = {u"INTO", u"INSERT", u"TABLE"};
@@ -202,7 +209,7 @@ bool gluedToPlaceholder(const QList<Token> &tokens, qsizetype k)
 
 bool isNamePart(const Token &t)
 {
-    return t.kind == TokenKind::Word || t.kind == TokenKind::Placeholder;
+    return t.kind == TokenKind::Word || t.kind == TokenKind::Placeholder || t.kind == TokenKind::Quoted;
 }
 
 // Whether b is written right after a, with nothing between them.
@@ -218,14 +225,24 @@ bool isDot(const Token *t)
 
 // The first and one past the last token of the (qualified) name that the token at k is part
 // of: name parts written against each other ({1}kwh) or joined by dots (s.{1}).
+// Whether tokens [k, k + 3) are "[", a word and "]": a bracketed name read as code.
+bool bracketGroup(const QList<Token> &tokens, qsizetype k)
+{
+    return k >= 0 && k + 2 < tokens.size() && tokens[k].text == u"[" && tokens[k + 1].kind == TokenKind::Word &&
+           tokens[k + 2].text == u"]";
+}
+
 qsizetype nameStart(const QList<Token> &tokens, qsizetype k)
 {
     qsizetype first = k;
     for (;;) {
-        if (first > 0 && touches(tokens[first - 1], tokens[first]) && isNamePart(tokens[first - 1]))
+        if (first > 0 && touches(tokens[first - 1], tokens[first]) && isNamePart(tokens[first - 1]) &&
+            tokens[first - 1].kind != TokenKind::Quoted && tokens[first].kind != TokenKind::Quoted)
             first -= 1;
         else if (first > 1 && isDot(&tokens[first - 1]) && isNamePart(tokens[first - 2]))
             first -= 2;
+        else if (first > 3 && isDot(&tokens[first - 1]) && bracketGroup(tokens, first - 4))
+            first -= 4;
         else
             return first;
     }
@@ -235,10 +252,13 @@ qsizetype nameEnd(const QList<Token> &tokens, qsizetype k)
 {
     qsizetype last = k;
     for (;;) {
-        if (last + 1 < tokens.size() && touches(tokens[last], tokens[last + 1]) && isNamePart(tokens[last + 1]))
+        if (last + 1 < tokens.size() && touches(tokens[last], tokens[last + 1]) && isNamePart(tokens[last + 1]) &&
+            tokens[last].kind != TokenKind::Quoted && tokens[last + 1].kind != TokenKind::Quoted)
             last += 1;
         else if (last + 2 < tokens.size() && isDot(&tokens[last + 1]) && isNamePart(tokens[last + 2]))
             last += 2;
+        else if (last + 4 < tokens.size() && isDot(&tokens[last + 1]) && bracketGroup(tokens, last + 2))
+            last += 4;
         else
             return last + 1;
     }
@@ -269,9 +289,10 @@ bool endsItem(const Token *t)
 {
     if (!t)
         return false;
+    // A word of a name (no "$q$" nor "$1") that is no keyword.
     if (t->kind == TokenKind::Word)
-        return !isReservedWord(t->text, SqlServer::Unknown);
-    return t->kind == TokenKind::Value || t->kind == TokenKind::Close || t->kind == TokenKind::Placeholder;
+        return !t->text.startsWith(u'$') && !isReservedWord(t->text, SqlServer::Unknown);
+    return t->kind == TokenKind::Quoted || t->kind == TokenKind::Value || t->kind == TokenKind::Close || t->kind == TokenKind::Placeholder;
 }
 
 // The clauses in which a placeholder may stand in a name slot.
@@ -283,7 +304,8 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
 {    // Followed by "(" a name is a function's (but for a column list or a table hint), by a
     // literal a type's, by "[" subscripted.
     const bool open = after && after->kind == TokenKind::Open;
-    const bool plainAfter = !after || !(after->kind == TokenKind::Value || after->text == u"[" || open);
+    const bool plainAfter =
+        !after || !(after->kind == TokenKind::Value || after->text == u"[" || after->text.startsWith(u'[') || open);
     const bool operatorBefore = before && before->kind == TokenKind::Operator && isOneOf(before->text, itemOperators);
     const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
     const bool typeOrName = isWordOf(before, u"AS") || isWordOf(before, u"COLLATE") ||
@@ -339,11 +361,8 @@ NameSlot slotOf(const QList<Token> &tokens, qsizetype k, Place place, Around aro
     if (before && after && before->text == u"[" && after->text == u"]")
         return slotBetween(place, k > 1 ? &tokens[k - 2] : nullptr,
                            k + 2 < tokens.size() ? &tokens[k + 2] : nullptr, around);
+    // Several placeholders in one name (log_{1}_{2}, {1}.{2}) stand where the name stands.
     const qsizetype i = nameStart(tokens, k) - 1, j = nameEnd(tokens, k);
-    // Two placeholders in one name ({1}.{2}, {1}{2}) make one name of two values.
-    for (qsizetype n = i + 1; n < j; ++n)
-        if (n != k && tokens[n].kind == TokenKind::Placeholder)
-            return NameSlot::None;
     const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
     const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
     around.hintAfter = afterName && afterName->kind == TokenKind::Open && j + 1 < tokens.size() &&
@@ -445,6 +464,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             endStatement();
             break;
         case TokenKind::Value:
+        case TokenKind::Quoted:
         case TokenKind::Other:
             break;
         }
@@ -494,7 +514,11 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
             enter(Clause::Other);
         else
             target();
+    } else if (is(w, u"USING") && m_merge && f.level) {
+        // MERGE's source table.
+        target();
     } else if (is(w, u"INTO") || is(w, u"INSERT") || is(w, u"DELETE") || is(w, u"MERGE")) {
+        m_merge = m_merge || (is(w, u"MERGE") && previous.isEmpty());
         // INSERT [INTO] and MERGE [INTO] name the table written (T-SQL leaves INTO out),
         // DELETE [FROM] the one emptied, SELECT ... INTO the one made.
         target();
@@ -557,7 +581,11 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
     } else if (is(w, u"ISNULL") && call) {
         // isnull(x, 0) of SQL Server is a function, no test.
     } else if (isOneOf(w, comparisonWords)) {
-        taint();
+        // After a target (LOCK TABLE t IN ... MODE) the word compares no table.
+        if (f.clause == Clause::Target)
+            enter(Clause::Other);
+        else
+            taint();
     }
 }
 
@@ -638,6 +666,7 @@ void SqlClauseTracker::comma()
 void SqlClauseTracker::endStatement()
 {
     m_alterTable = false;
+    m_merge = false;
     m_frames.clear();
     Frame base;
     base.levelRoot = segment(-1, false);

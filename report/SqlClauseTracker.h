@@ -96,6 +96,7 @@ private:
     QHash<qsizetype, NameSlot> m_slots;
     QHash<qsizetype, bool> m_compared;
     bool m_alterTable = false;  // the statement is ALTER TABLE
+    bool m_merge = false;       // the statement is MERGE
 };
 
 }  // namespace lumaro::report

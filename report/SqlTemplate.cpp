@@ -28,7 +28,10 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
         reading.backslashes = BackslashReading::Plain;
     const QList<SqlPiece> pieces = lexSql(sql, reading);
     const std::unique_ptr<SlotReading> slotReading = slotReadingFor(sql, pieces, reading);
-    StatementBinder b(sql, value1, value2, reading, *slotReading);
+    // PostgreSQL's parser reads its own keywords; the clause tracker knows no server's
+    // grammar, so a name it places may be no reserved word of either server.
+    const bool parsed = dynamic_cast<const PgReading *>(slotReading.get()) != nullptr;
+    StatementBinder b(sql, value1, value2, reading, *slotReading, parsed ? SqlServer::PostgreSQL : SqlServer::Unknown);
     for (const SqlPiece &p : pieces)
         b.piece(p);
     b.keepsItsPieces();

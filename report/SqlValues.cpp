@@ -59,6 +59,7 @@ struct ListRules {
     bool names = false;
     bool sorting = false;
     SqlServer server = SqlServer::Unknown;
+    SqlServer keywords = SqlServer::Unknown;  // whose reserved words are no names
 };
 
 // Reads a value as a list of plain items separated by commas. Only blanks and tabs may stand
@@ -173,7 +174,7 @@ private:
     bool nameWord(QStringView word) const
     {
         const QList<QStringView> parts = word.split(u'.');
-        return !isReservedWord(parts.last(), m_rules.server);
+        return !isReservedWord(parts.last(), m_rules.keywords);
     }
 
     // The end of a number from `from`: digits, a point, an exponent with its sign.
@@ -284,10 +285,10 @@ bool isBracketName(QStringView value)
 
 bool isDataList(QStringView value, SqlServer server)
 {
-    return !readAsMySql(value, server) && ListReader(value, {false, false, server}).plain();
+    return !readAsMySql(value, server) && ListReader(value, {false, false, server, server}).plain();
 }
 
-bool isNameList(QStringView value, NameSlot slot, SqlServer server)
+bool isNameList(QStringView value, NameSlot slot, SqlServer server, SqlServer keywords)
 {
     if (readAsMySql(value, server))
         return false;
@@ -296,19 +297,19 @@ bool isNameList(QStringView value, NameSlot slot, SqlServer server)
         return false;
     case NameSlot::Table:
     case NameSlot::Single:
-        return ListReader(value, {true, false, server}).oneName();
+        return ListReader(value, {true, false, server, keywords}).oneName();
     case NameSlot::Direction: {
         // A direction, and after a comma more sort items (ORDER BY kwh {1} with "desc, name").
         const qsizetype comma = value.indexOf(u',');
         return comma < 0 ? isDirection(value)
                          : isDirection(value.left(comma)) &&
-                               ListReader(value.mid(comma + 1), {true, true, server}).plain();
+                               ListReader(value.mid(comma + 1), {true, true, server, keywords}).plain();
     }
     case NameSlot::Name:
     case NameSlot::Sort:
         break;
     }
-    return ListReader(value, {true, slot == NameSlot::Sort, server}).plain();
+    return ListReader(value, {true, slot == NameSlot::Sort, server, keywords}).plain();
 }
 
 bool isNamePart(QStringView value)

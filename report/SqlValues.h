@@ -31,7 +31,13 @@ bool isDataList(QStringView value, SqlServer server = SqlServer::Unknown);
 // takes one name (qualified or not), never a list; a Direction slot one direction, which a
 // comma and more sort items may follow. With the
 // server unknown no backslash, "#" or "`" stands anywhere in the value.
-bool isNameList(QStringView value, NameSlot slot, SqlServer server);
+// keywords: the server whose reserved words are refused, where it differs from the server
+// (the clause tracker, reading for PostgreSQL too, refuses those of both servers).
+bool isNameList(QStringView value, NameSlot slot, SqlServer server, SqlServer keywords);
+inline bool isNameList(QStringView value, NameSlot slot, SqlServer server)
+{
+    return isNameList(value, slot, server, server);
+}
 
 // Whether a value may complete a name the template glues it to (log_{1}): letters, digits and
 // "_" only.

@@ -87,7 +87,7 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"alter table {1} add column note text", N::Table},
         {"lock table {1} in share mode", N::Table},
         {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
-        {"merge into st t using {1} s on t.id = s.id when matched then delete", N::None},
+        {"merge into st t using {1} s on t.id = s.id when matched then delete", N::Table},
         {"drop table {1}", N::Table},
         {"create table t (id int default {1})", N::None},
         {"select {1} from st where id in (select {1} from st)", N::Name, N::None},
