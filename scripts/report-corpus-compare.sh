@@ -16,9 +16,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 git -C "$here" archive "$commit" report | tar -x -C "$work"
+# The placeholder code: the template statement's parts (Sql*), the parser reading (Pg*) and
+# the tracker's reading, whichever of them the commit has.
 sources=()
-for f in SqlTemplate SqlClauseTracker PgReading PgSlotWalk PgTree TrackerReading; do
-  [[ -f $work/report/$f.cpp ]] && sources+=("$work/report/$f.cpp")
+for f in "$work"/report/Sql*.cpp "$work"/report/Pg*.cpp "$work"/report/TrackerReading.cpp; do
+  [[ -f $f ]] && sources+=("$f")
 done
 libs=()
 [[ -f $work/report/PgReading.cpp ]] && libs+=(-lpg_query)
