@@ -94,6 +94,17 @@ std::unique_ptr<PgReading> PgReading::read(QStringView sql, const QList<SqlPiece
             }
         }
     }
+    // The parser cuts a name longer than 63 bytes: one that holds a placeholder, glued to
+    // other characters, might lose it.
+    for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it) {
+        qsizetype b = text.indexOf(it.key()), e = b + it.key().size();
+        while (b > 0 && isSqlWordChar(text.at(b - 1)))
+            --b;
+        while (e < text.size() && isSqlWordChar(text.at(e)))
+            ++e;
+        if (QStringView(text).mid(b, e - b).toUtf8().size() > 63)
+            return nullptr;
+    }
     const std::optional<QJsonObject> tree = parseTree(text);
     if (!tree)
         return nullptr;

@@ -163,7 +163,7 @@ constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED"
 // MERGE).
 constexpr std::array targetWords = {u"FROM",  u"JOIN",   u"UPDATE", u"INTO",  u"TABLE",    u"APPLY",  u"ONLY",
                                     u"INSERT", u"DELETE", u"MERGE",  u"OF",    u"TRUNCATE", u"EXISTS",
-                                    u"USING"};
+                                    u"USING",  u"LOCK"};
 // Words that begin a Target clause whose name may stand before "(": a column list or the
 // columns a table is made with.
 constexpr std::array targetsBeforeColumns = {u"INTO", u"INSERT", u"TABLE"};
@@ -182,9 +182,21 @@ constexpr std::array comparisonWords = {u"AND",  u"OR",      u"NOT",      u"IS",
                                         u"GLOB",  u"REGEXP",  u"RLIKE",   u"MATCH",   u"CONTAINS", u"FREETEXT",
                                         u"NULLIF"};
 // Operators of arithmetic, text joining and casts; every other operator compares or tests.
-constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"||", u"::"};
+constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"^", u"||", u"::"};
 // Operators before an item: what follows "::" is a type, no item.
-constexpr std::array itemOperators = {u"+", u"-", u"*", u"/", u"%", u"||"};
+constexpr std::array itemOperators = {u"+", u"-", u"*", u"/", u"%", u"^", u"||"};
+
+// An operator followed by signs (*++, +-+): PostgreSQL splits the signs off an operator of
+// none of the characters ~!@#%^&|`?, and reads them as signs of what follows.
+bool isSigns(QStringView op)
+{
+    if (std::any_of(op.begin(), op.end(), [](QChar c) { return QStringView(u"~!@#%^&|`?").contains(c); }))
+        return false;
+    qsizetype end = op.size();
+    while (end > 0 && (op.at(end - 1) == u'+' || op.at(end - 1) == u'-'))
+        --end;
+    return end == 0 || (end == 1 && (op.at(0) == u'*' || op.at(0) == u'/'));
+}
 
 bool isWordOf(const Token *t, const char16_t *keyword)
 {
@@ -281,6 +293,7 @@ struct Around {
     QStringView opener;            // the function whose parentheses the placeholder stands in
     QStringView targetWord;        // the word that began the Target clause
     bool hintAfter = false;        // a table hint in parentheses follows the name
+    bool *alias = nullptr;         // set where the slot is an alias's
 };
 
 // Whether a word before a placeholder leaves it an alias or a direction: the word ends an
@@ -306,12 +319,15 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
     const bool open = after && after->kind == TokenKind::Open;
     const bool plainAfter =
         !after || !(after->kind == TokenKind::Value || after->text == u"[" || after->text.startsWith(u'[') || open);
-    const bool operatorBefore = before && before->kind == TokenKind::Operator && isOneOf(before->text, itemOperators);
+    const bool operatorBefore = before && before->kind == TokenKind::Operator &&
+                                (isOneOf(before->text, itemOperators) || isSigns(before->text));
     const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
     const bool typeOrName = isWordOf(before, u"AS") || isWordOf(before, u"COLLATE") ||
                             (before && before->kind == TokenKind::Operator && before->text == u"::");
     switch (place) {
     case Place::Select:
+        if (isWordOf(before, u"AS") && around.opener.isEmpty())
+            *around.alias = true;
         if (typeOrName || (is(around.opener, u"EXTRACT") && before && before->kind == TokenKind::Open))
             return NameSlot::Single;
         // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE
@@ -319,12 +335,20 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
         if (plainAfter && (listBefore || operatorBefore || around.afterTopOperand || isWordIn(before, itemStartWords) ||
                            (!around.level && isWordOf(before, u"FROM"))))
             return NameSlot::Name;
-        return plainAfter && endsItem(before) ? NameSlot::Single : NameSlot::None;
+        if (plainAfter && endsItem(before)) {
+            *around.alias = true;
+            return NameSlot::Single;
+        }
+        return NameSlot::None;
     case Place::Target:
         if ((plainAfter || (open && (around.hintAfter || isOneOf(around.targetWord, targetsBeforeColumns)))) &&
             (listBefore || isWordIn(before, targetWords)))
             return NameSlot::Table;
-        return plainAfter && (isWordOf(before, u"AS") || endsItem(before)) ? NameSlot::Single : NameSlot::None;
+        if (plainAfter && (isWordOf(before, u"AS") || endsItem(before))) {
+            *around.alias = true;
+            return NameSlot::Single;
+        }
+        return NameSlot::None;
     case Place::Sort:
         if (typeOrName)
             return NameSlot::Single;
@@ -358,18 +382,24 @@ NameSlot slotOf(const QList<Token> &tokens, qsizetype k, Place place, Around aro
         return NameSlot::None;
     // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands where
     // the brackets stand.
-    if (before && after && before->text == u"[" && after->text == u"]")
+    if (before && after && before->text == u"[" && after->text == u"]") {
+        // Written against a name or ")", the brackets are a subscript.
+        if (k > 1 && touches(tokens[k - 2], *before) &&
+            (isNamePart(tokens[k - 2]) || tokens[k - 2].kind == TokenKind::Close))
+            return NameSlot::None;
         return slotBetween(place, k > 1 ? &tokens[k - 2] : nullptr,
                            k + 2 < tokens.size() ? &tokens[k + 2] : nullptr, around);
+    }
     // Several placeholders in one name (log_{1}_{2}, {1}.{2}) stand where the name stands.
     const qsizetype i = nameStart(tokens, k) - 1, j = nameEnd(tokens, k);
     const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
     const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
     around.hintAfter = afterName && afterName->kind == TokenKind::Open && j + 1 < tokens.size() &&
                        isWordIn(&tokens[j + 1], tableHints);
-    // "*" after a dot is every column (s.*), no multiplication; a word written against
+    // "*" after a dot is every column (s.*), no multiplication, and ends an item as a name
+    // does (s.* x makes x an alias); a word written against
     // another placeholder, or after a dot (s.all), is a name, no keyword.
-    static const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
+    static const Token star{TokenKind::Quoted, u"*", 0}, name{TokenKind::Word, u"_", 0};
     if (beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]))
         beforeName = &star;
     else if (i >= 0 && (gluedToPlaceholder(tokens, i) || (beforeName->kind == TokenKind::Word && i > 0 && isDot(&tokens[i - 1]))))
@@ -419,8 +449,13 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             case Clause::Definition: place = Place::Definition; break;
             default: break;
             }
-            const NameSlot slot = slotOf(tokens, k, place, {afterTopOperand, f.level, f.opener, f.targetWord, false});
-            m_found.push_back({t.offset, slot, f.segment});
+            bool alias = false;
+            const NameSlot slot =
+                slotOf(tokens, k, place, {afterTopOperand, f.level, f.opener, f.targetWord, false, &alias});
+            // An alias names the item before it, whatever that item tests: it answers to the
+            // list the item stands in.
+            const bool ownItem = alias && f.clauseHere && (f.clause == Clause::Select || f.clause == Clause::Target);
+            m_found.push_back({t.offset, slot, ownItem ? f.itemParent : f.segment});
             break;
         }
         case TokenKind::Word:
@@ -431,7 +466,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                      after && after->kind == TokenKind::Open);
             break;
         case TokenKind::Operator:
-            if (!isOneOf(t.text, arithmeticOperators))
+            if (!isOneOf(t.text, arithmeticOperators) && !isSigns(t.text))
                 taint();
             break;
         case TokenKind::Open:
@@ -441,7 +476,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             open(isWordIn(after, statementWords),
                  (isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close) ||
                      frame().clause == Clause::Window,
-                 before && before->kind == TokenKind::Word ? before->text : QStringView());
+                 before && isNamePart(*before) ? before->text : QStringView());
             // type(...) after "::" or AS holds the type's modifiers.
             if (typeBefore(tokens, k)) {
                 frame().clause = Clause::Other;
@@ -522,7 +557,8 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         // INSERT [INTO] and MERGE [INTO] name the table written (T-SQL leaves INTO out),
         // DELETE [FROM] the one emptied, SELECT ... INTO the one made.
         target();
-    } else if (is(w, u"TRUNCATE")) {
+    } else if ((is(w, u"TRUNCATE") || is(w, u"LOCK")) && previous.isEmpty()) {
+        // TRUNCATE and LOCK name their tables with or without TABLE.
         target();
     } else if (is(w, u"OF")) {
         // FOR UPDATE OF and FOR SHARE OF name tables already read.
@@ -639,9 +675,18 @@ void SqlClauseTracker::open(bool subquery, bool window, QStringView opener)
         inner.segment = segment(-1, false);
     } else if (outer.clause == Clause::Target) {
         // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments, a
-        // table hint or the columns CREATE TABLE makes: values.
+        // table hint or the columns CREATE TABLE makes: values, sort items among them too.
         inner.clause = Clause::Other;
         inner.segment = segment(-1, true);
+        inner.outerSegment = inner.segment;
+    } else {
+        // A function's arguments, a row, an expression in parentheses: each argument is
+        // tested on its own, and all of them with what the parentheses stand in.
+        inner.arguments = true;
+        // DISTINCT ON (...) lists names of its own, before the first item.
+        if (outer.clause == Clause::Select && is(opener, u"ON"))
+            inner.outerSegment = outer.levelRoot;
+        inner.segment = segment(inner.outerSegment, false);
     }
     m_frames.push_back(std::move(inner));
 }
@@ -655,8 +700,13 @@ void SqlClauseTracker::close()
 void SqlClauseTracker::comma()
 {
     Frame &f = frame();
-    if (!f.clauseHere || !f.cases.empty())
+    if (!f.cases.empty())
         return;
+    if (!f.clauseHere) {
+        if (f.arguments)
+            f.segment = segment(f.outerSegment, false);
+        return;
+    }
     // The next item of the list, taken as the first was.
     const bool values = f.clause != Clause::Select && f.clause != Clause::Target && f.clause != Clause::Sort &&
                         f.clause != Clause::Columns && f.clause != Clause::Window;
@@ -694,7 +744,8 @@ void SqlClauseTracker::enter(Clause clause)
         break;
     case Clause::Sort:
         // A sort item answers to the query it sorts, or to the window or aggregate (inside
-        // any other parentheses) whose ORDER BY it is: to where that stands.
+        // any other parentheses) whose ORDER BY it is: to where that stands (a table
+        // function's arguments are values).
         f.itemParent = f.level ? f.levelRoot : f.outerSegment;
         f.segment = segment(f.itemParent, false);
         break;

@@ -68,7 +68,8 @@ private:
         bool afterTop = false;    // the operand of TOP comes next
         bool topOperand = false;  // the frame is TOP's (n)
         bool window = false;      // the frame is a window's OVER (...)
-        QStringView opener;       // the word before the frame's "(" (a function's name)
+        bool arguments = false;   // the frame holds a function's arguments or a row
+        QStringView opener;       // the name before the frame's "(" (a function's, a table's)
         QStringView targetWord;   // the word that began the Target clause
         std::size_t firstFound = 0;  // the first placeholder found inside the frame
         std::vector<int> cases;   // per open CASE: the segment it stands in

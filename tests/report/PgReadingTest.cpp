@@ -241,3 +241,33 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         }
     }
 }
+
+TEST(ReportPgReading, TheTrackerFindsANameSlotWhereTheParserReadsOne)
+{
+    // Statements the differential fuzz target found looking the other way (shortened): the
+    // parser reads a name where the tracker bound the value. Both must now find a name slot
+    // at each placeholder, or both none. (The differences accepted are listed in the fuzz
+    // target: a type before a literal, a prefix operator in the item.)
+    const char *found[] = {
+        "select {1}0.*{1} from st",                                   // an alias after every column
+        "select sum(a & b, ',' order by {2}) from st",                // an aggregate's sort after a test
+        "select distinct on ({1}) name ` x from st",                  // DISTINCT ON before a test
+        "select x ! s {1} from st",                                   // an alias after a test
+        "select {1} +++ 1, {2} *++ 2 from st",                        // signs PostgreSQL splits off
+        "select coalesce ^ e({2}, 0) from st",                        // "^" is arithmetic
+        "insert into {1} (id, name_{2}) values (1, 'a')",             // a column list after a placeholder
+        "lock t_{1} in share mode",                                   // LOCK without TABLE
+        "select * from unnest(narray[{1}])",                          // a subscript, no bracketed name
+    };
+    for (const char *sql : found) {
+        const QString text = QString::fromUtf8(sql);
+        const QList<SqlPiece> pieces = lexSql(text, postgres);
+        const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
+        ASSERT_TRUE(parser) << sql;
+        const SqlClauseTracker tracker(text, pieces);
+        for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")})
+            for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1))
+                EXPECT_EQ(parser->slotAt(at) == NameSlot::None, tracker.slotAt(at) == NameSlot::None)
+                    << sql << " at " << at;
+    }
+}
