@@ -7,6 +7,7 @@
 #include "fuzz/FuzzInput.h"
 #include "report/PgReading.h"
 #include "report/SqlClauseTracker.h"
+#include "report/SqlKeywords.h"
 #include "report/SqlLexer.h"
 
 #include <algorithm>
@@ -31,18 +32,6 @@ bool isOperatorChar(QChar c)
     return QStringView(u"+-*/<>=~!@#%^&|`?").contains(c);
 }
 
-// Whether an operator is read as signs, or an arithmetic operator followed by signs: the
-// signs PostgreSQL splits off an operator of none of the characters ~!@#%^&|`?.
-bool isSigns(QStringView op)
-{
-    if (std::any_of(op.begin(), op.end(), [](QChar c) { return QStringView(u"~!@#%^&|`?").contains(c); }))
-        return false;
-    qsizetype end = op.size();
-    while (end > 0 && (op.at(end - 1) == u'+' || op.at(end - 1) == u'-'))
-        --end;
-    return end <= 1;
-}
-
 // Whether the statement's code holds a prefix operator of its own (a + @b, x * ~y): an
 // operator that is no sign and follows another operator, "(" or ",".
 bool hasPrefixOperator(const QString &sql, const QList<SqlPiece> &pieces)
@@ -65,7 +54,7 @@ bool hasPrefixOperator(const QString &sql, const QList<SqlPiece> &pieces)
             qsizetype j = i;
             while (j < p.start + p.length && isOperatorChar(sql.at(j)))
                 ++j;
-            if (!isSigns(QStringView(sql).mid(i, j - i)) && (isOperatorChar(last) || last == u'(' || last == u','))
+            if (!isSignRun(QStringView(sql).mid(i, j - i)) && (isOperatorChar(last) || last == u'(' || last == u','))
                 return true;
             last = sql.at(j - 1);
             i = j;

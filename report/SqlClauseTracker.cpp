@@ -128,15 +128,6 @@ QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces, bool hashN
     return tokens;
 }
 
-template <std::size_t N>
-bool isOneOf(QStringView word, const std::array<const char16_t *, N> &words)
-{
-    for (const char16_t *w : words)
-        if (word.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 bool is(QStringView word, const char16_t *keyword)
 {
     return word.compare(QStringView(keyword), Qt::CaseInsensitive) == 0;
@@ -185,18 +176,6 @@ constexpr std::array comparisonWords = {u"AND",  u"OR",      u"NOT",      u"IS",
 constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"^", u"||", u"::"};
 // Operators before an item: what follows "::" is a type, no item.
 constexpr std::array itemOperators = {u"+", u"-", u"*", u"/", u"%", u"^", u"||"};
-
-// An operator followed by signs (*++, +-+): PostgreSQL splits the signs off an operator of
-// none of the characters ~!@#%^&|`?, and reads them as signs of what follows.
-bool isSigns(QStringView op)
-{
-    if (std::any_of(op.begin(), op.end(), [](QChar c) { return QStringView(u"~!@#%^&|`?").contains(c); }))
-        return false;
-    qsizetype end = op.size();
-    while (end > 0 && (op.at(end - 1) == u'+' || op.at(end - 1) == u'-'))
-        --end;
-    return end == 0 || (end == 1 && (op.at(0) == u'*' || op.at(0) == u'/'));
-}
 
 bool isWordOf(const Token *t, const char16_t *keyword)
 {
@@ -320,7 +299,7 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
     const bool plainAfter =
         !after || !(after->kind == TokenKind::Value || after->text == u"[" || after->text.startsWith(u'[') || open);
     const bool operatorBefore = before && before->kind == TokenKind::Operator &&
-                                (isOneOf(before->text, itemOperators) || isSigns(before->text));
+                                (isOneOf(before->text, itemOperators) || isSignRun(before->text));
     const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
     const bool typeOrName = isWordOf(before, u"AS") || isWordOf(before, u"COLLATE") ||
                             (before && before->kind == TokenKind::Operator && before->text == u"::");
@@ -466,7 +445,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                      after && after->kind == TokenKind::Open);
             break;
         case TokenKind::Operator:
-            if (!isOneOf(t.text, arithmeticOperators) && !isSigns(t.text))
+            if (!isOneOf(t.text, arithmeticOperators) && !isSignRun(t.text))
                 taint();
             break;
         case TokenKind::Open:

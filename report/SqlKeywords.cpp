@@ -1,6 +1,6 @@
 #include "report/SqlKeywords.h"
 
-#include <array>
+#include <algorithm>
 
 namespace lumaro::report {
 namespace {
@@ -43,20 +43,21 @@ constexpr std::array sqlServerReserved = {
     u"UNPIVOT", u"UPDATE", u"UPDATETEXT", u"USE", u"USER", u"VALUES", u"VARYING", u"VIEW", u"WAITFOR", u"WHEN",
     u"WHERE", u"WHILE", u"WITH", u"WITHIN", u"WRITETEXT"};
 
-template <std::size_t N>
-bool isOneOf(QStringView word, const std::array<const char16_t *, N> &words)
-{
-    for (const char16_t *w : words)
-        if (word.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 bool isReservedWord(QStringView word, SqlServer server)
 {
     return isOneOf(word, postgresReserved) || (server != SqlServer::PostgreSQL && isOneOf(word, sqlServerReserved));
+}
+
+bool isSignRun(QStringView op)
+{
+    if (std::any_of(op.begin(), op.end(), [](QChar c) { return QStringView(u"~!@#%^&|`?").contains(c); }))
+        return false;
+    qsizetype end = op.size();
+    while (end > 0 && (op.at(end - 1) == u'+' || op.at(end - 1) == u'-'))
+        --end;
+    return end == 0 || (end == 1 && (op.at(0) == u'*' || op.at(0) == u'/'));
 }
 
 }  // namespace lumaro::report

@@ -22,6 +22,21 @@ std::unique_ptr<PgReading> readingOf(const QString &sql)
     return PgReading::read(sql, lexSql(sql, postgres));
 }
 
+// Calls f(the parser's slot, the tracker's slot, offset) for each placeholder of a statement
+// that the parser reads.
+template <typename F>
+void eachPlaceholderBothWays(const char *sql, F &&f)
+{
+    const QString text = QString::fromUtf8(sql);
+    const QList<SqlPiece> pieces = lexSql(text, postgres);
+    const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
+    ASSERT_TRUE(parser) << sql;
+    const SqlClauseTracker tracker(text, pieces);
+    for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")})
+        for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1))
+            f(parser->slotAt(at), tracker.slotAt(at), at);
+}
+
 }  // namespace
 
 TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
@@ -226,20 +241,12 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select i::{1}1({1})",       // a type's name of a placeholder and digits
         "select r(y order by s,{1})",  // an aggregate's sort items after a comma
     };
-    for (const char *sql : found) {
-        const QString text = QString::fromUtf8(sql);
-        const QList<SqlPiece> pieces = lexSql(text, postgres);
-        const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
-        ASSERT_TRUE(parser) << sql;
-        const SqlClauseTracker tracker(text, pieces);
-        for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")}) {
-            for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1)) {
-                if (parser->slotAt(at) == NameSlot::None) {
-                    EXPECT_EQ(tracker.slotAt(at), NameSlot::None) << sql << " at " << at;
-                }
+    for (const char *sql : found)
+        eachPlaceholderBothWays(sql, [&](NameSlot parser, NameSlot tracker, qsizetype at) {
+            if (parser == NameSlot::None) {
+                EXPECT_EQ(tracker, NameSlot::None) << sql << " at " << at;
             }
-        }
-    }
+        });
 }
 
 TEST(ReportPgReading, TheTrackerFindsANameSlotWhereTheParserReadsOne)
@@ -259,15 +266,8 @@ TEST(ReportPgReading, TheTrackerFindsANameSlotWhereTheParserReadsOne)
         "lock t_{1} in share mode",                                   // LOCK without TABLE
         "select * from unnest(narray[{1}])",                          // a subscript, no bracketed name
     };
-    for (const char *sql : found) {
-        const QString text = QString::fromUtf8(sql);
-        const QList<SqlPiece> pieces = lexSql(text, postgres);
-        const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
-        ASSERT_TRUE(parser) << sql;
-        const SqlClauseTracker tracker(text, pieces);
-        for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")})
-            for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1))
-                EXPECT_EQ(parser->slotAt(at) == NameSlot::None, tracker.slotAt(at) == NameSlot::None)
-                    << sql << " at " << at;
-    }
+    for (const char *sql : found)
+        eachPlaceholderBothWays(sql, [&](NameSlot parser, NameSlot tracker, qsizetype at) {
+            EXPECT_EQ(parser == NameSlot::None, tracker == NameSlot::None) << sql << " at " << at;
+        });
 }
