@@ -27,9 +27,14 @@ compare() {
   local n=$1 commit=$2 tree=$work/tree$1
   mkdir -p "$tree"
   git -C "$here" archive "$commit" report | tar -x -C "$tree"
-  local sources=() libs=()
-  for f in SqlTemplate SqlClauseTracker PgReading PgSlotWalk PgTree TrackerReading; do
-    [[ -f $tree/report/$f.cpp ]] && sources+=("$tree/report/$f.cpp")
+  local sources=() libs=() f
+  # The sources of the placeholder library where the commit has one; before it, the files
+  # that held the placeholder code.
+  local names
+  names=$(sed -n '/add_library(lumaro_report_sql/,/)/p' "$tree/report/CMakeLists.txt" | grep -o '[A-Za-z]*\.cpp' || true)
+  [[ -n $names ]] || names="SqlTemplate.cpp SqlClauseTracker.cpp"
+  for f in $names; do
+    sources+=("$tree/report/$f")
   done
   [[ -f $tree/report/PgReading.cpp ]] && libs+=(-lpg_query)
   # shellcheck disable=SC2046
