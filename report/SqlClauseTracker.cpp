@@ -281,9 +281,9 @@ bool endsItem(const Token *t)
 {
     if (!t)
         return false;
-    // A word of a name (no "$q$" nor "$1") that is no keyword.
+    // A word that is no keyword, or a value ($1, $q$ on SQL Server).
     if (t->kind == TokenKind::Word)
-        return !t->text.startsWith(u'$') && !isReservedWord(t->text, SqlServer::Unknown);
+        return !isReservedWord(t->text, SqlServer::Unknown);
     return t->kind == TokenKind::Quoted || t->kind == TokenKind::Value || t->kind == TokenKind::Close || t->kind == TokenKind::Placeholder;
 }
 

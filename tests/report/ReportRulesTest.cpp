@@ -242,7 +242,8 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
          {S::SqlServer}},
         {"select [{1}] from T where n = '{2}'", "a]; drop table T; --", "x\\",
          "select [a]]; drop table T; --] from T where n = ?", {"x\\"}, {S::SqlServer}},
-        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ ? $$, E'b\\'''", {"a"}, {S::SqlServer}},
+        // After $$, which SQL Server reads as no literal, a name is an alias.
+        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ a $$, E'b\\'''", {}, {S::SqlServer}},
         {"select {1} from T order by {2}", "[Owner's Name]", "[a]]b] desc",
          "select [Owner's Name] from T order by [a]]b] desc", {}, {S::SqlServer}},
         // On PostgreSQL "[" is code: what stands in it is read as any other code.
