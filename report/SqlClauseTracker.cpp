@@ -355,9 +355,9 @@ NameSlot slotOf(const QList<Token> &tokens, qsizetype k, Place place, Around aro
     const Token &t = tokens[k];
     const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
     const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
-    // A literal or number written against a placeholder makes one word with it.
-    if ((before && touches(*before, t) && before->kind == TokenKind::Value) ||
-        (after && touches(t, *after) && after->kind == TokenKind::Value))
+    // A literal or number written right after a placeholder makes one word with it, or a
+    // typed literal; one written before it ends an item, as a name would.
+    if (after && touches(t, *after) && after->kind == TokenKind::Value)
         return NameSlot::None;
     // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands where
     // the brackets stand.
