@@ -265,6 +265,7 @@ TEST(ReportPgReading, TheTrackerFindsANameSlotWhereTheParserReadsOne)
         "insert into {1} (id, name_{2}) values (1, 'a')",             // a column list after a placeholder
         "lock t_{1} in share mode",                                   // LOCK without TABLE
         "select * from unnest(narray[{1}])",                          // a subscript, no bracketed name
+        "select 'x'{1} from st",                                      // an alias written against a literal
     };
     for (const char *sql : found)
         eachPlaceholderBothWays(sql, [&](NameSlot parser, NameSlot tracker, qsizetype at) {
