@@ -29,6 +29,7 @@ public:
     // node of its own (a keyword starts none).
     bool keepsPlacedText(const MadeStatement &made) const override;
     bool postgresComparesAt(qsizetype) const override { return false; }
+    bool readsKeywords() const override { return true; }
 
 private:
     PgReading() = default;

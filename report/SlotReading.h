@@ -43,6 +43,10 @@ public:
     // With the server unknown: whether PostgreSQL reads the code at this offset as compared or
     // tested, where SQL Server reads a bracketed name.
     virtual bool postgresComparesAt(qsizetype offset) const = 0;
+
+    // Whether the reading knows the server's own keywords (PostgreSQL's parser); else a name
+    // written in may be no reserved word of any server the reading may serve.
+    virtual bool readsKeywords() const = 0;
 };
 
 }  // namespace lumaro::report

@@ -30,8 +30,8 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
     const std::unique_ptr<SlotReading> slotReading = slotReadingFor(sql, pieces, reading);
     // PostgreSQL's parser reads its own keywords; the clause tracker knows no server's
     // grammar, so a name it places may be no reserved word of either server.
-    const bool parsed = dynamic_cast<const PgReading *>(slotReading.get()) != nullptr;
-    StatementBinder b(sql, value1, value2, reading, *slotReading, parsed ? SqlServer::PostgreSQL : SqlServer::Unknown);
+    const SqlServer keywords = slotReading->readsKeywords() ? reading.server : SqlServer::Unknown;
+    StatementBinder b(sql, value1, value2, reading, *slotReading, keywords);
     for (const SqlPiece &p : pieces)
         b.piece(p);
     b.keepsItsPieces();

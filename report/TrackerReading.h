@@ -21,6 +21,7 @@ public:
     // The tracker reads no statement made: the value checks alone hold the placed text.
     bool keepsPlacedText(const MadeStatement &) const override { return true; }
     bool postgresComparesAt(qsizetype offset) const override;
+    bool readsKeywords() const override { return false; }
 
 private:
     SqlClauseTracker m_main;
