@@ -71,9 +71,22 @@ bool hasPrefixOperator(const QString &sql, const QList<SqlPiece> &pieces)
 // - a name in an item that holds a prefix operator of its own (kwh + @x): the tracker takes
 //   the whole item as tested, where PostgreSQL, binding the prefix operator tighter, leaves
 //   the names before it items; the tracker binds, which sends no name where none was asked for.
+// - an alias after a word that SQL Server reserves and PostgreSQL does not (select by x{1}):
+//   the tracker, which reads for both servers, takes the word for a keyword and binds.
 bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
     if (hasPrefixOperator(sql, pieces))
+        return true;
+    qsizetype b = at;
+    while (b > 0 && isSqlWordChar(sql.at(b - 1)))
+        --b;
+    while (b > 0 && sql.at(b - 1).isSpace())
+        --b;
+    qsizetype w = b;
+    while (w > 0 && isSqlWordChar(sql.at(w - 1)))
+        --w;
+    const QStringView before = QStringView(sql).mid(w, b - w);
+    if (isReservedWord(before, SqlServer::SqlServer) && !isReservedWord(before, SqlServer::PostgreSQL))
         return true;
     qsizetype end = at + 3;
     // The rest of the (qualified) name: PostgreSQL takes blanks around its dots.

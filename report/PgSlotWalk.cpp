@@ -179,8 +179,14 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
                     const qsizetype at = met(QStringLiteral("ResTarget"), target);
                     if (at >= 0)
                         m_nodes[at].slot = NameSlot::Name;
+                    // The column, and the fields of it that a dot names (t (c.f)).
                     sight(target.value("name").toString(), NameSlot::Name);
-                    walk(target.value("indirection"), outer, Where::Other);
+                    for (const QJsonValue &part : target.value("indirection").toArray()) {
+                        if (pgNodeOf(part).first == u"String")
+                            sight(stringOf(part), NameSlot::Name);
+                        else
+                            walk(part, outer, Where::Other);
+                    }
                 }
             } else {
                 walk(it.value(), outer, Where::Other);
@@ -407,8 +413,21 @@ void PgSlotWalk::sortItems(const QJsonValue &list, bool outer, NameSlot slot)
         met(QStringLiteral("SortBy"), sortBy);
         for (auto it = sortBy.constBegin(); it != sortBy.constEnd(); ++it) {
             const bool item = it.key() == u"node" && outer;
-            if (!item || !columnRef(it.value(), slot))
+            const auto [type, n] = pgNodeOf(it.value());
+            if (item && type == u"CollateClause") {
+                // A sort item before COLLATE is still the sort item.
+                met(type, n);
+                for (auto c = n.constBegin(); c != n.constEnd(); ++c) {
+                    if (c.key() == u"arg" && !columnRef(c.value(), slot))
+                        walk(c.value(), outer, Where::Item);
+                    else if (c.key() == u"collname")
+                        names(c.value(), NameSlot::Single);
+                    else if (c.key() != u"arg")
+                        walk(c.value(), outer, Where::Other);
+                }
+            } else if (!item || !columnRef(it.value(), slot)) {
                 walk(it.value(), outer, item ? Where::Item : Where::Other);
+            }
         }
     }
 }

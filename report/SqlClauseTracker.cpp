@@ -452,7 +452,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // OVER (...) after a call's ")" is its window; over(...) elsewhere is a call.
             // OVER (...) after a call's ")" is its window, and so is each "(" of WINDOW;
             // over(...) elsewhere is a call.
-            open(isWordIn(after, statementWords),
+            open(isWordIn(after, statementWords) && !gluedToPlaceholder(tokens, k + 1),
                  (isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close) ||
                      frame().clause == Clause::Window,
                  before && isNamePart(*before) ? before->text : QStringView());

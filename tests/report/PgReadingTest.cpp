@@ -106,6 +106,24 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"drop table {1}", N::Table},
         {"create table t (id int default {1})", N::None},
         {"select {1} from st where id in (select {1} from st)", N::Name, N::None},
+        // Wherever else the statement asks for a name, outside a condition: glued and
+        // schema-qualified names, aliases, types, collations, column lists, named windows,
+        // grouping sets, an aggregate's sort, FOR UPDATE OF, EXTRACT's field.
+        {"select {1}_kwh from log_{2}", N::Name, N::Table},
+        {"select * from public.{1} join rpt.{2} on true", N::Table, N::Table},
+        {"select kwh as {1} from st {2}", N::Single, N::Single},
+        {"select cast(kwh as {1}), name collate {2} from st", N::Single, N::Single},
+        {"select name from st order by {1} collate \"C\" desc", N::Sort},
+        {"insert into st ({1}) values ({2})", N::Name, N::None},
+        {"alter table st add {1} float", N::Single},
+        {"select sum(kwh) over w from st window w as (partition by {1} order by {2})", N::Name, N::Sort},
+        {"select 1 from st group by rollup({1}), grouping sets (({2}), ())", N::Name, N::Name},
+        {"select percentile_disc(0.5) within group (order by {1}), (select max({2}) from st) from st", N::Sort,
+         N::Name},
+        {"select * from st s for update of {1}", N::Table},
+        {"select extract({1} from ts) from st", N::Single},
+        {"select * from st where kwh_{1} > 0 and s.{2} > 0", N::None, N::None},
+        {"select (select {1} from st limit 1) = 7, name collate \"C\" = {2} from st", N::None, N::None},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
