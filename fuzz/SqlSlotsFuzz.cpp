@@ -90,8 +90,14 @@ bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsize
         return true;
     qsizetype end = at + 3;
     // The rest of the (qualified) name: PostgreSQL takes blanks around its dots.
-    while (end < sql.size() && (isSqlWordChar(sql.at(end)) || sql.at(end) == u'.' || sql.at(end).isSpace() ||
-                                (sql.mid(end, 3) == u"{1}" || sql.mid(end, 3) == u"{2}"))) {
+    // A literal may start inside what reads as a name here ({1}e'' holds the literal e'').
+    const auto literalAt = [&](qsizetype i) {
+        const SqlPiece *p = pieceAt(pieces, i);
+        return p && p->kind != SqlPieceKind::Code;
+    };
+    while (end < sql.size() && !literalAt(end) &&
+           (isSqlWordChar(sql.at(end)) || sql.at(end) == u'.' || sql.at(end).isSpace() ||
+            (sql.mid(end, 3) == u"{1}" || sql.mid(end, 3) == u"{2}"))) {
         end += sql.at(end) == u'{' ? 3 : 1;
     }
     // The type's modifiers in parentheses.
