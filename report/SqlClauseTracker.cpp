@@ -137,10 +137,12 @@ bool is(QStringView word, const char16_t *keyword)
 // clause of no name slot.
 constexpr std::array otherClauseWords = {
     u"WHERE",  u"HAVING",  u"SET",    u"VALUES",  u"RETURNING", u"OUTPUT",   u"LIMIT",   u"OFFSET",
-    u"FETCH",  u"ROWS",    u"RANGE",  u"GROUPS",  u"USING",     u"QUALIFY",  u"DO",      u"EXEC",
-    u"EXECUTE", u"CALL",   u"DECLARE",
-    u"IF",     u"WHILE",   u"RETURN", u"PRINT",   u"INTO",      u"TABLE",    u"FOR",     u"CREATE",
-    u"ALTER",  u"DROP",    u"LOCK",   u"GRANT",   u"REVOKE",    u"COPY"};
+    u"FETCH",  u"ROWS",    u"RANGE",  u"GROUPS",  u"USING",     u"QUALIFY",  u"EXEC",    u"EXECUTE",
+    u"INTO",   u"TABLE",   u"FOR",    u"CREATE",  u"ALTER",     u"DROP",     u"LOCK"};
+// Words that begin a statement of no name slot where nothing else has begun one; elsewhere
+// they may be names (PostgreSQL reserves none of them).
+constexpr std::array statementStartWords = {u"DO",    u"CALL",  u"DECLARE", u"IF",   u"WHILE",
+                                            u"RETURN", u"PRINT", u"GRANT",   u"REVOKE", u"COPY"};
 // Words that start another member of a set operation.
 constexpr std::array setOperationWords = {u"UNION", u"INTERSECT", u"EXCEPT", u"MINUS"};
 // Words after "(" that make the parentheses a statement of their own.
@@ -591,7 +593,7 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         enter(Clause::Unknown);
     } else if ((is(w, u"ALL") || is(w, u"DISTINCT")) && (is(previous, u"SELECT") || isOneOf(previous, setOperationWords))) {
         // SELECT ALL, SELECT DISTINCT, UNION ALL: no comparison.
-    } else if (isOneOf(w, otherClauseWords)) {
+    } else if (isOneOf(w, otherClauseWords) || (isOneOf(w, statementStartWords) && f.clause == Clause::Unknown)) {
         enter(Clause::Other);
     } else if (is(w, u"ISNULL") && call) {
         // isnull(x, 0) of SQL Server is a function, no test.
