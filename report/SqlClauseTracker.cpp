@@ -138,11 +138,13 @@ bool is(QStringView word, const char16_t *keyword)
 constexpr std::array otherClauseWords = {
     u"WHERE",  u"HAVING",  u"SET",    u"VALUES",  u"RETURNING", u"OUTPUT",   u"LIMIT",   u"OFFSET",
     u"FETCH",  u"ROWS",    u"RANGE",  u"GROUPS",  u"USING",     u"QUALIFY",  u"EXEC",    u"EXECUTE",
-    u"INTO",   u"TABLE",   u"FOR",    u"CREATE",  u"ALTER",     u"DROP",     u"LOCK"};
+    u"INTO",   u"TABLE",   u"FOR"};
 // Words that begin a statement of no name slot where nothing else has begun one; elsewhere
-// they may be names (PostgreSQL reserves none of them).
-constexpr std::array statementStartWords = {u"DO",    u"CALL",  u"DECLARE", u"IF",   u"WHILE",
-                                            u"RETURN", u"PRINT", u"GRANT",   u"REVOKE", u"COPY"};
+// they may be names (PostgreSQL reserves none of them but CREATE and GRANT, which stand
+// nowhere else).
+constexpr std::array statementStartWords = {u"DO",     u"CALL",  u"DECLARE", u"IF",     u"WHILE",  u"RETURN",
+                                            u"PRINT",  u"GRANT", u"REVOKE",  u"COPY",   u"CREATE", u"ALTER",
+                                            u"DROP"};
 // Words that start another member of a set operation.
 constexpr std::array setOperationWords = {u"UNION", u"INTERSECT", u"EXCEPT", u"MINUS"};
 // Words after "(" that make the parentheses a statement of their own.
@@ -534,11 +536,11 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         // MERGE's source table.
         target();
     } else if (is(w, u"INTO") || is(w, u"INSERT") || is(w, u"DELETE") || is(w, u"MERGE")) {
-        m_merge = m_merge || (is(w, u"MERGE") && previous.isEmpty());
+        m_merge = m_merge || (is(w, u"MERGE") && f.clause == Clause::Unknown);
         // INSERT [INTO] and MERGE [INTO] name the table written (T-SQL leaves INTO out),
         // DELETE [FROM] the one emptied, SELECT ... INTO the one made.
         target();
-    } else if ((is(w, u"TRUNCATE") || is(w, u"LOCK")) && previous.isEmpty()) {
+    } else if ((is(w, u"TRUNCATE") || is(w, u"LOCK")) && f.clause == Clause::Unknown) {
         // TRUNCATE and LOCK name their tables with or without TABLE.
         target();
     } else if (is(w, u"OF")) {
