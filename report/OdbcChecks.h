@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/SqlTemplate.h"
+#include "report/SqlLexer.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -7,9 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 #include <pg_query.h>
 
@@ -35,27 +36,6 @@ std::optional<QJsonObject> parseTree(const QString &sql)
     return tree;
 }
 
-// Calls f(type, fields) for every node of the tree.
-template <typename F>
-void eachNode(const QJsonValue &v, F &&f)
-{
-    if (v.isArray()) {
-        for (const QJsonValue &e : v.toArray())
-            eachNode(e, f);
-    } else if (v.isObject()) {
-        const auto [type, fields] = pgNodeOf(v);
-        if (!type.isEmpty()) {
-            f(type, fields);
-        } else if (v.toObject().contains("location")) {
-            // A node held in place without its type around it: the table of UPDATE, INSERT
-            // or DELETE is the one a value may make.
-            f(v.toObject().contains("relname") ? QStringLiteral("RangeVar") : QString(), v.toObject());
-        }
-        for (const QJsonValue &e : type.isEmpty() ? v.toObject() : fields)
-            eachNode(e, f);
-    }
-}
-
 bool isLiteral(const QString &type, const QJsonObject &n)
 {
     if (type == u"A_Const")
@@ -67,21 +47,19 @@ bool isLiteral(const QString &type, const QJsonObject &n)
     return (op == u"+" || op == u"-") && pgNodeOf(n.value("rexpr")).first == u"A_Const";
 }
 
-// Whether a node that starts inside a value placed in this slot is one the value may make.
-bool fitsSlot(const QString &type, const QJsonObject &n, NameSlot slot)
+// Whether a node that starts inside a value placed in this slot is one the value may make:
+// a literal, or a name that the walk met in a place of that slot (a sort item's own node in
+// a Sort slot, a select-list item's in a Name slot).
+bool fitsSlot(const PgNode &n, NameSlot slot)
 {
-    if (isLiteral(type, n) || type == u"ResTarget")
+    if (isLiteral(n.type, n.fields))
         return true;
-    switch (slot) {
-    case NameSlot::None:
+    if (slot == NameSlot::None)
         return false;
-    case NameSlot::Table:
-        return type == u"RangeVar";
-    case NameSlot::Name:
-    case NameSlot::Sort:
-        return type == u"ColumnRef" || type == u"SortBy";
-    }
-    return false;
+    if ((n.type == u"SortBy" && slot == NameSlot::Sort) || n.type == u"ResTarget")
+        return true;
+    const auto columns = [](NameSlot s) { return s == NameSlot::Name || s == NameSlot::Sort; };
+    return n.slot == slot || (columns(n.slot) && columns(slot));
 }
 
 }  // namespace
@@ -116,6 +94,17 @@ std::unique_ptr<PgReading> PgReading::read(QStringView sql, const QList<SqlPiece
             }
         }
     }
+    // The parser cuts a name longer than 63 bytes: one that holds a placeholder, glued to
+    // other characters, might lose it.
+    for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it) {
+        qsizetype b = text.indexOf(it.key()), e = b + it.key().size();
+        while (b > 0 && isSqlWordChar(text.at(b - 1)))
+            --b;
+        while (e < text.size() && isSqlWordChar(text.at(e)))
+            ++e;
+        if (QStringView(text).mid(b, e - b).toUtf8().size() > 63)
+            return nullptr;
+    }
     const std::optional<QJsonObject> tree = parseTree(text);
     if (!tree)
         return nullptr;
@@ -141,6 +130,7 @@ bool PgReading::keepsPlacedText(const MadeStatement &made) const
     // are taken over into the text parsed, in UTF-8 bytes as the tree counts them.
     QString text;
     QList<std::pair<qsizetype, qsizetype>> bytes;
+    QList<qint64> items;
     QByteArray sofar;
     qsizetype next = 0;
     const auto copyTo = [&](qsizetype end) {
@@ -161,6 +151,9 @@ bool PgReading::keepsPlacedText(const MadeStatement &made) const
         }
         copyTo(placed.start);
         const qsizetype start = sofar.size();
+        if (placed.slot == NameSlot::Name || placed.slot == NameSlot::Sort)
+            for (const qsizetype item : placed.items)
+                items.append(start + made.sql.mid(placed.start, item - placed.start).toUtf8().size());
         copyTo(placed.end);
         bytes.append({start, sofar.size()});
     }
@@ -175,22 +168,27 @@ bool PgReading::keepsPlacedText(const MadeStatement &made) const
     const std::optional<QJsonObject> tree = parseTree(text);
     if (!tree || tree->value("stmts").toArray().size() != m_statements)
         return false;
-    bool fits = true;
-    std::vector<int> tables(std::size_t(made.placed.size()), 0);
-    eachNode(*tree, [&](const QString &type, const QJsonObject &n) {
-        const qsizetype at = n.value("location").toInteger(-1);
+    const PgSlotWalk walk(*tree, {});
+    QSet<qint64> starts;
+    QList<int> tables(made.placed.size(), 0);
+    for (const PgNode &node : walk.nodes()) {
+        starts.insert(node.location);
         for (qsizetype i = 0; i < made.placed.size(); ++i) {
-            if (at < bytes.at(i).first || at >= bytes.at(i).second)
+            if (node.location < bytes.at(i).first || node.location >= bytes.at(i).second)
                 continue;
-            fits = fits && fitsSlot(type, n, made.placed.at(i).slot);
-            if (type == u"RangeVar")
-                ++tables[std::size_t(i)];
+            if (!fitsSlot(node, made.placed.at(i).slot))
+                return false;
+            // A table slot takes one table.
+            if (node.type == u"RangeVar" && ++tables[i] > 1)
+                return false;
         }
-    });
-    for (qsizetype i = 0; i < made.placed.size(); ++i)
-        if (made.placed.at(i).slot == NameSlot::Table && tables[std::size_t(i)] != 1)
-            fits = false;
-    return fits;
+    }
+    // Each item of a list of columns or sort items starts a node of its own: a keyword would
+    // start none (select distinct kwh).
+    for (const qint64 item : items)
+        if (!starts.contains(item))
+            return false;
+    return true;
 }
 
 }  // namespace lumaro::report

@@ -31,16 +31,32 @@ bool isArithmetic(const QJsonObject &aExpr)
     return isOneOf(pgOperatorOf(aExpr), arithmetic);
 }
 
+QString stringOf(const QJsonValue &v)
+{
+    return v.toObject().value("String").toObject().value("sval").toString();
+}
+
+// The type a node held in place without its type around it has: the table of UPDATE,
+// INSERT or DELETE, a cast's type.
+QString plainType(const QJsonObject &o)
+{
+    if (o.contains("relname"))
+        return QStringLiteral("RangeVar");
+    if (o.contains("names") && o.contains("typemod"))
+        return QStringLiteral("TypeName");
+    return {};
+}
+
 }  // namespace
 
-PgSlotWalk::PgSlotWalk(const QJsonObject &tree, const QSet<QString> &names) : m_names(names)
+PgSlotWalk::PgSlotWalk(const QJsonObject &tree, const QSet<QString> &markers) : m_markers(markers)
 {
     walk(tree, true, Where::Other);
 }
 
-NameSlot PgSlotWalk::slotOf(const QString &name) const
+NameSlot PgSlotWalk::slotOf(const QString &marker) const
 {
-    const QList<NameSlot> seen = m_sightings.value(name);
+    const QList<NameSlot> seen = m_sightings.value(marker);
     if (seen.isEmpty())
         return NameSlot::None;
     for (const NameSlot s : seen)
@@ -49,16 +65,30 @@ NameSlot PgSlotWalk::slotOf(const QString &name) const
     return seen.first();
 }
 
-void PgSlotWalk::sight(const QString &name, NameSlot slot)
+void PgSlotWalk::sight(const QString &identifier, NameSlot slot)
 {
-    m_sightings[name].append(slot);
+    QList<QString> found;
+    for (const QString &m : m_markers)
+        if (identifier.contains(m))
+            found.append(m);
+    // Several placeholders in one name (log_{1}_{2}) stand where the name stands.
+    for (const QString &m : found)
+        m_sightings[m].append(slot);
+}
+
+qsizetype PgSlotWalk::met(const QString &type, const QJsonObject &n)
+{
+    const qint64 location = n.value("location").toInteger(-1);
+    if (location < 0)
+        return -1;
+    m_nodes.append({type, n, location, NameSlot::None});
+    return m_nodes.size() - 1;
 }
 
 void PgSlotWalk::walk(const QJsonValue &v, bool outer, Where where)
 {
     if (v.isString()) {
-        if (m_names.contains(v.toString()))
-            sight(v.toString(), NameSlot::None);
+        sight(v.toString(), NameSlot::None);
     } else if (v.isArray()) {
         for (const QJsonValue &e : v.toArray())
             walk(e, outer, where);
@@ -69,6 +99,7 @@ void PgSlotWalk::walk(const QJsonValue &v, bool outer, Where where)
             return;
         }
         const QJsonObject o = v.toObject();
+        met(plainType(o), o);
         for (auto it = o.constBegin(); it != o.constEnd(); ++it)
             walk(it.value(), outer, Where::Other);
     }
@@ -76,6 +107,11 @@ void PgSlotWalk::walk(const QJsonValue &v, bool outer, Where where)
 
 void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Where where)
 {
+    if (type == u"ColumnRef" && where == Where::Item) {
+        columnRef(QJsonObject{{type, n}}, NameSlot::Name);
+        return;
+    }
+    met(type, n);
     const auto fields = [&](std::initializer_list<const char *> itemFields) {
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             bool isItem = false;
@@ -84,8 +120,13 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
             walk(it.value(), outer, isItem ? where : Where::Other);
         }
     };
-    if (type == u"SubLink") {
-        // A subquery standing in an expression: its lists are compared or tested.
+    const QString subLink = n.value("subLinkType").toString();
+    if (type == u"SubLink" && where == Where::Item && (subLink == u"EXPR_SUBLINK" || subLink == u"ARRAY_SUBLINK")) {
+        // A subquery that stands as a SELECT-list item's value keeps the level.
+        for (auto it = n.constBegin(); it != n.constEnd(); ++it)
+            walk(it.value(), it.key() == u"subselect" && outer, Where::Other);
+    } else if (type == u"SubLink") {
+        // A subquery standing in a condition or comparison: its lists are compared or tested.
         for (const QJsonValue &f : n)
             walk(f, false, Where::Other);
     } else if (type == u"SelectStmt") {
@@ -95,51 +136,92 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             if (it.key() == u"relation" || it.key() == u"relations")
                 tableTargets(it.value());
+            else if (it.key() == u"sourceRelation")
+                fromItem(it.value(), outer);  // MERGE's source: a table or a derived one
             else if (it.key() == u"into")
                 tableTargets(it.value().toObject().value("rel"));
             else
                 walk(it.value(), outer, Where::Other);
         }
+    } else if (type == u"DropStmt" && n.value("removeType").toString() == u"OBJECT_TABLE") {
+        for (const QJsonValue &object : n.value("objects").toArray())
+            names(pgNodeOf(object).second.value("items"), NameSlot::Table);
+    } else if (type == u"AlterTableCmd") {
+        // The column ALTER TABLE adds, drops or changes.
+        for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
+            const auto [defType, def] = pgNodeOf(it.value());
+            if (it.key() == u"name") {
+                sight(it.value().toString(), NameSlot::Single);
+            } else if (it.key() == u"def" && defType == u"ColumnDef") {
+                const qsizetype at = met(defType, def);
+                if (at >= 0)
+                    m_nodes[at].slot = NameSlot::Single;
+                for (auto d = def.constBegin(); d != def.constEnd(); ++d)
+                    if (d.key() == u"colname")
+                        sight(d.value().toString(), NameSlot::Single);
+                    else
+                        walk(d.value(), outer, Where::Other);
+            } else {
+                walk(it.value(), outer, Where::Other);
+            }
+        }
     } else if (type == u"InsertStmt" || type == u"UpdateStmt" || type == u"DeleteStmt") {
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             // The table written is a RangeVar held in place, without a node around it.
-            if (it.key() == u"relation")
-                rangeVar(it.value().toObject());
-            else if (it.key() == u"fromClause" || it.key() == u"usingClause")
+            if (it.key() == u"relation") {
+                rangeVar(it.value().toObject(), met(QStringLiteral("RangeVar"), it.value().toObject()));
+            } else if (it.key() == u"fromClause" || it.key() == u"usingClause") {
                 fromItem(it.value(), outer);
-            else
+            } else if (it.key() == u"cols") {
+                // INSERT's column list.
+                for (const QJsonValue &col : it.value().toArray()) {
+                    const QJsonObject target = pgNodeOf(col).second;
+                    const qsizetype at = met(QStringLiteral("ResTarget"), target);
+                    if (at >= 0)
+                        m_nodes[at].slot = NameSlot::Name;
+                    // The column, and the fields of it that a dot names (t (c.f)).
+                    sight(target.value("name").toString(), NameSlot::Name);
+                    for (const QJsonValue &part : target.value("indirection").toArray()) {
+                        if (pgNodeOf(part).first == u"String")
+                            sight(stringOf(part), NameSlot::Name);
+                        else
+                            walk(part, outer, Where::Other);
+                    }
+                }
+            } else {
                 walk(it.value(), outer, Where::Other);
+            }
         }
-    } else if (where == Where::Item && type == u"ColumnRef") {
-        const QString name = columnName(QJsonObject{{type, n}});
-        if (!name.isEmpty())
-            sight(name, NameSlot::Name);
-        else
-            fields({});
     } else if (where == Where::Item && type == u"A_Expr") {
         fields(isArithmetic(n) ? std::initializer_list<const char *>{"lexpr", "rexpr"}
                                : std::initializer_list<const char *>{});
     } else if (where == Where::Item && type == u"FuncCall") {
+        funcCall(n, outer);
+    } else if (where == Where::Item && type == u"TypeCast") {
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
-            if (it.key() == u"args") {
+            if (it.key() == u"arg") {
                 walk(it.value(), outer, Where::Item);
-            } else if (it.key() == u"over") {
-                const QJsonObject window = it.value().toObject();
-                for (auto w = window.constBegin(); w != window.constEnd(); ++w) {
-                    if (w.key() == u"partitionClause")
-                        directItems(w.value(), outer, NameSlot::Name);
-                    else if (w.key() == u"orderClause")
-                        sortItems(w.value(), outer, NameSlot::Sort);
-                    else
-                        walk(w.value(), outer, Where::Other);
-                }
+            } else if (it.key() == u"typeName") {
+                const QJsonObject typeName = it.value().toObject();
+                const qsizetype at = met(QStringLiteral("TypeName"), typeName);
+                if (at >= 0)
+                    m_nodes[at].slot = NameSlot::Single;
+                names(typeName.value("names"), NameSlot::Single);
+                walk(typeName.value("typmods"), outer, Where::Other);
+                walk(typeName.value("arrayBounds"), outer, Where::Other);
             } else {
-                // The name, an aggregate's ORDER BY and FILTER.
                 walk(it.value(), outer, Where::Other);
             }
         }
-    } else if (where == Where::Item && type == u"TypeCast") {
-        fields({"arg"});
+    } else if (where == Where::Item && type == u"CollateClause") {
+        for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
+            if (it.key() == u"arg")
+                walk(it.value(), outer, Where::Item);
+            else if (it.key() == u"collname")
+                names(it.value(), NameSlot::Single);
+            else
+                walk(it.value(), outer, Where::Other);
+        }
     } else if (where == Where::Item && (type == u"CoalesceExpr" || type == u"MinMaxExpr" || type == u"RowExpr")) {
         fields({"args"});
     } else if (where == Where::Item && type == u"CaseExpr") {
@@ -148,6 +230,51 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
         fields({"result"});
     } else {
         fields({});
+    }
+}
+
+void PgSlotWalk::funcCall(const QJsonObject &n, bool outer)
+{
+    const QJsonArray name = n.value("funcname").toArray();
+    const bool extract = n.value("funcformat").toString() == u"COERCE_SQL_SYNTAX" && !name.isEmpty() &&
+                         stringOf(name.last()) == u"extract";
+    for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
+        if (it.key() == u"args") {
+            const QJsonArray args = it.value().toArray();
+            for (qsizetype i = 0; i < args.size(); ++i) {
+                const auto [argType, arg] = pgNodeOf(args.at(i));
+                if (extract && i == 0 && argType == u"A_Const") {
+                    // EXTRACT's field, which the parser keeps as a text.
+                    const qsizetype at = met(argType, arg);
+                    if (at >= 0)
+                        m_nodes[at].slot = NameSlot::Single;
+                    sight(arg.value("sval").toObject().value("sval").toString(), NameSlot::Single);
+                } else {
+                    walk(args.at(i), outer, Where::Item);
+                }
+            }
+        } else if (it.key() == u"over") {
+            windowDef(it.value().toObject(), outer);
+        } else if (it.key() == u"agg_order") {
+            // An aggregate's ORDER BY, also WITHIN GROUP.
+            sortItems(it.value(), outer, NameSlot::Sort);
+        } else {
+            // The name and FILTER.
+            walk(it.value(), outer, Where::Other);
+        }
+    }
+}
+
+void PgSlotWalk::windowDef(const QJsonObject &n, bool outer)
+{
+    met(QStringLiteral("WindowDef"), n);
+    for (auto w = n.constBegin(); w != n.constEnd(); ++w) {
+        if (w.key() == u"partitionClause")
+            directItems(w.value(), outer, NameSlot::Name);
+        else if (w.key() == u"orderClause")
+            sortItems(w.value(), outer, NameSlot::Sort);
+        else
+            walk(w.value(), outer, Where::Other);
     }
 }
 
@@ -167,12 +294,18 @@ void PgSlotWalk::selectStmt(const QJsonObject &n, bool outer)
         } else if (key == u"intoClause") {
             // SELECT ... INTO makes the table it names.
             tableTargets(it.value().toObject().value("rel"));
+        } else if (key == u"windowClause") {
+            for (const QJsonValue &window : it.value().toArray())
+                windowDef(pgNodeOf(window).second, outer);
+        } else if (key == u"lockingClause") {
+            // FOR UPDATE OF names tables already read.
+            for (const QJsonValue &locking : it.value().toArray())
+                tableTargets(pgNodeOf(locking).second.value("lockedRels"));
         } else if (key == u"larg" || key == u"rarg") {
             // Set-operation members are held in place, without a node around them.
             selectStmt(it.value().toObject(), outer);
         } else {
-            // Set-operation members and CTE bodies keep the level; conditions, VALUES,
-            // LIMIT, OFFSET and WINDOW hold values.
+            // CTE bodies keep the level; conditions, VALUES, LIMIT and OFFSET hold values.
             walk(it.value(), outer, Where::Other);
         }
     }
@@ -180,8 +313,13 @@ void PgSlotWalk::selectStmt(const QJsonObject &n, bool outer)
 
 void PgSlotWalk::item(const QJsonObject &resTarget, bool outer)
 {
-    for (auto it = resTarget.constBegin(); it != resTarget.constEnd(); ++it)
-        walk(it.value(), outer, it.key() == u"val" && outer ? Where::Item : Where::Other);
+    met(QStringLiteral("ResTarget"), resTarget);
+    for (auto it = resTarget.constBegin(); it != resTarget.constEnd(); ++it) {
+        if (it.key() == u"name")
+            sight(it.value().toString(), outer ? NameSlot::Single : NameSlot::None);
+        else
+            walk(it.value(), outer, it.key() == u"val" && outer ? Where::Item : Where::Other);
+    }
 }
 
 void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
@@ -193,16 +331,21 @@ void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
     }
     const auto [type, n] = pgNodeOf(v);
     if (type == u"RangeVar") {
-        rangeVar(n);
-    } else if (type == u"JoinExpr" || type == u"RangeTableSample") {
+        rangeVar(n, met(type, n));
+    } else if (type == u"JoinExpr" || type == u"RangeTableSample" || type == u"RangeSubselect" ||
+               type == u"RangeFunction") {
+        met(type, n);
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             if (it.key() == u"larg" || it.key() == u"rarg" || it.key() == u"relation")
                 fromItem(it.value(), outer);
+            else if (it.key() == u"alias")
+                alias(it.value());
+            else if (it.key() == u"subquery")
+                walk(it.value(), outer, Where::Other);  // a derived table keeps the level
             else
-                walk(it.value(), outer, Where::Other);
+                walk(it.value(), outer, Where::Other);  // a table function's arguments are values
         }
     } else {
-        // A derived table keeps the level; a table function's arguments are values.
         walk(v, outer, Where::Other);
     }
 }
@@ -217,32 +360,49 @@ void PgSlotWalk::tableTargets(const QJsonValue &v)
     // A RangeVar with its type around it, or held in place without it.
     const auto [type, n] = pgNodeOf(v);
     if (type == u"RangeVar")
-        rangeVar(n);
+        rangeVar(n, met(type, n));
     else if (type.isEmpty() && v.toObject().contains("relname"))
-        rangeVar(v.toObject());
+        rangeVar(v.toObject(), met(QStringLiteral("RangeVar"), v.toObject()));
     else
         walk(v, false, Where::Other);
 }
 
-void PgSlotWalk::rangeVar(const QJsonObject &n)
+void PgSlotWalk::rangeVar(const QJsonObject &n, qsizetype index)
 {
+    if (index >= 0)
+        m_nodes[index].slot = NameSlot::Table;
     for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
         const bool part = it.key() == u"catalogname" || it.key() == u"schemaname" || it.key() == u"relname";
-        if (part && m_names.contains(it.value().toString()))
+        if (part)
             sight(it.value().toString(), NameSlot::Table);
+        else if (it.key() == u"alias")
+            alias(it.value());
         else
             walk(it.value(), false, Where::Other);
     }
 }
 
+void PgSlotWalk::alias(const QJsonValue &v)
+{
+    const QJsonObject a = v.toObject();
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it)
+        if (it.key() == u"aliasname")
+            sight(it.value().toString(), NameSlot::Single);
+        else
+            walk(it.value(), false, Where::Other);
+}
+
 void PgSlotWalk::directItems(const QJsonValue &list, bool outer, NameSlot slot)
 {
     for (const QJsonValue &e : list.toArray()) {
-        const QString name = outer ? columnName(e) : QString();
-        if (!name.isEmpty())
-            sight(name, slot);
-        else
+        const auto [type, n] = pgNodeOf(e);
+        if (type == u"GroupingSet") {
+            // ROLLUP, CUBE and GROUPING SETS list items of their own.
+            met(type, n);
+            directItems(n.value("content"), outer, slot);
+        } else if (!outer || !columnRef(e, slot)) {
             walk(e, outer, outer ? Where::Item : Where::Other);
+        }
     }
 }
 
@@ -250,32 +410,50 @@ void PgSlotWalk::sortItems(const QJsonValue &list, bool outer, NameSlot slot)
 {
     for (const QJsonValue &e : list.toArray()) {
         const QJsonObject sortBy = pgNodeOf(e).second;
+        met(QStringLiteral("SortBy"), sortBy);
         for (auto it = sortBy.constBegin(); it != sortBy.constEnd(); ++it) {
             const bool item = it.key() == u"node" && outer;
-            const QString name = item ? columnName(it.value()) : QString();
-            if (!name.isEmpty())
-                sight(name, slot);
-            else
+            const auto [type, n] = pgNodeOf(it.value());
+            if (item && type == u"CollateClause") {
+                // A sort item before COLLATE is still the sort item.
+                met(type, n);
+                for (auto c = n.constBegin(); c != n.constEnd(); ++c) {
+                    if (c.key() == u"arg" && !columnRef(c.value(), slot))
+                        walk(c.value(), outer, Where::Item);
+                    else if (c.key() == u"collname")
+                        names(c.value(), NameSlot::Single);
+                    else if (c.key() != u"arg")
+                        walk(c.value(), outer, Where::Other);
+                }
+            } else if (!item || !columnRef(it.value(), slot)) {
                 walk(it.value(), outer, item ? Where::Item : Where::Other);
+            }
         }
     }
 }
 
-QString PgSlotWalk::columnName(const QJsonValue &v) const
+bool PgSlotWalk::columnRef(const QJsonValue &v, NameSlot slot)
 {
     const auto [type, n] = pgNodeOf(v);
     if (type != u"ColumnRef")
-        return {};
-    QString ours;
-    for (const QJsonValue &field : n.value("fields").toArray()) {
-        const QString name = field.toObject().value("String").toObject().value("sval").toString();
-        if (m_names.contains(name)) {
-            if (!ours.isEmpty())
-                return {};
-            ours = name;
-        }
-    }
-    return ours;
+        return false;
+    const qsizetype at = met(type, n);
+    if (at >= 0)
+        m_nodes[at].slot = slot;
+    // All parts of the name are one name: two placeholders in it make it none.
+    QString whole;
+    for (const QJsonValue &field : n.value("fields").toArray())
+        whole += stringOf(field) + u'.';
+    sight(whole, slot);
+    return true;
+}
+
+void PgSlotWalk::names(const QJsonValue &strings, NameSlot slot)
+{
+    QString whole;
+    for (const QJsonValue &s : strings.toArray())
+        whole += stringOf(s) + u'.';
+    sight(whole, slot);
 }
 
 }  // namespace lumaro::report

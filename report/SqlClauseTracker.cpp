@@ -1,12 +1,15 @@
 #include "report/SqlClauseTracker.h"
 
+#include "report/SqlKeywords.h"
+
 #include <algorithm>
 #include <array>
 
 namespace lumaro::report {
 namespace {
 
-enum class TokenKind { Word, Operator, Open, Close, Comma, Semicolon, Placeholder, Value, Other };
+// Quoted: a "quoted" or [bracketed] name.
+enum class TokenKind { Word, Operator, Open, Close, Comma, Semicolon, Placeholder, Value, Quoted, Other };
 
 struct Token {
     TokenKind kind;
@@ -25,7 +28,19 @@ bool afterPlaceholder(QStringView sql, qsizetype start, qsizetype i)
     return three == u"{1}" || three == u"{2}";
 }
 
-void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Token> &out)
+// Whether "#" or "##" at i starts a name: a word character or a placeholder follows, and no
+// word character stands before it.
+bool hashName(QStringView sql, qsizetype i, qsizetype end)
+{
+    if (i > 0 && isSqlWordChar(sql.at(i - 1)))
+        return false;
+    qsizetype j = i + 1;
+    if (j < end && sql.at(j) == u'#')
+        ++j;
+    return j < end && (isSqlWordChar(sql.at(j)) || sql.mid(j, 3) == u"{1}" || sql.mid(j, 3) == u"{2}");
+}
+
+void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, bool hashNames, QList<Token> &out)
 {
     qsizetype i = start;
     const qsizetype end = start + length;
@@ -63,9 +78,9 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
                     digits();
                 }
             }
-        } else if (isSqlWordChar(c)) {
+        } else if (isSqlWordChar(c) || (hashNames && c == u'#' && hashName(sql, i, end))) {
             kind = TokenKind::Word;
-            while (j < end && isSqlWordChar(sql.at(j)))
+            while (j < end && (isSqlWordChar(sql.at(j)) || (c == u'#' && j == i + 1 && sql.at(j) == u'#')))
                 ++j;
             // $ and digits is a value: a parameter on PostgreSQL, money on SQL Server.
             const auto isDigit = [](QChar d) { return d >= u'0' && d <= u'9'; };
@@ -90,16 +105,20 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, QList<Toke
     }
 }
 
-QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces)
+QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces, bool hashNames)
 {
     QList<Token> tokens;
     for (const SqlPiece &p : pieces) {
         switch (p.kind) {
         case SqlPieceKind::Code:
-            tokenizeCode(sql, p.start, p.length, tokens);
+            tokenizeCode(sql, p.start, p.length, hashNames, tokens);
             break;
         case SqlPieceKind::LineComment:
         case SqlPieceKind::BlockComment:
+            break;
+        case SqlPieceKind::QuotedName:
+        case SqlPieceKind::BracketName:
+            tokens.append({TokenKind::Quoted, sql.mid(p.start, p.length), p.start});
             break;
         default:
             tokens.append({TokenKind::Value, sql.mid(p.start, p.length), p.start});
@@ -107,15 +126,6 @@ QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces)
         }
     }
     return tokens;
-}
-
-template <std::size_t N>
-bool isOneOf(QStringView word, const std::array<const char16_t *, N> &words)
-{
-    for (const char16_t *w : words)
-        if (word.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 bool is(QStringView word, const char16_t *keyword)
@@ -127,10 +137,14 @@ bool is(QStringView word, const char16_t *keyword)
 // clause of no name slot.
 constexpr std::array otherClauseWords = {
     u"WHERE",  u"HAVING",  u"SET",    u"VALUES",  u"RETURNING", u"OUTPUT",   u"LIMIT",   u"OFFSET",
-    u"FETCH",  u"WINDOW",  u"ROWS",   u"RANGE",   u"GROUPS",    u"USING",    u"DELETE",  u"INSERT",
-    u"MERGE",  u"TRUNCATE", u"QUALIFY", u"DO",    u"EXEC",      u"EXECUTE",  u"CALL",    u"DECLARE",
-    u"IF",     u"WHILE",   u"RETURN", u"PRINT",   u"INTO",      u"TABLE",    u"FOR",     u"CREATE",
-    u"ALTER",  u"DROP",    u"LOCK",   u"GRANT",   u"REVOKE",    u"COPY"};
+    u"FETCH",  u"ROWS",    u"RANGE",  u"GROUPS",  u"USING",     u"QUALIFY",  u"EXEC",    u"EXECUTE",
+    u"INTO",   u"TABLE",   u"FOR"};
+// Words that begin a statement of no name slot where nothing else has begun one; elsewhere
+// they may be names (PostgreSQL reserves none of them but CREATE and GRANT, which stand
+// nowhere else).
+constexpr std::array statementStartWords = {u"DO",     u"CALL",  u"DECLARE", u"IF",     u"WHILE",  u"RETURN",
+                                            u"PRINT",  u"GRANT", u"REVOKE",  u"COPY",   u"CREATE", u"ALTER",
+                                            u"DROP"};
 // Words that start another member of a set operation.
 constexpr std::array setOperationWords = {u"UNION", u"INTERSECT", u"EXCEPT", u"MINUS"};
 // Words after "(" that make the parentheses a statement of their own.
@@ -138,9 +152,22 @@ constexpr std::array statementWords = {u"SELECT", u"WITH", u"INSERT", u"UPDATE",
 // WITH before these words is part of a type or a clause, no list of common table expressions.
 constexpr std::array withPartners = {u"TIME", u"ORDINALITY", u"TIES", u"CHECK", u"LOCAL", u"CASCADED"};
 // The words before TABLE in a statement that makes or changes the table it names.
-constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED", u"ALTER", u"LOCK", u"TRUNCATE"};
-// Words after which a table target's name comes.
-constexpr std::array targetWords = {u"FROM", u"JOIN", u"UPDATE", u"INTO", u"TABLE", u"APPLY", u"ONLY"};
+constexpr std::array tableVerbs = {u"CREATE", u"TEMP", u"TEMPORARY", u"UNLOGGED", u"ALTER", u"LOCK", u"TRUNCATE",
+                                   u"DROP"};
+// Words after which a table target's name comes (EXISTS of DROP TABLE IF EXISTS, USING of
+// MERGE).
+constexpr std::array targetWords = {u"FROM",  u"JOIN",   u"UPDATE", u"INTO",  u"TABLE",    u"APPLY",  u"ONLY",
+                                    u"INSERT", u"DELETE", u"MERGE",  u"OF",    u"TRUNCATE", u"EXISTS",
+                                    u"USING",  u"LOCK"};
+// Words that begin a Target clause whose name may stand before "(": a column list or the
+// columns a table is made with.
+constexpr std::array targetsBeforeColumns = {u"INTO", u"INSERT", u"TABLE"};
+// SQL Server's table hints, written in parentheses after a table without WITH.
+constexpr std::array tableHints = {u"NOLOCK",          u"TABLOCK",       u"TABLOCKX",     u"HOLDLOCK",
+                                   u"UPDLOCK",         u"ROWLOCK",       u"PAGLOCK",      u"XLOCK",
+                                   u"READPAST",        u"READUNCOMMITTED", u"READCOMMITTED", u"REPEATABLEREAD",
+                                   u"SERIALIZABLE",    u"NOWAIT",        u"INDEX",        u"FORCESEEK",
+                                   u"FORCESCAN",       u"SNAPSHOT",      u"NOEXPAND",     u"READCOMMITTEDLOCK"};
 // Words after which an item of a SELECT list, or an argument of a function in it, comes.
 constexpr std::array itemStartWords = {u"SELECT", u"DISTINCT", u"ALL", u"THEN", u"ELSE"};
 // Words that compare or test what stands beside them.
@@ -148,11 +175,11 @@ constexpr std::array comparisonWords = {u"AND",  u"OR",      u"NOT",      u"IS",
                                         u"ILIKE", u"SIMILAR", u"BETWEEN", u"ANY",     u"ALL",    u"SOME",
                                         u"EXISTS", u"OPERATOR", u"ESCAPE", u"ISNULL", u"NOTNULL", u"OVERLAPS",
                                         u"GLOB",  u"REGEXP",  u"RLIKE",   u"MATCH",   u"CONTAINS", u"FREETEXT",
-                                        u"NULLIF", u"COLLATE"};
+                                        u"NULLIF"};
 // Operators of arithmetic, text joining and casts; every other operator compares or tests.
-constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"||", u"::"};
+constexpr std::array arithmeticOperators = {u"+", u"-", u"*", u"/", u"%", u"^", u"||", u"::"};
 // Operators before an item: what follows "::" is a type, no item.
-constexpr std::array itemOperators = {u"+", u"-", u"*", u"/", u"%", u"||"};
+constexpr std::array itemOperators = {u"+", u"-", u"*", u"/", u"%", u"^", u"||"};
 
 bool isWordOf(const Token *t, const char16_t *keyword)
 {
@@ -163,11 +190,6 @@ template <std::size_t N>
 bool isWordIn(const Token *t, const std::array<const char16_t *, N> &words)
 {
     return t && t->kind == TokenKind::Word && isOneOf(t->text, words);
-}
-
-bool isWordLike(const Token &t)
-{
-    return t.kind == TokenKind::Word || t.kind == TokenKind::Value || t.kind == TokenKind::Placeholder;
 }
 
 // Whether the word at k is written against a placeholder: part of one name with it.
@@ -182,7 +204,7 @@ bool gluedToPlaceholder(const QList<Token> &tokens, qsizetype k)
 
 bool isNamePart(const Token &t)
 {
-    return t.kind == TokenKind::Word || t.kind == TokenKind::Placeholder;
+    return t.kind == TokenKind::Word || t.kind == TokenKind::Placeholder || t.kind == TokenKind::Quoted;
 }
 
 // Whether b is written right after a, with nothing between them.
@@ -198,14 +220,24 @@ bool isDot(const Token *t)
 
 // The first and one past the last token of the (qualified) name that the token at k is part
 // of: name parts written against each other ({1}kwh) or joined by dots (s.{1}).
+// Whether tokens [k, k + 3) are "[", a word and "]": a bracketed name read as code.
+bool bracketGroup(const QList<Token> &tokens, qsizetype k)
+{
+    return k >= 0 && k + 2 < tokens.size() && tokens[k].text == u"[" && tokens[k + 1].kind == TokenKind::Word &&
+           tokens[k + 2].text == u"]";
+}
+
 qsizetype nameStart(const QList<Token> &tokens, qsizetype k)
 {
     qsizetype first = k;
     for (;;) {
-        if (first > 0 && touches(tokens[first - 1], tokens[first]) && isNamePart(tokens[first - 1]))
+        if (first > 0 && touches(tokens[first - 1], tokens[first]) && isNamePart(tokens[first - 1]) &&
+            tokens[first - 1].kind != TokenKind::Quoted && tokens[first].kind != TokenKind::Quoted)
             first -= 1;
         else if (first > 1 && isDot(&tokens[first - 1]) && isNamePart(tokens[first - 2]))
             first -= 2;
+        else if (first > 3 && isDot(&tokens[first - 1]) && bracketGroup(tokens, first - 4))
+            first -= 4;
         else
             return first;
     }
@@ -215,10 +247,13 @@ qsizetype nameEnd(const QList<Token> &tokens, qsizetype k)
 {
     qsizetype last = k;
     for (;;) {
-        if (last + 1 < tokens.size() && touches(tokens[last], tokens[last + 1]) && isNamePart(tokens[last + 1]))
+        if (last + 1 < tokens.size() && touches(tokens[last], tokens[last + 1]) && isNamePart(tokens[last + 1]) &&
+            tokens[last].kind != TokenKind::Quoted && tokens[last + 1].kind != TokenKind::Quoted)
             last += 1;
         else if (last + 2 < tokens.size() && isDot(&tokens[last + 1]) && isNamePart(tokens[last + 2]))
             last += 2;
+        else if (last + 4 < tokens.size() && isDot(&tokens[last + 1]) && bracketGroup(tokens, last + 2))
+            last += 4;
         else
             return last + 1;
     }
@@ -234,72 +269,132 @@ bool typeBefore(const QList<Token> &tokens, qsizetype k)
                      isWordOf(&tokens[m - 1], u"AS"));
 }
 
-// Where the tokens beside a placeholder let it stand as a name: as a SELECT-list item (or
-// an argument of a function there), as a table target, as a sort item.
-struct Place {
-    bool item = false, target = false, sort = false;
+// What stands around a placeholder, besides the tokens next to the name it is part of.
+struct Around {
+    bool afterTopOperand = false;  // TOP's count came just before
+    bool level = false;            // the frame opens a subquery level
+    QStringView opener;            // the function whose parentheses the placeholder stands in
+    QStringView targetWord;        // the word that began the Target clause
+    bool hintAfter = false;        // a table hint in parentheses follows the name
+    bool *alias = nullptr;         // set where the slot is an alias's
 };
 
-Place placeBetween(const Token *before, const Token *after, bool afterTopOperand, bool level)
+// Whether a word before a placeholder leaves it an alias or a direction: the word ends an
+// item (a name, no keyword).
+bool endsItem(const Token *t)
 {
-    // Followed by "(" a name is a function's (but for the column list of INSERT INTO), by a
-    // literal a type's, by "[" subscripted.
-    const bool open = after && after->kind == TokenKind::Open;
-    const bool plainAfter = !after || !(after->kind == TokenKind::Value || after->text == u"[" || open);
-    const bool operatorBefore = before && before->kind == TokenKind::Operator && isOneOf(before->text, itemOperators);
-    const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
-    Place p;
-    // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE arm,
-    // or (inside a function) the FROM of EXTRACT, SUBSTRING or TRIM.
-    p.item = plainAfter && !isWordOf(after, u"COLLATE") &&
-             (listBefore || operatorBefore || afterTopOperand || isWordIn(before, itemStartWords) ||
-              (!level && isWordOf(before, u"FROM")));
-    p.target = (plainAfter || (open && isWordOf(before, u"INTO"))) &&
-               (listBefore || isWordIn(before, targetWords));
-    // A sort item may also follow the item it sorts, as its direction (ORDER BY kwh {1}).
-    const bool itemBefore = before && (before->kind == TokenKind::Word || before->kind == TokenKind::Value ||
-                                       before->kind == TokenKind::Close);
-    p.sort = plainAfter && (listBefore || operatorBefore || itemBefore);
-    return p;
+    if (!t)
+        return false;
+    // A word that is no keyword, or a value ($1, $q$ on SQL Server).
+    if (t->kind == TokenKind::Word)
+        return !isReservedWord(t->text, SqlServer::Unknown);
+    return t->kind == TokenKind::Quoted || t->kind == TokenKind::Value || t->kind == TokenKind::Close || t->kind == TokenKind::Placeholder;
 }
 
-// Where the placeholder at k may stand as a name, read from the tokens around the whole
-// name it belongs to (s.{1}, {1}.kwh).
-Place placeOf(const QList<Token> &tokens, qsizetype k, bool afterTopOperand, bool level)
+// The clauses in which a placeholder may stand in a name slot.
+enum class Place { Other, Select, Target, Sort, Columns, Definition };
+
+// The slot of a placeholder in the clause, from the tokens before and after the whole name
+// it is part of.
+NameSlot slotBetween(Place place, const Token *before, const Token *after, const Around &around)
+{    // Followed by "(" a name is a function's (but for a column list or a table hint), by a
+    // literal a type's, by "[" subscripted.
+    const bool open = after && after->kind == TokenKind::Open;
+    const bool plainAfter =
+        !after || !(after->kind == TokenKind::Value || after->text == u"[" || after->text.startsWith(u'[') || open);
+    const bool operatorBefore = before && before->kind == TokenKind::Operator &&
+                                (isOneOf(before->text, itemOperators) || isSignRun(before->text));
+    const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
+    const bool typeOrName = isWordOf(before, u"AS") || isWordOf(before, u"COLLATE") ||
+                            (before && before->kind == TokenKind::Operator && before->text == u"::");
+    switch (place) {
+    case Place::Select:
+        if (isWordOf(before, u"AS") && around.opener.isEmpty())
+            *around.alias = true;
+        if (typeOrName || (is(around.opener, u"EXTRACT") && before && before->kind == TokenKind::Open))
+            return NameSlot::Single;
+        // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE
+        // arm, or (inside a function) the FROM of EXTRACT, SUBSTRING or TRIM.
+        if (plainAfter && (listBefore || operatorBefore || around.afterTopOperand || isWordIn(before, itemStartWords) ||
+                           (!around.level && isWordOf(before, u"FROM"))))
+            return NameSlot::Name;
+        if (plainAfter && endsItem(before)) {
+            *around.alias = true;
+            return NameSlot::Single;
+        }
+        return NameSlot::None;
+    case Place::Target:
+        if ((plainAfter || (open && (around.hintAfter || isOneOf(around.targetWord, targetsBeforeColumns)))) &&
+            (listBefore || isWordIn(before, targetWords)))
+            return NameSlot::Table;
+        if (plainAfter && (isWordOf(before, u"AS") || endsItem(before))) {
+            *around.alias = true;
+            return NameSlot::Single;
+        }
+        return NameSlot::None;
+    case Place::Sort:
+        if (typeOrName)
+            return NameSlot::Single;
+        if (plainAfter && (listBefore || operatorBefore || isWordOf(before, u"BY")))
+            return NameSlot::Sort;
+        // A direction of its own after the item it sorts (ORDER BY kwh {1}, kwh DESC {1}).
+        return plainAfter && (endsItem(before) || isWordOf(before, u"ASC") || isWordOf(before, u"DESC"))
+                   ? NameSlot::Direction
+                   : NameSlot::None;
+    case Place::Columns:
+        return plainAfter && listBefore ? NameSlot::Name : NameSlot::None;
+    case Place::Definition:
+        return plainAfter && (isWordOf(before, u"ADD") || isWordOf(before, u"COLUMN")) ? NameSlot::Single
+                                                                                        : NameSlot::None;
+    case Place::Other:
+        break;
+    }
+    return NameSlot::None;
+}
+
+// Where the placeholder at k stands, read from the tokens around the whole name it belongs
+// to (s.{1}, {1}.kwh, log_{1}).
+NameSlot slotOf(const QList<Token> &tokens, qsizetype k, Place place, Around around)
 {
     const Token &t = tokens[k];
     const Token *before = k > 0 ? &tokens[k - 1] : nullptr;
     const Token *after = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
-    // A word or literal written against a placeholder makes one word with it.
-    if ((before && touches(*before, t) && isWordLike(*before)) || (after && touches(t, *after) && isWordLike(*after)))
-        return {};
+    // A literal or number written right after a placeholder makes one word with it, or a
+    // typed literal; one written before it ends an item, as a name would.
+    if (after && touches(t, *after) && after->kind == TokenKind::Value)
+        return NameSlot::None;
     // A placeholder alone in [...] (a bracketed name where "[" is read as code) stands where
     // the brackets stand.
-    if (before && after && before->text == u"[" && after->text == u"]")
-        return placeBetween(k > 1 ? &tokens[k - 2] : nullptr, k + 2 < tokens.size() ? &tokens[k + 2] : nullptr,
-                            afterTopOperand, level);
+    if (before && after && before->text == u"[" && after->text == u"]") {
+        // Written against a name or ")", the brackets are a subscript.
+        if (k > 1 && touches(tokens[k - 2], *before) &&
+            (isNamePart(tokens[k - 2]) || tokens[k - 2].kind == TokenKind::Close))
+            return NameSlot::None;
+        return slotBetween(place, k > 1 ? &tokens[k - 2] : nullptr,
+                           k + 2 < tokens.size() ? &tokens[k + 2] : nullptr, around);
+    }
+    // Several placeholders in one name (log_{1}_{2}, {1}.{2}) stand where the name stands.
     const qsizetype i = nameStart(tokens, k) - 1, j = nameEnd(tokens, k);
-    // Two placeholders in one qualified name ({1}.{2}) make one name of two values.
-    for (qsizetype n = i + 1; n < j; ++n)
-        if (n != k && tokens[n].kind == TokenKind::Placeholder)
-            return {};
     const Token *beforeName = i >= 0 ? &tokens[i] : nullptr;
     const Token *afterName = j < tokens.size() ? &tokens[j] : nullptr;
-    // "*" after a dot is every column (s.*), no multiplication; a word written against
+    around.hintAfter = afterName && afterName->kind == TokenKind::Open && j + 1 < tokens.size() &&
+                       isWordIn(&tokens[j + 1], tableHints);
+    // "*" after a dot is every column (s.*), no multiplication, and ends an item as a name
+    // does (s.* x makes x an alias); a word written against
     // another placeholder, or after a dot (s.all), is a name, no keyword.
-    static const Token star{TokenKind::Other, u"*", 0}, name{TokenKind::Word, u"_", 0};
+    static const Token star{TokenKind::Quoted, u"*", 0}, name{TokenKind::Word, u"_", 0};
     if (beforeName && beforeName->text == u"*" && i > 0 && isDot(&tokens[i - 1]))
         beforeName = &star;
     else if (i >= 0 && (gluedToPlaceholder(tokens, i) || (beforeName->kind == TokenKind::Word && i > 0 && isDot(&tokens[i - 1]))))
         beforeName = &name;
-    return placeBetween(beforeName, afterName, afterTopOperand, level);
+    return slotBetween(place, beforeName, afterName, around);
 }
 
 }  // namespace
 
-SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces)
+SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces, bool hashNames)
 {
-    const QList<Token> tokens = tokenize(sql, pieces);
+    const QList<Token> tokens = tokenize(sql, pieces, hashNames);
     endStatement();
     QStringView previousWord;
     bool topOperandEnded = false;
@@ -313,12 +408,12 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // TOP n or TOP (n): a count, not a name.
             frame().afterTop = false;
             if (t.kind == TokenKind::Placeholder) {
-                m_found.push_back({t.offset, Clause::Other, frame().segment});
+                m_found.push_back({t.offset, NameSlot::None, frame().segment});
                 topOperandEnded = true;
                 continue;
             }
             if (t.kind == TokenKind::Open) {
-                open(false);
+                open(false, false, {});
                 enter(Clause::Other);
                 frame().topOperand = true;
                 continue;
@@ -327,27 +422,44 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
         }
         switch (t.kind) {
         case TokenKind::Placeholder: {
-            const Place place = placeOf(tokens, k, afterTopOperand, frame().level);
-            const Clause c = frame().clause;
-            const bool inPlace = (c == Clause::Select && place.item) || (c == Clause::Target && place.target) ||
-                                 (c == Clause::Sort && place.sort);
-            m_found.push_back({t.offset, inPlace ? c : Clause::Other, frame().segment});
+            const Frame &f = frame();
+            Place place = Place::Other;
+            switch (f.clause) {
+            case Clause::Select: place = Place::Select; break;
+            case Clause::Target: place = Place::Target; break;
+            case Clause::Sort: place = Place::Sort; break;
+            case Clause::Columns: place = Place::Columns; break;
+            case Clause::Definition: place = Place::Definition; break;
+            default: break;
+            }
+            bool alias = false;
+            const NameSlot slot =
+                slotOf(tokens, k, place, {afterTopOperand, f.level, f.opener, f.targetWord, false, &alias});
+            // An alias names the item before it, whatever that item tests: it answers to the
+            // list the item stands in.
+            const bool ownItem = alias && f.clauseHere && (f.clause == Clause::Select || f.clause == Clause::Target);
+            m_found.push_back({t.offset, slot, ownItem ? f.itemParent : f.segment});
             break;
         }
         case TokenKind::Word:
             // A word written against a placeholder is part of one name with it, and a word
             // after a dot is a name (s.from): no keyword.
             if (!gluedToPlaceholder(tokens, k) && !isDot(before))
-                word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView());
+                word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView(),
+                     after && after->kind == TokenKind::Open);
             break;
         case TokenKind::Operator:
-            if (!isOneOf(t.text, arithmeticOperators))
+            if (!isOneOf(t.text, arithmeticOperators) && !isSignRun(t.text))
                 taint();
             break;
         case TokenKind::Open:
             // OVER (...) after a call's ")" is its window; over(...) elsewhere is a call.
-            open(isWordIn(after, statementWords),
-                 isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close);
+            // OVER (...) after a call's ")" is its window, and so is each "(" of WINDOW;
+            // over(...) elsewhere is a call.
+            open(isWordIn(after, statementWords) && !gluedToPlaceholder(tokens, k + 1),
+                 (isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close) ||
+                     frame().clause == Clause::Window,
+                 before && isNamePart(*before) ? before->text : QStringView());
             // type(...) after "::" or AS holds the type's modifiers.
             if (typeBefore(tokens, k)) {
                 frame().clause = Clause::Other;
@@ -360,7 +472,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // type's modifiers.
             if (after && after->kind == TokenKind::Value)
                 for (std::size_t i = frame().firstFound; i < m_found.size(); ++i)
-                    m_found[i].clause = Clause::Other;
+                    m_found[i].slot = NameSlot::None;
             close();
             break;
         case TokenKind::Comma:
@@ -370,20 +482,16 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             endStatement();
             break;
         case TokenKind::Value:
+        case TokenKind::Quoted:
         case TokenKind::Other:
             break;
         }
         previousWord = t.kind == TokenKind::Word ? t.text : QStringView();
     }
     for (const Found &f : m_found) {
-        NameSlot slot = NameSlot::None;
-        if (f.clause == Clause::Select)
-            slot = NameSlot::Name;
-        else if (f.clause == Clause::Target)
-            slot = NameSlot::Table;
-        else if (f.clause == Clause::Sort)
-            slot = NameSlot::Sort;
-        m_slots.insert(f.offset, tainted(f.segment) ? NameSlot::None : slot);
+        const bool compared = tainted(f.segment);
+        m_slots.insert(f.offset, compared ? NameSlot::None : f.slot);
+        m_compared.insert(f.offset, compared);
     }
 }
 
@@ -392,9 +500,18 @@ NameSlot SqlClauseTracker::slotAt(qsizetype offset) const
     return m_slots.value(offset, NameSlot::None);
 }
 
-void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next)
+bool SqlClauseTracker::comparedAt(qsizetype offset) const
+{
+    return m_compared.value(offset, true);
+}
+
+void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next, bool call)
 {
     Frame &f = frame();
+    const auto target = [&] {
+        enter(Clause::Target);
+        frame().targetWord = w;
+    };
     if (is(w, u"SELECT")) {
         enter(Clause::Select);
     } else if (is(w, u"WITH")) {
@@ -402,26 +519,51 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
             enter(Clause::With);
     } else if (is(w, u"FROM")) {
         // IS [NOT] DISTINCT FROM compares; inside parentheses FROM belongs to a function
-        // such as EXTRACT, SUBSTRING or TRIM.
+        // such as EXTRACT, SUBSTRING or TRIM. DELETE FROM keeps DELETE's target.
         if (is(previous, u"DISTINCT"))
             taint();
         else if (f.level)
-            enter(Clause::Target);
+            target();
     } else if (is(w, u"JOIN") || is(w, u"APPLY")) {
-        enter(Clause::Target);
+        target();
     } else if (is(w, u"UPDATE")) {
         // FOR UPDATE locks rows; ON CONFLICT DO UPDATE sets them.
-        enter(is(previous, u"FOR") || is(previous, u"DO") || is(previous, u"KEY") ? Clause::Other : Clause::Target);
-    } else if (is(w, u"INTO")) {
-        // INSERT INTO and MERGE INTO name the table written, SELECT ... INTO the one made.
-        enter(Clause::Target);
+        if (is(previous, u"FOR") || is(previous, u"DO") || is(previous, u"KEY"))
+            enter(Clause::Other);
+        else
+            target();
+    } else if (is(w, u"USING") && m_merge && f.level) {
+        // MERGE's source table.
+        target();
+    } else if (is(w, u"INTO") || is(w, u"INSERT") || is(w, u"DELETE") || is(w, u"MERGE")) {
+        m_merge = m_merge || (is(w, u"MERGE") && f.clause == Clause::Unknown);
+        // INSERT [INTO] and MERGE [INTO] name the table written (T-SQL leaves INTO out),
+        // DELETE [FROM] the one emptied, SELECT ... INTO the one made.
+        target();
+    } else if ((is(w, u"TRUNCATE") || is(w, u"LOCK")) && f.clause == Clause::Unknown) {
+        // TRUNCATE and LOCK name their tables with or without TABLE.
+        target();
+    } else if (is(w, u"OF")) {
+        // FOR UPDATE OF and FOR SHARE OF name tables already read.
+        if (is(previous, u"UPDATE") || is(previous, u"SHARE"))
+            target();
     } else if (is(w, u"TABLE")) {
-        // TABLE t as a query of its own, and the table that CREATE, ALTER, LOCK or TRUNCATE
-        // TABLE makes or changes; DROP TABLE takes a list of names.
-        enter(previous.isEmpty() || isOneOf(previous, setOperationWords) || isOneOf(previous, tableVerbs) ||
-                      is(previous, u"ALL") || is(previous, u"DISTINCT")
-                  ? Clause::Target
-                  : Clause::Other);
+        // TABLE t as a query of its own, and the table that CREATE, ALTER, DROP, LOCK or
+        // TRUNCATE TABLE makes, changes or removes.
+        const bool made = previous.isEmpty() || isOneOf(previous, setOperationWords) || isOneOf(previous, tableVerbs) ||
+                          is(previous, u"ALL") || is(previous, u"DISTINCT");
+        if (made)
+            target();
+        else
+            enter(Clause::Other);
+        m_alterTable = m_alterTable || is(previous, u"ALTER");
+    } else if (f.clause == Clause::Target && (is(w, u"IF") || is(w, u"NOT") || is(w, u"EXISTS")) &&
+               (is(previous, u"TABLE") || is(previous, u"IF") || is(previous, u"NOT"))) {
+        // DROP TABLE IF EXISTS, CREATE TABLE IF NOT EXISTS: no condition.
+    } else if (m_alterTable && (is(w, u"ADD") || is(w, u"COLUMN"))) {
+        enter(Clause::Definition);
+    } else if (is(w, u"WINDOW")) {
+        enter(Clause::Window);
     } else if (is(w, u"ON")) {
         // SELECT DISTINCT ON (...) lists what rows are told apart by.
         if (!is(previous, u"DISTINCT"))
@@ -453,17 +595,24 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         enter(Clause::Unknown);
     } else if ((is(w, u"ALL") || is(w, u"DISTINCT")) && (is(previous, u"SELECT") || isOneOf(previous, setOperationWords))) {
         // SELECT ALL, SELECT DISTINCT, UNION ALL: no comparison.
-    } else if (isOneOf(w, otherClauseWords)) {
+    } else if (isOneOf(w, otherClauseWords) || (isOneOf(w, statementStartWords) && f.clause == Clause::Unknown)) {
         enter(Clause::Other);
+    } else if (is(w, u"ISNULL") && call) {
+        // isnull(x, 0) of SQL Server is a function, no test.
     } else if (isOneOf(w, comparisonWords)) {
-        taint();
+        // After a target (LOCK TABLE t IN ... MODE) the word compares no table.
+        if (f.clause == Clause::Target)
+            enter(Clause::Other);
+        else
+            taint();
     }
 }
 
-void SqlClauseTracker::open(bool subquery, bool window)
+void SqlClauseTracker::open(bool subquery, bool window, QStringView opener)
 {
     Frame inner;
     const Frame &outer = frame();
+    inner.opener = opener;
     inner.clause = outer.clause;
     inner.segment = outer.segment;
     inner.outerSegment = outer.segment;
@@ -476,12 +625,16 @@ void SqlClauseTracker::open(bool subquery, bool window)
         // names would be compared or tested, at any depth below; a query of its own (in
         // parentheses at the start, a set-operation member, a CTE body, a derived table in
         // FROM) keeps the level's.
+        // One standing in a SELECT-list item answers to that item.
         int parent = -1;
         switch (outer.clause) {
         case Clause::Unknown:
         case Clause::Target:
         case Clause::With:
             parent = outer.levelRoot;
+            break;
+        case Clause::Select:
+            parent = outer.segment;
             break;
         default:
             parent = segment(-1, true);
@@ -496,11 +649,27 @@ void SqlClauseTracker::open(bool subquery, bool window)
         // A window's parentheses name the window it builds on first (OVER (w ORDER BY ...));
         // only PARTITION BY and ORDER BY there take names.
         inner.clause = Clause::Other;
+    } else if (outer.clause == Clause::Target && (is(outer.targetWord, u"INTO") || is(outer.targetWord, u"INSERT")) &&
+               !opener.isEmpty()) {
+        // The column list of INSERT [INTO] t (...).
+        inner.clause = Clause::Columns;
+        inner.clauseHere = true;
+        inner.itemParent = -1;
+        inner.segment = segment(-1, false);
     } else if (outer.clause == Clause::Target) {
-        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments (or
-        // the column list of INSERT INTO): values.
+        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments, a
+        // table hint or the columns CREATE TABLE makes: values, sort items among them too.
         inner.clause = Clause::Other;
         inner.segment = segment(-1, true);
+        inner.outerSegment = inner.segment;
+    } else {
+        // A function's arguments, a row, an expression in parentheses: each argument is
+        // tested on its own, and all of them with what the parentheses stand in.
+        inner.arguments = true;
+        // DISTINCT ON (...) lists names of its own, before the first item.
+        if (outer.clause == Clause::Select && is(opener, u"ON"))
+            inner.outerSegment = outer.levelRoot;
+        inner.segment = segment(inner.outerSegment, false);
     }
     m_frames.push_back(std::move(inner));
 }
@@ -514,17 +683,23 @@ void SqlClauseTracker::close()
 void SqlClauseTracker::comma()
 {
     Frame &f = frame();
-    if (!f.clauseHere || !f.cases.empty())
+    if (!f.cases.empty())
         return;
-    // The next item of the list, taken as the first was: an aggregate's sort items are
-    // values after a comma too.
-    const bool values = f.clause == Clause::Sort ? !f.level && !f.window
-                                                 : f.clause != Clause::Select && f.clause != Clause::Target;
+    if (!f.clauseHere) {
+        if (f.arguments)
+            f.segment = segment(f.outerSegment, false);
+        return;
+    }
+    // The next item of the list, taken as the first was.
+    const bool values = f.clause != Clause::Select && f.clause != Clause::Target && f.clause != Clause::Sort &&
+                        f.clause != Clause::Columns && f.clause != Clause::Window;
     f.segment = segment(f.itemParent, values);
 }
 
 void SqlClauseTracker::endStatement()
 {
+    m_alterTable = false;
+    m_merge = false;
     m_frames.clear();
     Frame base;
     base.levelRoot = segment(-1, false);
@@ -551,10 +726,19 @@ void SqlClauseTracker::enter(Clause clause)
         f.segment = segment(-1, false);
         break;
     case Clause::Sort:
-        // A sort item answers to the query it sorts, or to the window of a SELECT-list item;
-        // an aggregate's ORDER BY (inside any other parentheses) orders values.
+        // A sort item answers to the query it sorts, or to the window or aggregate (inside
+        // any other parentheses) whose ORDER BY it is: to where that stands (a table
+        // function's arguments are values).
         f.itemParent = f.level ? f.levelRoot : f.outerSegment;
-        f.segment = segment(f.itemParent, !f.level && !f.window);
+        f.segment = segment(f.itemParent, false);
+        break;
+    case Clause::Window:
+        f.itemParent = f.levelRoot;
+        f.segment = segment(f.levelRoot, false);
+        break;
+    case Clause::Definition:
+        f.itemParent = -1;
+        f.segment = segment(-1, false);
         break;
     default:
         f.itemParent = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "report/SqlTemplate.h"
+#include "report/SqlLexer.h"
+#include "report/SqlValues.h"
 
 #include <QHash>
 #include <QList>
@@ -11,33 +12,44 @@
 namespace lumaro::report {
 
 // Follows the clauses of a statement, one subquery level at a time, to find where a bare
-// placeholder ("{1}", "{2}" in code) stands in a name slot: a place where the template
-// asks for a column, table or sort order rather than for a value. The tracker reads SQL
-// Server and unknown servers, and PostgreSQL where its parser cannot read a statement.
-// - An item of a SELECT list (also inside arithmetic, functions or the result arms of a
-//   CASE there) of a query that is no subquery in an expression, unless the item is
-//   compared or tested: Name.
-// - A FROM, JOIN, APPLY, UPDATE, INSERT INTO or TABLE target: Table.
-// - An ORDER BY, GROUP BY or PARTITION BY item of such a query or of a window in its SELECT
-//   list: Sort.
-// A placeholder counts only where the tokens beside it make it the item itself: not a
-// function's name, a type, an alias or a subscripted value. Everywhere else (WHERE, ON,
-// HAVING, WHEN, SET, VALUES, RETURNING, LIMIT, a function's arguments after a FROM target,
-// an aggregate's ORDER BY, a comparison or condition, and every place the tracker does not
-// recognise): None.
+// placeholder ("{1}", "{2}" in code) stands in a name slot: a place where the template asks
+// for a name rather than for a value. The tracker reads SQL Server and unknown servers, and
+// PostgreSQL where its parser cannot read a statement. A name slot is one only where it lies
+// in no condition and is not compared (WHERE, ON, HAVING, WHEN, SET, VALUES, RETURNING,
+// LIMIT, a comparison or test, IN/EXISTS/ANY and everything in a subquery standing there, a
+// table function's arguments):
+// - An item of a SELECT list (also inside arithmetic, functions, a CASE result arm or a
+//   subquery there), a column list of INSERT: Name.
+// - A FROM, JOIN, APPLY, UPDATE, INSERT [INTO], DELETE [FROM], MERGE [INTO], TABLE, SELECT
+//   INTO, CREATE/ALTER/DROP/LOCK/TRUNCATE TABLE or FOR UPDATE OF target, also before a
+//   table hint (nolock): Table.
+// - An ORDER BY, GROUP BY (ROLLUP, CUBE, GROUPING SETS) or PARTITION BY item of a query, of a
+//   window (named ones too) or of an aggregate in a SELECT list: Sort.
+// - An alias, a type (after AS or "::"), a collation, EXTRACT's field, the column ALTER
+//   TABLE adds or drops: Single.
+// - After a sort item or its ASC/DESC: Direction.
+// A placeholder written against name characters (log_{1}) or a dot (s.{1}) stands where that
+// name stands. Everywhere else, and every place the tracker does not recognise: None.
 // A "(" followed by SELECT, WITH, INSERT, UPDATE, DELETE or MERGE opens a new level; UNION,
 // INTERSECT and EXCEPT start a new member; CASE ... END, OVER (...) and other parentheses
 // stay in the clause around them.
 class SqlClauseTracker {
 public:
     // pieces: the statement as lexSql splits it; its code is what the tracker reads.
-    SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces);
+    // hashNames: "#" and "##" start a name (SQL Server's temporary tables).
+    SqlClauseTracker(QStringView sql, const QList<SqlPiece> &pieces, bool hashNames = false);
 
     // The slot of the bare placeholder at this offset of the statement.
     NameSlot slotAt(qsizetype offset) const;
 
+    // Whether the bare placeholder at this offset lies in a condition, is compared or is a
+    // value of SET, VALUES, LIMIT and the like.
+    bool comparedAt(qsizetype offset) const;
+
 private:
-    enum class Clause { Unknown, Select, Target, Sort, With, Other };
+    // Window: the WINDOW clause, whose parentheses are windows. Columns: the column list of an
+    // INSERT. Definition: ALTER TABLE's ADD, DROP or ALTER COLUMN.
+    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Other };
 
     // A stretch of one clause item that is tested as a whole: once it holds a comparison,
     // no placeholder in it or in a stretch below it is a name slot.
@@ -56,17 +68,20 @@ private:
         bool afterTop = false;    // the operand of TOP comes next
         bool topOperand = false;  // the frame is TOP's (n)
         bool window = false;      // the frame is a window's OVER (...)
+        bool arguments = false;   // the frame holds a function's arguments or a row
+        QStringView opener;       // the name before the frame's "(" (a function's, a table's)
+        QStringView targetWord;   // the word that began the Target clause
         std::size_t firstFound = 0;  // the first placeholder found inside the frame
         std::vector<int> cases;   // per open CASE: the segment it stands in
     };
     struct Found {
         qsizetype offset;
-        Clause clause;
+        NameSlot slot;
         int segment;
     };
 
-    void word(QStringView w, QStringView previous, QStringView next);
-    void open(bool subquery, bool window = false);
+    void word(QStringView w, QStringView previous, QStringView next, bool call);
+    void open(bool subquery, bool window, QStringView opener);
     void close();
     void comma();
     void endStatement();
@@ -80,6 +95,9 @@ private:
     std::vector<Frame> m_frames;
     std::vector<Found> m_found;
     QHash<qsizetype, NameSlot> m_slots;
+    QHash<qsizetype, bool> m_compared;
+    bool m_alterTable = false;  // the statement is ALTER TABLE
+    bool m_merge = false;       // the statement is MERGE
 };
 
 }  // namespace lumaro::report

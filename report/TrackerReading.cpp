@@ -3,7 +3,7 @@
 namespace lumaro::report {
 
 TrackerReading::TrackerReading(QStringView sql, const QList<SqlPiece> &pieces, SqlReading reading)
-    : m_main(sql, pieces)
+    : m_main(sql, pieces, reading.server != SqlServer::PostgreSQL)
 {
     if (reading.server == SqlServer::Unknown) {
         m_postgresPieces = lexSql(sql, {SqlServer::PostgreSQL, reading.backslashes});
@@ -17,13 +17,13 @@ NameSlot TrackerReading::slotAt(qsizetype offset) const
     return !m_postgres || m_postgres->slotAt(offset) == slot ? slot : NameSlot::None;
 }
 
-bool TrackerReading::postgresValueCodeAt(qsizetype offset) const
+bool TrackerReading::postgresComparesAt(qsizetype offset) const
 {
     if (!m_postgres)
         return false;
     for (const SqlPiece &p : m_postgresPieces)
         if (offset >= p.start && offset < p.start + p.length)
-            return p.kind == SqlPieceKind::Code && m_postgres->slotAt(offset) == NameSlot::None;
+            return p.kind == SqlPieceKind::Code && m_postgres->comparedAt(offset);
     return false;
 }
 

@@ -20,7 +20,8 @@ public:
     NameSlot slotAt(qsizetype offset) const override;
     // The tracker reads no statement made: the value checks alone hold the placed text.
     bool keepsPlacedText(const MadeStatement &) const override { return true; }
-    bool postgresValueCodeAt(qsizetype offset) const override;
+    bool postgresComparesAt(qsizetype offset) const override;
+    bool readsKeywords() const override { return false; }
 
 private:
     SqlClauseTracker m_main;

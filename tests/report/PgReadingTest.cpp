@@ -22,6 +22,21 @@ std::unique_ptr<PgReading> readingOf(const QString &sql)
     return PgReading::read(sql, lexSql(sql, postgres));
 }
 
+// Calls f(the parser's slot, the tracker's slot, offset) for each placeholder of a statement
+// that the parser reads.
+template <typename F>
+void eachPlaceholderBothWays(const char *sql, F &&f)
+{
+    const QString text = QString::fromUtf8(sql);
+    const QList<SqlPiece> pieces = lexSql(text, postgres);
+    const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
+    ASSERT_TRUE(parser) << sql;
+    const SqlClauseTracker tracker(text, pieces);
+    for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")})
+        for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1))
+            f(parser->slotAt(at), tracker.slotAt(at), at);
+}
+
 }  // namespace
 
 TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
@@ -67,19 +82,19 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"select region from st group by region having percentile_disc(0.5) within group (order by {1}) > 5",
          N::None},
         {"delete from st where id in (select max(id) from st s2 group by {1})", N::None},
-        {"select string_agg(name, ',' order by {1}) filter (where {2}) from st", N::None, N::None},
-        {"select (select max({1}) from st), {2} = 7 from st", N::None, N::None},
+        {"select string_agg(name, ',' order by {1}) filter (where {2}) from st", N::Sort, N::None},
+        {"select (select max({1}) from st), {2} = 7 from st", N::Name, N::None},
         {"select {1} is null, not {2} from st", N::None, N::None},
         {"select case {1} when 1 then 2 end, case when {2} then 1 end from st", N::None, N::None},
         {"update st set kwh = {1} returning {2}", N::None, N::None},
         {"insert into st values ({1}, {2})", N::None, N::None},
         {"select * from st limit {1} offset {2}", N::None, N::None},
         {"select * from st where {1} = id and kwh > {2}", N::None, N::None},
-        {"select x as {1}, {2}(kwh) from st", N::None, N::None},
-        {"select kwh::{1}, {2}[1] from st", N::None, N::None},
-        {"select * from st {1}", N::None},
-        // A table that a statement of INTO or TABLE makes, changes, locks or empties; DROP
-        // TABLE takes a list of names, no table target.
+        // An alias, a type: one name; a function's name, a subscripted value: none.
+        {"select x as {1}, {2}(kwh) from st", N::Single, N::None},
+        {"select kwh::{1}, {2}[1] from st", N::Single, N::None},
+        {"select * from st {1}", N::Single},
+        // A table that a statement of INTO or TABLE makes, changes, locks, empties or drops.
         {"select * into {1} from st", N::Table},
         {"truncate table st, {1}", N::Table},
         {"create temp table {1} (id int)", N::Table},
@@ -87,10 +102,28 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"alter table {1} add column note text", N::Table},
         {"lock table {1} in share mode", N::Table},
         {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
-        {"merge into st t using {1} s on t.id = s.id when matched then delete", N::None},
-        {"drop table {1}", N::None},
+        {"merge into st t using {1} s on t.id = s.id when matched then delete", N::Table},
+        {"drop table {1}", N::Table},
         {"create table t (id int default {1})", N::None},
         {"select {1} from st where id in (select {1} from st)", N::Name, N::None},
+        // Wherever else the statement asks for a name, outside a condition: glued and
+        // schema-qualified names, aliases, types, collations, column lists, named windows,
+        // grouping sets, an aggregate's sort, FOR UPDATE OF, EXTRACT's field.
+        {"select {1}_kwh from log_{2}", N::Name, N::Table},
+        {"select * from public.{1} join rpt.{2} on true", N::Table, N::Table},
+        {"select kwh as {1} from st {2}", N::Single, N::Single},
+        {"select cast(kwh as {1}), name collate {2} from st", N::Single, N::Single},
+        {"select name from st order by {1} collate \"C\" desc", N::Sort},
+        {"insert into st ({1}) values ({2})", N::Name, N::None},
+        {"alter table st add {1} float", N::Single},
+        {"select sum(kwh) over w from st window w as (partition by {1} order by {2})", N::Name, N::Sort},
+        {"select 1 from st group by rollup({1}), grouping sets (({2}), ())", N::Name, N::Name},
+        {"select percentile_disc(0.5) within group (order by {1}), (select max({2}) from st) from st", N::Sort,
+         N::Name},
+        {"select * from st s for update of {1}", N::Table},
+        {"select extract({1} from ts) from st", N::Single},
+        {"select * from st where kwh_{1} > 0 and s.{2} > 0", N::None, N::None},
+        {"select (select {1} from st limit 1) = 7, name collate \"C\" = {2} from st", N::None, N::None},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -154,7 +187,7 @@ TEST(ReportPgReading, PlacedTextMustComeOutAsNamesOfItsSlotOrLiterals)
         const qsizetype end = text.indexOf(u'>');
         text.remove(end, 1);
         made.sql = text;
-        made.placed = {{start, end, c.slot}};
+        made.placed = {{start, end, c.slot, {}}};
         for (qsizetype i = text.indexOf(u'?'); i >= 0; i = text.indexOf(u'?', i + 1))
             made.parameters.append(i);
         // The template: the same statement with one placeholder where the value went in.
@@ -226,18 +259,34 @@ TEST(ReportPgReading, TheTrackerFindsNoNameSlotWhereTheParserReadsAValue)
         "select i::{1}1({1})",       // a type's name of a placeholder and digits
         "select r(y order by s,{1})",  // an aggregate's sort items after a comma
     };
-    for (const char *sql : found) {
-        const QString text = QString::fromUtf8(sql);
-        const QList<SqlPiece> pieces = lexSql(text, postgres);
-        const std::unique_ptr<PgReading> parser = PgReading::read(text, pieces);
-        ASSERT_TRUE(parser) << sql;
-        const SqlClauseTracker tracker(text, pieces);
-        for (const QString &placeholder : {QStringLiteral("{1}"), QStringLiteral("{2}")}) {
-            for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1)) {
-                if (parser->slotAt(at) == NameSlot::None) {
-                    EXPECT_EQ(tracker.slotAt(at), NameSlot::None) << sql << " at " << at;
-                }
+    for (const char *sql : found)
+        eachPlaceholderBothWays(sql, [&](NameSlot parser, NameSlot tracker, qsizetype at) {
+            if (parser == NameSlot::None) {
+                EXPECT_EQ(tracker, NameSlot::None) << sql << " at " << at;
             }
-        }
-    }
+        });
+}
+
+TEST(ReportPgReading, TheTrackerFindsANameSlotWhereTheParserReadsOne)
+{
+    // Statements the differential fuzz target found looking the other way (shortened): the
+    // parser reads a name where the tracker bound the value. Both must now find a name slot
+    // at each placeholder, or both none. (The differences accepted are listed in the fuzz
+    // target: a type before a literal, a prefix operator in the item.)
+    const char *found[] = {
+        "select {1}0.*{1} from st",                                   // an alias after every column
+        "select sum(a & b, ',' order by {2}) from st",                // an aggregate's sort after a test
+        "select distinct on ({1}) name ` x from st",                  // DISTINCT ON before a test
+        "select x ! s {1} from st",                                   // an alias after a test
+        "select {1} +++ 1, {2} *++ 2 from st",                        // signs PostgreSQL splits off
+        "select coalesce ^ e({2}, 0) from st",                        // "^" is arithmetic
+        "insert into {1} (id, name_{2}) values (1, 'a')",             // a column list after a placeholder
+        "lock t_{1} in share mode",                                   // LOCK without TABLE
+        "select * from unnest(narray[{1}])",                          // a subscript, no bracketed name
+        "select 'x'{1} from st",                                      // an alias written against a literal
+    };
+    for (const char *sql : found)
+        eachPlaceholderBothWays(sql, [&](NameSlot parser, NameSlot tracker, qsizetype at) {
+            EXPECT_EQ(parser == NameSlot::None, tracker == NameSlot::None) << sql << " at " << at;
+        });
 }

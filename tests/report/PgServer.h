@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 namespace lumaro::test {
@@ -31,6 +34,27 @@ struct PgServer {
     {
         return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
             .arg(host, port, otherDatabase.isEmpty() ? database : otherDatabase, user, password);
+    }
+
+    // A statement in the fixture's own database, as its owner, on a connection of its own
+    // (such as making or dropping a test's database): empty when it ran, else the error.
+    QString runAsOwner(const QString &statement) const
+    {
+        const QString name = QStringLiteral("pg-fixture-owner");
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            db.setDatabaseName(odbc());
+            if (!db.open()) {
+                error = db.lastError().text();
+            } else {
+                QSqlQuery q(db);
+                if (!q.exec(statement))
+                    error = statement + QStringLiteral(": ") + q.lastError().text();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return error;
     }
 };
 

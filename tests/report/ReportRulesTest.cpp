@@ -174,7 +174,6 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where coalesce({1}, 0) = id", "id", "", "select * from T where coalesce(?, 0) = id", {"id"}},
         {"select * from T where {1}", "true", "", "select * from T where ?", {"true"}},
         {"select * from T where id = /* c */ {1}", "id", "", "select * from T where id = /* c */ ?", {"id"}},
-        {"select * from T join S on T.id = {1}.id", "T", "", "select * from T join S on T.id = ?.id", {"T"}},
         // Anything else is bound as one value, a number as a number.
         {"select * from T where id={1}", drop, "", "select * from T where id=?", {drop}},
         {"select * from T where id={1}", unionSelect, "", "select * from T where id=?", {unionSelect}},
@@ -243,7 +242,8 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
          {S::SqlServer}},
         {"select [{1}] from T where n = '{2}'", "a]; drop table T; --", "x\\",
          "select [a]]; drop table T; --] from T where n = ?", {"x\\"}, {S::SqlServer}},
-        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ ? $$, E'b\\'''", {"a"}, {S::SqlServer}},
+        // After $$, which SQL Server reads as no literal, a name is an alias.
+        {"select $$ {1} $$, E'{2}'", "a", "b\\'", "select $$ a $$, E'b\\'''", {}, {S::SqlServer}},
         {"select {1} from T order by {2}", "[Owner's Name]", "[a]]b] desc",
          "select [Owner's Name] from T order by [a]]b] desc", {}, {S::SqlServer}},
         // On PostgreSQL "[" is code: what stands in it is read as any other code.
@@ -255,10 +255,16 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         // A name glued to the template's text is no item: it is bound, and the text around it
         // is read as written.
         {"select {1}$a$ {2} $a$", "x", "", "select ?$a$  $a$", {"x"}, {S::PostgreSQL, R::Plain}},
-        {"select {1}'a\\' from st", "E", "", "select ?'a\\' from st", {"E"}, {S::PostgreSQL, R::Plain}},
     };
     for (const auto &c : cases) {
-        const BoundStatement s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
+        BoundStatement s;
+        try {
+            s = bindPlaceholders(c.sql, c.v1, c.v2, c.reading);
+        } catch (const ReportError &e) {
+            ADD_FAILURE() << c.sql.toStdString() << " with " << c.v1.toStdString() << " / " << c.v2.toStdString()
+                          << ": " << e.description().toStdString();
+            continue;
+        }
         EXPECT_EQ(s.sql, c.bound) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
         EXPECT_EQ(s.params, c.params) << c.sql.toStdString() << " with " << c.v1.toStdString() << c.v2.toStdString();
     }
@@ -297,8 +303,15 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T order by {1}", "[Owner's Name]"},
         {"select * from T order by {1}", "[kwh]", {SqlServer::PostgreSQL, BackslashReading::Plain}},
         {"select {1}", "{2}"},
+        // A name before or after a dot, or glued to name characters, where a value is compared:
+        // no value can be bound inside a name.
+        {"select * from T join S on T.id = {1}.id", "T"},
+        {"select * from st s where s.{1} > 0", "kwh"},
+        {"select * from log_{1} where id = 1", "2026; drop table st"},
         // A value glued to the template's text must not change how that text is read.
         {"select {1}$a$ {2} $a$", "7", {SqlServer::PostgreSQL, BackslashReading::Plain}},
+        // A type's name before a literal is one name: E would make the literal another.
+        {"select {1}'a\\' from st", "E", {SqlServer::PostgreSQL, BackslashReading::Plain}},
     };
     for (const auto &c : refused) {
         try {
@@ -342,7 +355,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"select * from st order by {1} desc nulls first, {2}", N::Sort, N::Sort},
         {"select case when kwh > 0 then {1} else {2} end from st", N::Name, N::Name},
         {"select row_number() over (partition by {1} order by {2}) from st", N::Sort, N::Sort},
-        {"select string_agg(name, ',' order by {1}), {2} from st", N::None, N::Name},
+        {"select string_agg(name, ',' order by {1}), {2} from st", N::Sort, N::Name},
         {"select count(*) filter (where kwh > 0), {1} from st", N::Name},
         {"update {1} set kwh = 0 where id = {2}", N::Table, N::None},
         {"insert into {1} select {2} from st", N::Table, N::Name},
@@ -369,7 +382,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"with d as (delete from {1} where id = 11 returning id) insert into log select id from d", N::Table},
         {"insert into {1} (id, name) values (1, 'a')", N::Table},
         {"select * from public.{1}, {2}.st", N::Table, N::Table},
-        {"select s.{1} from st s order by kwh {2}", N::Name, N::Sort},
+        {"select s.{1} from st s order by kwh {2}", N::Name, N::Direction},
         {"select sum({1}) over (partition by region order by {2} desc) from st", N::Name, N::Sort},
         {"select extract(year from {1}) from st", N::Name},
         // Everywhere else: conditions, comparisons, values, counts and what is not recognised.
@@ -396,7 +409,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"{1}", N::None},
         {"exec report_rows {1}", N::None, N::None, S::SqlServer},
         {"select * from st where id = 7 and 1 in (select {1} from (select {2} from st) a)", N::None, N::None},
-        {"select (select max({1}) from st) from st2", N::None},
+        {"select (select max({1}) from st) from st2", N::Name},
         // A table function's arguments after FROM, JOIN or APPLY are values.
         {"update st set kwh = 0 where id in (select g from generate_series({1}, {2}) g)", N::None, N::None},
         {"delete from st where id in (select * from unnest(array[{1}]))", N::None},
@@ -417,24 +430,25 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
          N::None},
         {"select * from st where kwh > (select max(kwh) over (partition by {1}) from st limit 1)", N::None},
         {"delete from st where id = coalesce((select max(id) from st group by {1} limit 1), 0)", N::None},
-        // A function's name, a type, an alias, a subscripted value: no item.
-        {"select x as {1}, y {2} from st", N::None, N::None},
-        {"select {1}(kwh), kwh::{2} from st", N::None, N::None},
-        {"select * from st {1}", N::None},
+        // An alias, a type, a collation: one name; a function's name, a subscripted value, a
+        // type before a literal: no name slot.
+        {"select x as {1}, y {2} from st", N::Single, N::Single},
+        {"select {1}(kwh), kwh::{2} from st", N::None, N::Single},
+        {"select * from st {1}", N::Single},
         {"select * from {1}(7)", N::None},
         {"select {1}[1], {2} 'a' from st", N::None, N::None},
-        {"select {1} collate \"C\" from st", N::None},
+        {"select {1} collate \"C\" from st", N::Name},
         {"select nullif({1}, 0) from st", N::None},
-        // A table that a statement of INTO or TABLE makes, changes, locks or empties is a
-        // target; DROP TABLE takes a list, FOR UPDATE OF names tables already read.
+        // A table that a statement of INTO or TABLE makes, changes, locks, empties or drops is
+        // a target, and so are the tables FOR UPDATE OF names.
         {"truncate table {1}", N::Table},
         {"select * into {1} from st", N::Table},
         {"merge into {1} t using st s on t.id = s.id when matched then delete", N::Table},
         {"alter table {1} add note text", N::Table},
         {"lock table {1}", N::Table},
-        {"drop table {1}", N::None},
-        {"create table {1} (id int)", N::None},
-        {"select * from st for update of {1}", N::None},
+        {"drop table {1}", N::Table},
+        {"create table {1} (id int)", N::Table},
+        {"select * from st for update of {1}", N::Table},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -567,6 +581,140 @@ TEST(ReportShowReportMode, KeepsItsFieldsAndNeedsATruthValueInField4)
             ADD_FAILURE() << "field 4 \"" << flag << "\" was accepted";
         } catch (const ReportError &e) {
             EXPECT_EQ(e.number(), 13) << flag;
+        }
+    }
+}
+
+TEST(ReportSql, NamesGoInWhereTheTemplateAsksForOneAndNowhereElse)
+{
+    using R = BackslashReading;
+    using S = SqlServer;
+    const SqlReading pg{S::PostgreSQL, R::Plain}, ms{S::SqlServer, R::Plain}, un{S::Unknown, R::Plain};
+    const QList<SqlReading> all = {pg, ms, un}, trackers = {ms, un};
+    const struct {
+        const char *sql, *v1, *v2;
+        const char *made;  // the statement sent; nullptr where the run ends with error 5
+        QList<SqlReading> readings;
+        QVariantList params = {};
+    } cases[] = {
+        // Glued names: one name of the template's characters and the value.
+        {"select * from log_{1}", "2026_01", "", "select * from log_2026_01", all},
+        {"select {1}_kwh, kwh_{2} from st", "day", "2026", "select day_kwh, kwh_2026 from st", all},
+        {"select * from log{1} where id = {2}", "2026", "7", "select * from log2026 where id = 7", all},
+        {"select * from log_{1}", "2026; drop table st", "", nullptr, all},
+        {"select * from log_{1}", "a b", "", nullptr, all},
+        {"select * from st where kwh_{1} > 0", "x", "", nullptr, all},
+        // Table hints without WITH.
+        {"select * from {1} (nolock) where station_id = {2}", "st", "7",
+         "select * from st (nolock) where station_id = 7", trackers},
+        {"select * from {1}(nolock)", "st", "", "select * from st(nolock)", trackers},
+        {"select * from dbo.{1}(nolock)", "st", "", "select * from dbo.st(nolock)", trackers},
+        {"select * from {1} (tablock)", "st", "", "select * from st (tablock)", trackers},
+        // Schema-qualified targets.
+        {"select * from public.{1}", "st", "", "select * from public.st", all},
+        {"select * from st join public.{1} x on true", "st", "", "select * from st join public.st x on true", all},
+        {"insert into public.{1} values (1)", "st", "", "insert into public.st values (1)", all},
+        {"update public.{1} set kwh = 0", "st", "", "update public.st set kwh = 0", all},
+        // A direction of its own.
+        {"select * from st order by {1} {2}", "kwh", "desc", "select * from st order by kwh desc", all},
+        {"select * from st order by kwh desc {1}", "nulls last", "", "select * from st order by kwh desc nulls last",
+         all},
+        {"select * from st order by kwh {1}", "desc, name", "", "select * from st order by kwh desc, name", all},
+        {"select * from st order by kwh {1}", "name", "", nullptr, all},
+        {"select * from st order by kwh {1}", "limit 1", "", nullptr, all},
+        // Table commands.
+        {"create table {1} (id int, kwh float)", "made", "", "create table made (id int, kwh float)", all},
+        {"drop table {1}", "made", "", "drop table made", all},
+        {"drop table if exists {1}", "made", "", "drop table if exists made", all},
+        {"drop table {1}", "made, st", "", nullptr, all},
+        {"if object_id('{1}') is not null drop table {1}", "made", "",
+         "if object_id(?) is not null drop table made", trackers, {"made"}},
+        // COLLATE.
+        {"select name from st order by {1} collate \"C\" desc", "name", "",
+         "select name from st order by name collate \"C\" desc", all},
+        {"select name from st order by {1} collate Latin1_General_CI_AS", "name", "",
+         "select name from st order by name collate Latin1_General_CI_AS", trackers},
+        {"select name from st order by name collate {1}", "\"C\"", "", "select name from st order by name collate \"C\"",
+         all},
+        // A subquery standing in a select-list item.
+        {"select (select max({1}) from st) as top_kwh", "kwh", "", "select (select max(kwh) from st) as top_kwh", all},
+        // Aliases, types, column lists.
+        {"select kwh as {1} from st as {2}", "total", "s", "select kwh as total from st as s", all},
+        {"select cast(kwh as {1}), kwh::{2} from st", "numeric", "text", "select cast(kwh as numeric), kwh::text from st",
+         all},
+        {"insert into st ({1}) values ({2})", "id, kwh", "7, 70", "insert into st (id, kwh) values (7, 70)", all},
+        {"alter table st add {1} float", "note", "", "alter table st add note float", all},
+        // Named windows, ROLLUP, CUBE, GROUPING SETS, an aggregate's sort, FOR UPDATE OF, EXTRACT.
+        {"select sum(kwh) over w from st window w as (partition by {1} order by {2})", "region", "id desc",
+         "select sum(kwh) over w from st window w as (partition by region order by id desc)", all},
+        {"select {1}, sum(kwh) from st group by rollup({1}), cube({2})", "region", "name",
+         "select region, sum(kwh) from st group by rollup(region), cube(name)", all},
+        {"select sum(kwh) from st group by grouping sets (({1}), ())", "region", "",
+         "select sum(kwh) from st group by grouping sets ((region), ())", all},
+        {"select string_agg(name, ',' order by {1}) from st", "kwh desc", "",
+         "select string_agg(name, ',' order by kwh desc) from st", all},
+        {"select percentile_disc(0.5) within group (order by {1}) from st", "kwh", "",
+         "select percentile_disc(0.5) within group (order by kwh) from st", all},
+        {"select * from st s for update of {1}", "s", "", "select * from st s for update of s", all},
+        {"select extract({1} from ts) from st", "year", "", "select extract(year from ts) from st", all},
+        // SQL Server's temporary tables and T-SQL without INTO or FROM.
+        {"create table #{1} (id int)", "tmp", "", "create table #tmp (id int)", {ms}},
+        {"select * into ##{1} from st", "tmp", "", "select * into ##tmp from st", {ms}},
+        {"select * from #{1}", "tmp", "", "select * from #tmp", {ms}},
+        {"select * from #{1}", "tmp", "", nullptr, {un}},
+        {"insert {1} (id) values (1)", "st", "", "insert st (id) values (1)", trackers},
+        {"delete {1} where id = 7", "st", "", "delete st where id = 7", trackers},
+        {"merge {1} as t using src s on t.id = s.id when matched then delete;", "st", "",
+         "merge st as t using src s on t.id = s.id when matched then delete;", trackers},
+        {"select isnull({1}, 0), coalesce({2}, 0) from st", "kwh", "kwh", "select isnull(kwh, 0), coalesce(kwh, 0) from st",
+         trackers},
+        // Typed literals take the value as their text.
+        {"select * from st where day = date '{1}' and ts < timestamp '{2}'", "2026-01-01", "2026-02-01 00:00",
+         "select * from st where day = date '2026-01-01' and ts < timestamp '2026-02-01 00:00'", all},
+        {"select now() - interval '{1}'", "3 days", "", "select now() - interval '3 days'", all},
+        {"select * from st where day = date '{1}'", "x' or '1'='1", "", "select * from st where day = date 'x'' or ''1''=''1'",
+         all},
+        // Bracketed names on an unknown server.
+        {"select * from [dbo].[{1}]", "log_2026", "", "select * from [dbo].[log_2026]", {un}},
+        // A number with an exponent, signed or not.
+        {"select kwh * {1}, kwh * {2} from st", "-1e5", "1e5", "select kwh * -1e5, kwh * 1e5 from st", all},
+        // A keyword is no name; a placeholder for a keyword takes only a direction.
+        {"select {1} kwh from daily", "distinct", "", nullptr, all},
+        {"select {1} from st", "all", "", nullptr, all},
+        {"select region from st group by {1}", "all", "", nullptr, all},
+        {"select top 5 {1} kwh from st", "percent", "", nullptr, {ms}},
+        {"select kwh from st order by {1}", "desc", "", nullptr, all},
+        // MySQL and MariaDB read "..." with backslash escapes and "#" as a comment.
+        {"select {1} as a from st where id = 1", "\"\\\", \" or sleep(3) #\"", "", nullptr, {un}},
+        {"select {1} as a from st where id = {2}", "\"\\\", \" or 1 as a, name, kwh as b from st #\"", "7", nullptr, {un}},
+        {"select \"{1}\" from st", "\\\" or sleep(3) #", "", nullptr, {un}},
+        {"select * from st where id in ({1})", "1, 2 #", "", "select * from st where id in (?)", {un}, {"1, 2 #"}},
+        {"select * from st where id = {1}", "`id`", "", "select * from st where id = ?", {un}, {"`id`"}},
+        // Values that reach a condition are bound, at any depth of a subquery standing there.
+        {"select * from st where {1} = 0", "kwh", "", "select * from st where ? = 0", all, {"kwh"}},
+        {"select * from st where id in (select {1} from st)", "id", "", "select * from st where id in (select ? from st)",
+         all, {"id"}},
+        {"select * from st where id in (select id from st order by {1} limit 1)", "kwh", "",
+         "select * from st where id in (select id from st order by ? limit 1)", all, {"kwh"}},
+        {"select (select {1} from st limit 1) = 7 from st", "kwh", "", "select (select ? from st limit 1) = 7 from st",
+         all, {"kwh"}},
+    };
+    for (const auto &c : cases) {
+        for (const SqlReading &reading : c.readings) {
+            const std::string label = std::string(c.sql) + " with " + c.v1 + " / " + c.v2 + " on reading " +
+                                      std::to_string(int(reading.server));
+            try {
+                const BoundStatement s =
+                    bindPlaceholders(QString::fromUtf8(c.sql), QString::fromUtf8(c.v1), QString::fromUtf8(c.v2), reading);
+                EXPECT_TRUE(c.made) << label << " made " << s.sql.toStdString();
+                if (c.made) {
+                    EXPECT_EQ(s.sql, QString::fromUtf8(c.made)) << label;
+                    EXPECT_EQ(s.params, c.params) << label;
+                }
+            } catch (const ReportError &e) {
+                EXPECT_EQ(e.number(), 5) << label;
+                EXPECT_FALSE(c.made) << label << ": " << e.description().toStdString();
+            }
         }
     }
 }

@@ -71,14 +71,7 @@ protected:
     // A statement in the fixture's own database, as its owner.
     void owner(const QString &statement)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "shapes-owner");
-            db.setDatabaseName(pg.odbc());
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
-        }
-        QSqlDatabase::removeDatabase("shapes-owner");
+        ASSERT_EQ(pg.runAsOwner(statement), QString());
     }
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }

@@ -1,0 +1,214 @@
+#include "report/SqlLexer.h"
+
+namespace lumaro::report {
+
+bool wordBefore(QStringView sql, qsizetype i)
+{
+    return i > 0 && isSqlWordChar(sql.at(i - 1));
+}
+
+std::optional<qsizetype> quotedEnd(QStringView sql, qsizetype from, QChar close, bool backslashEscapes)
+{
+    qsizetype i = from;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (backslashEscapes && c == u'\\') {
+            i += 2;
+        } else if (c == close) {
+            if (i + 1 < sql.size() && sql.at(i + 1) == close)
+                i += 2;
+            else
+                return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isSqlWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
+}
+
+namespace {
+
+std::optional<qsizetype> blockCommentEnd(QStringView sql, qsizetype from)
+{
+    int depth = 1;
+    qsizetype i = from;
+    while (i < sql.size()) {
+        if (sql.mid(i, 2) == u"/*") {
+            ++depth;
+            i += 2;
+        } else if (sql.mid(i, 2) == u"*/") {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+// A letter of a dollar tag as PostgreSQL reads it: an ASCII letter, "_", or any character
+// above 0x7F (the server reads every byte above 0x7F as a letter); digits after the first.
+bool isTagChar(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' || u >= 0x80 ||
+           (!first && u >= u'0' && u <= u'9');
+}
+
+// The $tag$ opening a dollar-quoted literal at i, or an empty text ($1 is a parameter).
+QString dollarTag(QStringView sql, qsizetype i)
+{
+    if (sql.at(i) != u'$' || wordBefore(sql, i))
+        return {};
+    qsizetype j = i + 1;
+    while (j < sql.size() && isTagChar(sql.at(j), j == i + 1))
+        ++j;
+    if (j < sql.size() && sql.at(j) == u'$')
+        return sql.mid(i, j - i + 1).toString();
+    return {};
+}
+
+// The escape character of the U&'...' literal that ends just before `after`: the one a
+// following UESCAPE 'c' names, else a backslash.
+QString unicodeEscapeAfter(QStringView sql, qsizetype after)
+{
+    qsizetype i = after;
+    const auto blanks = [&] {
+        while (i < sql.size() && sql.at(i).isSpace())
+            ++i;
+    };
+    blanks();
+    if (sql.mid(i, 7).compare(u"UESCAPE", Qt::CaseInsensitive) != 0 ||
+        (i + 7 < sql.size() && isSqlWordChar(sql.at(i + 7))))
+        return QStringLiteral("\\");
+    i += 7;
+    blanks();
+    if (sql.mid(i, 1) == u"'" && sql.mid(i + 2, 1) == u"'" && sql.at(i + 1) != u'\'')
+        return sql.mid(i + 1, 1).toString();
+    return QStringLiteral("\\");
+}
+
+struct LexOptions {
+    BackslashReading backslashes = BackslashReading::Unknown;
+    bool brackets = true;  // "[" opens a bracketed name (SQL Server); false: code (PostgreSQL)
+    bool postgres = true;  // $tag$, E'...' and U&'...' literals
+    bool strict = true;    // the server unknown: mark where PostgreSQL and SQL Server part
+};
+
+LexOptions optionsFor(SqlReading reading)
+{
+    switch (reading.server) {
+    case SqlServer::SqlServer:
+        return {BackslashReading::Plain, true, false, false};
+    case SqlServer::PostgreSQL:
+        return {reading.backslashes, false, true, false};
+    case SqlServer::Unknown:
+        break;
+    }
+    return {reading.backslashes, true, true, true};
+}
+
+QList<SqlPiece> lex(QStringView sql, LexOptions options);
+
+// Whether PostgreSQL, which reads no bracketed names, is left inside a literal, name or
+// comment at the closing "]" of the bracketed name [inside].
+bool leavesPieceOpen(QStringView inside, BackslashReading backslashes)
+{
+    const QList<SqlPiece> pieces = lex(inside, {backslashes, false, true, false});
+    return !pieces.isEmpty() && !pieces.last().closed;
+}
+
+// The piece starting at i, or nullopt when i is ordinary code.
+std::optional<SqlPiece> pieceAt(QStringView sql, qsizetype i, LexOptions options)
+{
+    const QChar c = sql.at(i);
+    const QStringView two = sql.mid(i, 2);
+    const auto piece = [&](SqlPieceKind kind, std::optional<qsizetype> end) {
+        return SqlPiece{kind, i, end.value_or(sql.size()) - i, {}, end.has_value(), false};
+    };
+    if (two == u"--") {
+        // PostgreSQL ends a line comment at a carriage return as well as at a line feed.
+        qsizetype eol = i + 2;
+        while (eol < sql.size() && sql.at(eol) != u'\n' && sql.at(eol) != u'\r')
+            ++eol;
+        return piece(SqlPieceKind::LineComment, eol < sql.size() ? std::optional(eol) : std::nullopt);
+    }
+    if (two == u"/*")
+        return piece(SqlPieceKind::BlockComment, blockCommentEnd(sql, i + 2));
+    if (options.postgres && (c == u'E' || c == u'e') && i + 1 < sql.size() && sql.at(i + 1) == u'\'' &&
+        !wordBefore(sql, i)) {
+        SqlPiece p = piece(SqlPieceKind::EscapeLiteral, quotedEnd(sql, i + 2, u'\'', true));
+        // SQL Server reads an ordinary literal after a name E: it ends at the first lone quote.
+        p.readingsPart = options.strict && sql.mid(i, p.length).contains(u'\\');
+        return p;
+    }
+    if (options.postgres && (c == u'U' || c == u'u') && sql.mid(i + 1, 2) == u"&'" && !wordBefore(sql, i)) {
+        // Backslashes take no quote apart in a U&'...' literal: only '' stands for a quote.
+        SqlPiece p = piece(SqlPieceKind::UnicodeLiteral, quotedEnd(sql, i + 3, u'\'', false));
+        p.delimiter = p.closed ? unicodeEscapeAfter(sql, i + p.length) : QStringLiteral("\\");
+        return p;
+    }
+    if (c == u'\'') {
+        SqlPiece p = piece(SqlPieceKind::Literal,
+                           quotedEnd(sql, i + 1, u'\'', options.backslashes == BackslashReading::Escape));
+        // Read with plain backslashes, a literal holding one may end elsewhere for the server.
+        p.readingsPart = options.backslashes == BackslashReading::Unknown && sql.mid(i, p.length).contains(u'\\');
+        return p;
+    }
+    if (c == u'"')
+        return piece(SqlPieceKind::QuotedName, quotedEnd(sql, i + 1, u'"', false));
+    if (c == u'[' && options.brackets) {
+        SqlPiece p = piece(SqlPieceKind::BracketName, quotedEnd(sql, i + 1, u']', false));
+        const qsizetype insideLength = p.length - 1 - (p.closed ? 1 : 0);
+        p.readingsPart =
+            options.strict && p.closed && leavesPieceOpen(sql.mid(i + 1, insideLength), options.backslashes);
+        return p;
+    }
+    if (c == u'$' && options.postgres) {
+        const QString tag = dollarTag(sql, i);
+        if (tag.isEmpty())
+            return std::nullopt;
+        const qsizetype close = sql.indexOf(tag, i + tag.size());
+        SqlPiece p = piece(SqlPieceKind::DollarLiteral, close < 0 ? std::nullopt : std::optional(close + tag.size()));
+        p.delimiter = tag;
+        return p;
+    }
+    return std::nullopt;
+}
+
+QList<SqlPiece> lex(QStringView sql, LexOptions options)
+{
+    QList<SqlPiece> pieces;
+    qsizetype codeStart = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const std::optional<SqlPiece> piece = pieceAt(sql, i, options);
+        if (!piece) {
+            ++i;
+            continue;
+        }
+        if (i > codeStart)
+            pieces.append({SqlPieceKind::Code, codeStart, i - codeStart, {}, true, false});
+        pieces.append(*piece);
+        i = piece->start + piece->length;
+        codeStart = i;
+    }
+    if (sql.size() > codeStart)
+        pieces.append({SqlPieceKind::Code, codeStart, sql.size() - codeStart, {}, true, false});
+    return pieces;
+}
+
+}  // namespace
+
+QList<SqlPiece> lexSql(QStringView sql, SqlReading reading)
+{
+    return lex(sql, optionsFor(reading));
+}
+
+}  // namespace lumaro::report

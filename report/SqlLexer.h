@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace lumaro::report {
+
+// The database server a statement goes to: it decides how the statement's text is read.
+enum class SqlServer {
+    Unknown,     // neither of the two below, or not known: the strictest reading of both
+    PostgreSQL,  // "[" is code (an array or a subscript); $tag$, E'...' and U&'...' literals
+    SqlServer,   // [...] is a name; no dollar, E or U& literals; a backslash is an ordinary character
+};
+
+// The pieces of a statement as the servers read it.
+enum class SqlPieceKind {
+    Code,            // everything outside the pieces below
+    LineComment,     // -- up to the end of the line
+    BlockComment,    // /* ... */, nested as the servers nest them
+    Literal,         // '...' with '' for a quote (also after a prefix such as N)
+    EscapeLiteral,   // E'...' with backslash escapes and ''
+    UnicodeLiteral,  // U&'...' with '' for a quote and Unicode escapes after an escape character
+    DollarLiteral,   // $tag$...$tag$
+    QuotedName,      // "..." with "" for a quote
+    BracketName,     // [...] with ]] for a bracket
+};
+// How the server reads a backslash inside an ordinary '...' literal.
+enum class BackslashReading {
+    Unknown,  // not known: either way may hold
+    Plain,    // an ordinary character (SQL Server; PostgreSQL with standard_conforming_strings on)
+    Escape,   // it escapes the next character (PostgreSQL with standard_conforming_strings off)
+};
+
+// How a statement is read: by which server, and how that server reads a backslash in an
+// ordinary literal (SQL Server always as an ordinary character).
+struct SqlReading {
+    SqlServer server = SqlServer::Unknown;
+    BackslashReading backslashes = BackslashReading::Unknown;
+};
+
+struct SqlPiece {
+    SqlPieceKind kind = SqlPieceKind::Code;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    // DollarLiteral: the opening $tag$; the body lies between it and the same text again.
+    // UnicodeLiteral: its escape character ("\\" or the one UESCAPE names after it).
+    QString delimiter;
+    // False for a piece that runs to the end of the text without its closing mark.
+    bool closed = true;
+    // The servers read the text after this piece differently: a [bracketed name] whose
+    // inside, read as PostgreSQL reads it (an array or a subscript), leaves a literal, name
+    // or comment open at the "]"; or, with the backslash reading unknown, a literal holding
+    // a backslash.
+    bool readingsPart = false;
+};
+
+// Splits a statement into its pieces as the server of the reading reads it; together they
+// cover the text without a gap. A piece that is not closed runs to the end of the text.
+// With the server unknown, where PostgreSQL and SQL Server read a piece differently, the
+// piece is the one that holds a placeholder most exposed: "[" opens SQL Server's bracketed
+// name, whose strict rule then applies, and a piece after which the readings part says so.
+QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
+
+// A character that continues a name or keyword as the servers read it: letters, digits,
+// "_", "$" and every character above 0x7F.
+bool isSqlWordChar(QChar c);
+
+// The end (one past) of a quoted piece from `from` (just after its opening character) whose
+// closing character is written twice inside it; a backslash escapes the next character when
+// the piece has backslash escapes. nullopt when the piece is not closed.
+std::optional<qsizetype> quotedEnd(QStringView sql, qsizetype from, QChar close, bool backslashEscapes);
+
+// Whether the character before i continues a word: a prefix letter before a quote and a "$"
+// inside a name belong to the word before them, not to a literal.
+bool wordBefore(QStringView sql, qsizetype i);
+
+}  // namespace lumaro::report
