@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace lumaro::test {
 
@@ -56,6 +57,49 @@ struct PgServer {
         QSqlDatabase::removeDatabase(name);
         return error;
     }
+};
+
+// A fixture with a database of its own on the throwaway server, made afresh before each
+// test and dropped after it, and a connection to it under the fixture's name.
+class PgScratchDatabaseTest : public ::testing::Test {
+protected:
+    PgScratchDatabaseTest(const char *database, const char *connection)
+        : m_database(QString::fromLatin1(database)), m_connection(QString::fromLatin1(connection))
+    {
+    }
+
+    void SetUp() override
+    {
+        qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
+        pg = PgServer::fromState();
+        ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
+        owner(QStringLiteral("drop database if exists ") + m_database);
+        owner(QStringLiteral("create database ") + m_database);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
+        db.setDatabaseName(pg.odbc(m_database));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+
+    void TearDown() override
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+        owner(QStringLiteral("drop database if exists ") + m_database);
+    }
+
+    // A statement in the fixture's own database, as its owner.
+    void owner(const QString &statement) { ASSERT_EQ(pg.runAsOwner(statement), QString()); }
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_connection, false); }
+
+    PgServer pg;
+
+private:
+    QString m_database;
+    QString m_connection;
 };
 
 }  // namespace lumaro::test

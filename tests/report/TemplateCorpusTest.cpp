@@ -60,43 +60,25 @@ const char *const schema[] = {
     "insert into rpt.daily values (1, '2026-01-01', 1200)",
 };
 
-class TemplateCorpusOnServer : public ::testing::Test {
+class TemplateCorpusOnServer : public PgScratchDatabaseTest {
 protected:
+    TemplateCorpusOnServer() : PgScratchDatabaseTest("rpt_corpus", "template-corpus") {}
+
     void SetUp() override
     {
-        qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
-        pg = PgServer::fromState();
-        ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
-        owner("drop database if exists rpt_corpus");
-        owner("create database rpt_corpus");
-        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
-        db.setDatabaseName(pg.odbc("rpt_corpus"));
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
+        PgScratchDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QSqlQuery q(db());
         for (const char *statement : schema)
             ASSERT_TRUE(q.exec(QString::fromUtf8(statement))) << statement << ": " << q.lastError().text().toStdString();
-    }
-
-    void TearDown() override
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        owner("drop database if exists rpt_corpus");
-    }
-
-    void owner(const QString &statement)
-    {
-        ASSERT_EQ(pg.runAsOwner(statement), QString());
     }
 
     // The statement with its bound values, in a transaction that is rolled back: its rows, or
     // the server's error in `error`.
     QStringList runRolledBack(const CorpusPlacement &made, QString &error)
     {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        QSqlDatabase db = this->db();
         QStringList rows;
         if (!db.transaction()) {
             error = QStringLiteral("no transaction: ") + db.lastError().text();
@@ -124,8 +106,6 @@ protected:
         return rows;
     }
 
-    static constexpr const char *connection = "template-corpus";
-    PgServer pg;
 };
 
 }  // namespace

@@ -44,37 +44,9 @@ QStringList run(QSqlDatabase &db, const QString &sql, const QString &value1, con
     return rows;
 }
 
-class TemplateShapes : public ::testing::Test {
+class TemplateShapes : public PgScratchDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
-        pg = PgServer::fromState();
-        ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
-        owner("drop database if exists rpt_shapes");
-        owner("create database rpt_shapes");
-        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
-        db.setDatabaseName(pg.odbc("rpt_shapes"));
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-
-    void TearDown() override
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        owner("drop database if exists rpt_shapes");
-    }
-
-    // A statement in the fixture's own database, as its owner.
-    void owner(const QString &statement)
-    {
-        ASSERT_EQ(pg.runAsOwner(statement), QString());
-    }
-
-    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+    TemplateShapes() : PgScratchDatabaseTest("rpt_shapes", "template-shapes") {}
 
     // The same rows in every table before each case.
     void freshTables()
@@ -96,8 +68,6 @@ protected:
         return run(d, QString::fromUtf8(query), {}, {});
     }
 
-    static constexpr const char *connection = "template-shapes";
-    PgServer pg;
 };
 
 // Every row of st as it was set up.
