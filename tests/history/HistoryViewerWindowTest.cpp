@@ -11,6 +11,7 @@
 #include "platform/chart/ChartControl.h"
 #include "platform/grid/FlexGrid.h"
 #include "platform/serial/ReceiveGate.h"
+#include "platform/serial/SerialIo.h"
 #include "tests/serial/PseudoTerminal.h"
 #include "tests/support/ChartWindowGeometry.h"
 #include "tests/support/EventLoop.h"
@@ -35,6 +36,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lumaro::test {
 namespace {
@@ -309,41 +311,52 @@ TEST_F(HistoryViewerTest, TypingANameChoosesTheTextTypedNotACompletedName)
 {
     const QString north = QString::fromUtf8("北站");
     const QString north2 = QString::fromUtf8("北站2");
-    for (const auto &[name, id] : {std::pair{north, "3"}, {north2, "4"}}) {
-        core::StationRecord record;
-        record.StationName = name;
-        record.Port = QStringLiteral("COM7,9600");
-        record.DeviceID = QString::fromLatin1(id);
-        ASSERT_TRUE(core::InsertStation(record));
-    }
+    const QString south = QString::fromUtf8("南站");
+    struct Station {
+        QString name;
+        const char *id;
+    };
     const struct {
         const char *what;
-        QStringList listed;
-        const char *readIds[3];  // the identification read after each keystroke ("" for none)
+        std::vector<Station> stations;  // in the database and listed, in this order
+        const char *readIds[3];         // the identification read after each keystroke ("" for none)
     } cases[] = {
-        {"no listed name is typed on the way: one read", {north2, QString::fromUtf8("南站")}, {"", "", "4"}},
-        {"a listed name typed on the way is read once, as typed", {north, north2}, {"", "3", "4"}},
+        {"no station is typed on the way: one read", {{north2, "4"}, {south, "5"}}, {"", "", "4"}},
+        {"a station typed on the way is read once, as typed", {{north, "3"}, {north2, "4"}}, {"", "3", "4"}},
     };
+    QStringList inDatabase;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        QStringList listed;
+        for (const Station &station : c.stations) {
+            listed << station.name;
+            if (inDatabase.contains(station.name))
+                continue;
+            core::StationRecord record;
+            record.StationName = station.name;
+            record.Port = QStringLiteral("COM7,9600");
+            record.DeviceID = QString::fromLatin1(station.id);
+            ASSERT_TRUE(core::InsertStation(record));
+            inDatabase << station.name;
+        }
         core::ClearStationPicker(viewer->Combo1);
-        core::FillStationPicker(viewer->Combo1, c.listed);
+        core::FillStationPicker(viewer->Combo1, listed);
         com7.collectFor(100);
         QLineEdit *box = viewer->Combo1->lineEdit();
         box->setFocus();
-        // Key by key, as the operator types: each read goes out in full before the
-        // next keystroke's choice closes the port again.
+        // Key by key, as the operator types. The port's own thread writes the request;
+        // what it was handed is on the line once it has taken up later work, and is read
+        // off before the next keystroke's choice closes the port and drops what is unread.
         for (int k = 0; k < north2.size(); ++k) {
             QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(north2[k]), Qt::NoModifier);
             SCOPED_TRACE(box->text().toStdString());
-            core::Bytes sent;
-            if (*c.readIds[k])
-                sent = com7.readExactly(8, 2000);
-            const core::Bytes more = com7.readAvailable();
-            sent.insert(sent.end(), more.begin(), more.end());
+            platform::SerialIo::openDevices();
             const core::Bytes expected =
                 *c.readIds[k] ? *core::RequestFrame(QString::fromLatin1(c.readIds[k]), core::request::kReadProductInfo)
                               : core::Bytes{};
+            core::Bytes sent = com7.readExactly(expected.size(), 2000);
+            const core::Bytes more = com7.collectFor(50);
+            sent.insert(sent.end(), more.begin(), more.end());
             EXPECT_EQ(sent, expected);
         }
         EXPECT_EQ(viewer->Combo1->currentText(), north2);
