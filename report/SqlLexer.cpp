@@ -7,6 +7,14 @@ bool wordBefore(QStringView sql, qsizetype i)
     return i > 0 && isSqlWordChar(sql.at(i - 1));
 }
 
+// Whether the letter at i, which may open an E'...' or U&'...' literal, is glued to a word
+// or a placeholder. The name or number a placeholder stands for is glued to the letter, so
+// that for the server "{1}e'x'" is a word and a literal, never an escape literal.
+bool gluedLetter(QStringView sql, qsizetype i)
+{
+    return wordBefore(sql, i) || (i >= 3 && (sql.mid(i - 3, 3) == u"{1}" || sql.mid(i - 3, 3) == u"{2}"));
+}
+
 std::optional<qsizetype> quotedEnd(QStringView sql, qsizetype from, QChar close, bool backslashEscapes)
 {
     qsizetype i = from;
@@ -142,13 +150,13 @@ std::optional<SqlPiece> pieceAt(QStringView sql, qsizetype i, LexOptions options
     if (two == u"/*")
         return piece(SqlPieceKind::BlockComment, blockCommentEnd(sql, i + 2));
     if (options.postgres && (c == u'E' || c == u'e') && i + 1 < sql.size() && sql.at(i + 1) == u'\'' &&
-        !wordBefore(sql, i)) {
+        !gluedLetter(sql, i)) {
         SqlPiece p = piece(SqlPieceKind::EscapeLiteral, quotedEnd(sql, i + 2, u'\'', true));
         // SQL Server reads an ordinary literal after a name E: it ends at the first lone quote.
         p.readingsPart = options.strict && sql.mid(i, p.length).contains(u'\\');
         return p;
     }
-    if (options.postgres && (c == u'U' || c == u'u') && sql.mid(i + 1, 2) == u"&'" && !wordBefore(sql, i)) {
+    if (options.postgres && (c == u'U' || c == u'u') && sql.mid(i + 1, 2) == u"&'" && !gluedLetter(sql, i)) {
         // Backslashes take no quote apart in a U&'...' literal: only '' stands for a quote.
         SqlPiece p = piece(SqlPieceKind::UnicodeLiteral, quotedEnd(sql, i + 3, u'\'', false));
         p.delimiter = p.closed ? unicodeEscapeAfter(sql, i + p.length) : QStringLiteral("\\");

@@ -104,6 +104,10 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
         {"U&'a\\' x", {K::UnicodeLiteral, K::Code}, {"U&'a\\'", " x"}},
         {"U&'a\\' x", {K::Code, K::Literal, K::Code}, {"U&", "'a\\'", " x"}, {S::SqlServer}},
         {"xU&'a'", {K::Code, K::Literal}, {"xU&", "'a'"}},
+        // A placeholder stands for a word glued to the letter: no E or U& literal opens there.
+        {"{1}u&'a' & {2}", {K::Code, K::Literal, K::Code}, {"{1}u&", "'a'", " & {2}"}},
+        {"{2}e'\\' or 1 --'", {K::Code, K::Literal, K::Code, K::LineComment}, {"{2}e", "'\\'", " or 1 ", "--'"}, plain},
+        {"{1} e'\\'' x", {K::Code, K::EscapeLiteral, K::Code}, {"{1} ", "e'\\''", " x"}},
         // Each server's own reading: SQL Server has bracketed names and no dollar or E literals,
         // PostgreSQL reads "[" as code.
         {"[it's] $$a$$ E'\\' x", {K::BracketName, K::Code, K::Literal, K::Code},
