@@ -203,7 +203,7 @@ bool hasTestBesideItsItem(const QList<Token> &tokens)
             ++depth;
         if (t.kind == Token::Close) {
             --depth;
-            // IN's list followed by an operator
+            // The list after IN, with an operator after it.
             qsizetype o = k, d = 0;
             for (; o >= 0; --o) {
                 d += tokens.at(o).kind == Token::Close ? 1 : tokens.at(o).kind == Token::Open ? -1 : 0;
