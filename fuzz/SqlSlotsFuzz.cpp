@@ -95,6 +95,17 @@ bool isWord(const Token &t, const char *word)
     return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+// The operator that an operator run starts with, as PostgreSQL reads it: a run without any of
+// ~!@#%^&|`? ends before its trailing signs (=-1 is "=" and "-1").
+QStringView leadingOperator(QStringView run)
+{
+    if (std::any_of(run.begin(), run.end(), [](QChar c) { return QStringView(u"~!@#%^&|`?").contains(c); }))
+        return run;
+    while (run.size() > 1 && (run.back() == u'+' || run.back() == u'-'))
+        run.chop(1);
+    return run;
+}
+
 // Whether the code holds an operator of PostgreSQL's own, which it groups with "||" left to
 // right at one precedence (1|2||x, @x||y, a ?b || c), or a NOT inside arithmetic (x + not y).
 bool hasOwnOperator(const QList<Token> &tokens)
@@ -104,11 +115,7 @@ bool hasOwnOperator(const QList<Token> &tokens)
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         const Token &t = tokens.at(k);
         if (t.kind == Token::Operator) {
-            // A run without ~!@#%^&|`? ends before its trailing signs (=-1 is "=" and "-1").
-            QStringView op = t.text;
-            if (!std::any_of(op.begin(), op.end(), [](QChar c) { return QStringView(u"~!@#%^&|`?").contains(c); }))
-                while (op.size() > 1 && (op.back() == u'+' || op.back() == u'-'))
-                    op.chop(1);
+            const QStringView op = leadingOperator(t.text);
             if (!isSignRun(op) && !common.contains(op.toString()))
                 return true;
         }
@@ -220,10 +227,7 @@ bool hasTestBesideItsItem(const QList<Token> &tokens)
         if ((t.kind == Token::Comma && depth == 0) ||
             std::any_of(std::begin(clauseWords), std::end(clauseWords), [&](const char *w) { return isWord(t, w); }))
             itemTested = false;
-        QStringView op = t.text;
-        while (t.kind == Token::Operator && op.size() > 1 && (op.back() == u'+' || op.back() == u'-'))
-            op.chop(1);
-        if ((t.kind == Token::Operator && comparisons.contains(op.toString())) || isWord(t, "in") ||
+        if ((t.kind == Token::Operator && comparisons.contains(leadingOperator(t.text).toString())) || isWord(t, "in") ||
             isWord(t, "is") || isWord(t, "like"))
             itemTested = true;
         // An alias after a subscript (select a[1] x), which the tracker takes for no item's end.
