@@ -298,6 +298,23 @@ QList<qint64> officeProcessesUnder(const QString &folder)
     return pids;
 }
 
+// "127.0.0.1,port" of a port that nothing listens on: one the system just handed out and
+// took back. Empty when none could be had.
+QString closedServer()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QStringLiteral("127.0.0.1,%1").arg(probe.serverPort());
+}
+
+// Whether the tests' private driver list names the driver.
+bool driverRegistered(const QString &driver)
+{
+    QFile list(QStringLiteral(LUMARO_REPORT_ODBC_DIR "/odbcinst.ini"));
+    return list.open(QIODevice::ReadOnly) && QString::fromUtf8(list.readAll()).contains(u'[' + driver + u']');
+}
+
 }  // namespace
 
 TEST_F(ReportProgram, FillsTheTemplateFromTheDatabaseAndShowsTheSavedCopy)
@@ -476,14 +493,9 @@ TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout
         app->saveAs(rig.file("home/report/Empty.xls"), "MS Excel 97");
         app->quit();
     }
-    // A port that nothing listens on: one the system just handed out and took back.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    const RunResult run = runReport({line("Empty.xls", "", "x", "", QStringLiteral("127.0.0.1,%1").arg(closedPort))});
+    const QString closed = closedServer();
+    ASSERT_FALSE(closed.isEmpty());
+    const RunResult run = runReport({line("Empty.xls", "", "x", "", closed)});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("[FreeTDS]")) << run.err.toStdString();
@@ -509,22 +521,10 @@ TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout
     EXPECT_TRUE(rig.messages().last().value("text").toString().contains("did not answer"));
 }
 
-// Whether the tests' private driver list names the driver.
-bool driverRegistered(const QString &driver)
-{
-    QFile list(QStringLiteral(LUMARO_REPORT_ODBC_DIR "/odbcinst.ini"));
-    return list.open(QIODevice::ReadOnly) && QString::fromUtf8(list.readAll()).contains(u'[' + driver + u']');
-}
-
 TEST_F(ReportProgram, EveryDriverReadsTheConnectionStringAndANoServerPortRefusesTheConnection)
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    const QString closed = QStringLiteral("127.0.0.1,%1").arg(closedPort);
+    const QString closed = closedServer();
+    ASSERT_FALSE(closed.isEmpty());
     const QString pgServer = pg.host + "," + pg.port;
     // Each run ends at connect with the driver's own word for why; none with a string its
     // driver could not read. The password of the PostgreSQL rows is wrong, so the server
