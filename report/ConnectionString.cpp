@@ -2,6 +2,8 @@
 
 #include "platform/base/IniProfile.h"
 
+#include <QStringList>
+
 namespace lumaro::report {
 
 DriverSettings readDriverSettings(const QString &iniFile)
@@ -29,6 +31,33 @@ QString connectionValue(const QString &value)
     return u'{' + QString(value).replace(u'}', QStringLiteral("}}")) + u'}';
 }
 
+namespace {
+
+// The options without the separators and blanks after their last pair. A ";" inside braces
+// stays, and so does anything after a brace left open: that is a value, not a separator.
+QString withoutTrailingSeparators(const QString &options)
+{
+    qsizetype end = 0;
+    bool braced = false;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QChar c = options.at(i);
+        if (braced) {
+            if (c == u'}' && i + 1 < options.size() && options.at(i + 1) == u'}')
+                ++i;
+            else if (c == u'}')
+                braced = false;
+            end = i + 1;
+        } else {
+            braced = c == u'{';
+            if (c != u';' && !c.isSpace())
+                end = i + 1;
+        }
+    }
+    return braced ? options : options.left(end);
+}
+
+}  // namespace
+
 QString connectionString(const DatabaseLogin &login, const DriverSettings &settings)
 {
     QString host = login.server;
@@ -46,14 +75,18 @@ QString connectionString(const DatabaseLogin &login, const DriverSettings &setti
         password = qEnvironmentVariable("REPORT_DB_PASSWORD");
     // The driver's name is braced always, as driver managers expect it.
     const QString driver = u'{' + QString(settings.driver).replace(u'}', QStringLiteral("}}")) + u'}';
-    QString s = QStringLiteral("Driver=%1;Server=%2;").arg(driver, connectionValue(host));
+    QStringList pairs{QStringLiteral("Driver=") + driver, QStringLiteral("Server=") + connectionValue(host)};
     if (!port.isEmpty())
-        s += QStringLiteral("Port=%1;").arg(connectionValue(port));
-    s += QStringLiteral("Database=%1;Uid=%2;Pwd=%3;")
-             .arg(connectionValue(login.database), connectionValue(login.user), connectionValue(password));
-    if (!settings.options.isEmpty())
-        s += settings.options.endsWith(u';') ? settings.options : settings.options + u';';
-    return s;
+        pairs << QStringLiteral("Port=") + connectionValue(port);
+    pairs << QStringLiteral("Database=") + connectionValue(login.database)
+          << QStringLiteral("Uid=") + connectionValue(login.user) << QStringLiteral("Pwd=") + connectionValue(password);
+    const QString options = withoutTrailingSeparators(settings.options);
+    if (!options.isEmpty())
+        pairs << options;
+    // Nothing after the last pair: Qt's ODBC driver passes the string's length with its
+    // terminating NUL counted, and MariaDB's driver reads a NUL or a blank after a final ";"
+    // as a key it cannot parse ("Error while parsing DSN").
+    return pairs.join(u';');
 }
 
 }  // namespace lumaro::report

@@ -27,7 +27,8 @@ DriverSettings readDriverSettings(const QString &iniFile);
 // key; an empty value is "{}"; any other value ("ops@site", "rpt(2)", "a=b") goes as it is.
 QString connectionValue(const QString &value);
 
-// The ODBC connection string for the login.
+// The ODBC connection string for the login: its key=value pairs and then the options, joined
+// by ";", with no ";" or blank after the last pair (the options lose theirs).
 QString connectionString(const DatabaseLogin &login, const DriverSettings &settings);
 
 }  // namespace lumaro::report

@@ -25,7 +25,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   clang-14 libclang-rt-14-dev llvm-14
   libreoffice-dev libreoffice-calc
-  libqt6sql6-odbc unixodbc unixodbc-dev libpg-query-dev odbc-postgresql tdsodbc postgresql-15 python3
+  libqt6sql6-odbc unixodbc unixodbc-dev libpg-query-dev odbc-postgresql tdsodbc odbc-mariadb postgresql-15 python3
   openbox xdotool procps debootstrap wget iproute2 git
 )
 case "$set_name" in

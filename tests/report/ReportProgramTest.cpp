@@ -60,11 +60,15 @@ protected:
         writeIni("PostgreSQL Unicode");
     }
 
-    void writeIni(const QString &driver, int loginTimeout = 5)
+    void writeIni(const QString &driver, int loginTimeout = 5, const QString &options = {})
     {
         QFile ini(rig.file("home/Report.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(QStringLiteral("[Database]\r\nDriver=%1\r\nLoginTimeout=%2\r\n").arg(driver).arg(loginTimeout).toUtf8());
+        ini.write(QStringLiteral("[Database]\r\nDriver=%1\r\nLoginTimeout=%2\r\nOptions=%3\r\n")
+                      .arg(driver)
+                      .arg(loginTimeout)
+                      .arg(options)
+                      .toUtf8());
     }
 
     // Report with its command line given as arguments, in the test's program folder.
@@ -294,6 +298,23 @@ QList<qint64> officeProcessesUnder(const QString &folder)
     return pids;
 }
 
+// "127.0.0.1,port" of a port that nothing listens on: one the system just handed out and
+// took back. Empty when none could be had.
+QString closedServer()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QStringLiteral("127.0.0.1,%1").arg(probe.serverPort());
+}
+
+// Whether the tests' private driver list names the driver.
+bool driverRegistered(const QString &driver)
+{
+    QFile list(QStringLiteral(LUMARO_REPORT_ODBC_DIR "/odbcinst.ini"));
+    return list.open(QIODevice::ReadOnly) && QString::fromUtf8(list.readAll()).contains(u'[' + driver + u']');
+}
+
 }  // namespace
 
 TEST_F(ReportProgram, FillsTheTemplateFromTheDatabaseAndShowsTheSavedCopy)
@@ -472,14 +493,9 @@ TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout
         app->saveAs(rig.file("home/report/Empty.xls"), "MS Excel 97");
         app->quit();
     }
-    // A port that nothing listens on: one the system just handed out and took back.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    const RunResult run = runReport({line("Empty.xls", "", "x", "", QStringLiteral("127.0.0.1,%1").arg(closedPort))});
+    const QString closed = closedServer();
+    ASSERT_FALSE(closed.isEmpty());
+    const RunResult run = runReport({line("Empty.xls", "", "x", "", closed)});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("[FreeTDS]")) << run.err.toStdString();
@@ -503,6 +519,46 @@ TEST_F(ReportProgram, TheFreeTdsDriverLoadsAndANoServerPortFailsWithinTheTimeout
         QThread::msleep(50);
     ASSERT_EQ(rig.messages().size(), boxes + 1);
     EXPECT_TRUE(rig.messages().last().value("text").toString().contains("did not answer"));
+}
+
+TEST_F(ReportProgram, EveryDriverReadsTheConnectionStringAndANoServerPortRefusesTheConnection)
+{
+    const QString closed = closedServer();
+    ASSERT_FALSE(closed.isEmpty());
+    const QString pgServer = pg.host + "," + pg.port;
+    // Each run ends at connect with the driver's own word for why; none with a string its
+    // driver could not read. The password of the PostgreSQL rows is wrong, so the server
+    // answers and the run still ends there.
+    const struct {
+        QString driver, options, server, user, password, database;
+        const char *told;
+    } cases[] = {
+        {"MariaDB Unicode", "", closed, "ops@site", "p", "rpt(2)", "Can't connect to server"},
+        {"MariaDB Unicode", "", closed, "u", "p;w}d", "db;Driver={Evil}", "Can't connect to server"},
+        {"MariaDB Unicode", "", closed, "u", "{a}", "d", "Can't connect to server"},
+        {"MariaDB Unicode", "OPTION=3;", closed, "u", "p", "d", "Can't connect to server"},
+        {"MariaDB Unicode", "INITSTMT={set @a=1;}", closed, "u", "p", "d", "Can't connect to server"},
+        {"FreeTDS", "TDS_Version=7.4;", closed, "sa", "p;w}d", "db", "Unable to connect"},
+        {"PostgreSQL Unicode", "sslmode=disable;", pgServer, pg.user, "wrong;}{", pg.database,
+         "password authentication failed"},
+    };
+    QStringList notRun;
+    for (const auto &c : cases) {
+        if (!driverRegistered(c.driver)) {
+            notRun << c.driver;
+            continue;
+        }
+        writeIni(c.driver, 5, c.options);
+        const RunResult run = runReport({line("Empty.xls", "", c.password, "", c.server, c.user, c.database)});
+        const std::string name = (c.driver + " " + c.options + " " + c.password).toStdString();
+        ASSERT_TRUE(run.finished) << name;
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.told))) << name << ": " << run.told();
+        EXPECT_FALSE(run.err.contains("pars", Qt::CaseInsensitive)) << name << ": " << run.told();
+    }
+    if (!notRun.isEmpty())
+        GTEST_SKIP() << "drivers not installed, their rows not run: " << notRun.join(", ").toStdString()
+                     << " (MariaDB's is the Debian package odbc-mariadb)";
 }
 
 TEST_F(ReportProgram, OtherModesEndAtOnce)

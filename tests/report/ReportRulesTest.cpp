@@ -522,17 +522,50 @@ TEST(ReportSql, PlainListsAreCheckedAsTheyAreInserted)
 
 TEST(ReportConnection, ValuesAreBracedOnlyWhereTheGrammarNeedsItAndAddNoKey)
 {
-    DriverSettings settings;
-    EXPECT_EQ(settings.driver, "FreeTDS");
+    EXPECT_EQ(DriverSettings().driver, "FreeTDS");
     const QByteArray previous = qgetenv("REPORT_DB_PASSWORD");
-    qunsetenv("REPORT_DB_PASSWORD");
-    EXPECT_EQ(connectionString({"srv,1433", "sa", "p;w}d", "db;Driver={Evil}"}, settings),
-              "Driver={FreeTDS};Server=srv;Port=1433;Database={db;Driver={Evil}}};Uid=sa;Pwd={p;w}}d};");
-    settings.driver = "PostgreSQL Unicode";
-    settings.options = "sslmode=disable";
-    qputenv("REPORT_DB_PASSWORD", "from env");
-    EXPECT_EQ(connectionString({"127.0.0.1:5432", "u", "", "d"}, settings),
-              "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=d;Uid=u;Pwd=from env;sslmode=disable;");
+    // Nothing follows the last pair, whatever the options end with: MariaDB's driver reads
+    // what stands after a final ";" as a key, and Qt hands it the terminating NUL too.
+    const struct {
+        DatabaseLogin login;
+        const char *driver, *options, *passwordEnv, *made;
+    } cases[] = {
+        {{"srv,1433", "sa", "p;w}d", "db;Driver={Evil}"}, "FreeTDS", "", nullptr,
+         "Driver={FreeTDS};Server=srv;Port=1433;Database={db;Driver={Evil}}};Uid=sa;Pwd={p;w}}d}"},
+        {{"srv", "sa", "pw", "db"}, "FreeTDS", "TDS_Version=7.4", nullptr,
+         "Driver={FreeTDS};Server=srv;Database=db;Uid=sa;Pwd=pw;TDS_Version=7.4"},
+        {{"127.0.0.1:5432", "u", "", "d"}, "PostgreSQL Unicode", "sslmode=disable", "from env",
+         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=d;Uid=u;Pwd=from env;sslmode=disable"},
+        {{"host", "u", "given", "d"}, "PostgreSQL Unicode", "sslmode=disable;", "from env",
+         "Driver={PostgreSQL Unicode};Server=host;Database=d;Uid=u;Pwd=given;sslmode=disable"},
+        {{"host", "u", "", "d"}, "PostgreSQL Unicode", "", nullptr,
+         "Driver={PostgreSQL Unicode};Server=host;Database=d;Uid=u;Pwd={}"},
+        {{"db,3306", "ops@site", "{a}", "rpt(2)"}, "MariaDB Unicode", "", nullptr,
+         "Driver={MariaDB Unicode};Server=db;Port=3306;Database=rpt(2);Uid=ops@site;Pwd={{a}}}"},
+        {{"db", "u", "p", "d"}, "MariaDB Unicode", "OPTION=3; ;\t", nullptr,
+         "Driver={MariaDB Unicode};Server=db;Database=d;Uid=u;Pwd=p;OPTION=3"},
+        {{"db", "u", "p", "d"}, "MariaDB Unicode", ";", nullptr,
+         "Driver={MariaDB Unicode};Server=db;Database=d;Uid=u;Pwd=p"},
+        // A ";" inside braces is part of the value, and so is one after a brace left open.
+        {{"db", "u", "p", "d"}, "MariaDB Unicode", "INITSTMT={set @a=1;};SSLCA={x}};}", nullptr,
+         "Driver={MariaDB Unicode};Server=db;Database=d;Uid=u;Pwd=p;INITSTMT={set @a=1;};SSLCA={x}};}"},
+        {{"db", "u", "p", "d"}, "MariaDB Unicode", "SSLCA={x}};", nullptr,
+         "Driver={MariaDB Unicode};Server=db;Database=d;Uid=u;Pwd=p;SSLCA={x}};"},
+        {{"db", "u", "p", "d"}, "PostgreSQL Unicode", "ApplicationName={open;", nullptr,
+         "Driver={PostgreSQL Unicode};Server=db;Database=d;Uid=u;Pwd=p;ApplicationName={open;"},
+        {{"db", "u", "p", "d"}, "PostgreSQL Unicode", "DSN=nightly;;", nullptr,
+         "Driver={PostgreSQL Unicode};Server=db;Database=d;Uid=u;Pwd=p;DSN=nightly"},
+    };
+    for (const auto &c : cases) {
+        if (c.passwordEnv)
+            qputenv("REPORT_DB_PASSWORD", c.passwordEnv);
+        else
+            qunsetenv("REPORT_DB_PASSWORD");
+        DriverSettings settings;
+        settings.driver = QString::fromUtf8(c.driver);
+        settings.options = QString::fromUtf8(c.options);
+        EXPECT_EQ(connectionString(c.login, settings), QString::fromUtf8(c.made)) << c.made;
+    }
     // Braced where the grammar needs it, plain otherwise (drivers keep braces they do not expect).
     const struct {
         const char *value, *written;
@@ -541,8 +574,6 @@ TEST(ReportConnection, ValuesAreBracedOnlyWhereTheGrammarNeedsItAndAddNoKey)
                   {"a=b", "a=b"},     {"[x],?*!", "[x],?*!"}, {"北京", "北京"}};
     for (const auto &v : values)
         EXPECT_EQ(connectionValue(QString::fromUtf8(v.value)), QString::fromUtf8(v.written)) << v.value;
-    EXPECT_EQ(connectionString({"host", "u", "given", "d"}, settings),
-              "Driver={PostgreSQL Unicode};Server=host;Database=d;Uid=u;Pwd=given;sslmode=disable;");
     qputenv("REPORT_DB_PASSWORD", previous);
 }
 
