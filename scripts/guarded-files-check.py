@@ -29,7 +29,6 @@ REASONS = {
     'serial-device': "a serial device, opened by Qt's serial port with its lock file",
     'connection-string': 'a database connection string the user gives (an ODBC data source), no file of ours',
     'memory-buffer': 'a buffer in memory, no file',
-    'null-device': "the null device (QProcess::nullDevice())",
     'test-tool': "a test tool's own file or link, where the test tells it to put it",
 }
 
@@ -37,8 +36,8 @@ MARKER = re.compile(r'outside the guarded layer(?:\s*\(([^)]*)\))?\s*:\s*(\S.*)?
 
 # The calls looked for, by the demangled names the objects refer to: (pattern, kind).
 # 'call' is listed wherever it is used; 'mode:<n>' is an open whose mode, its <n>th
-# argument, decides: a read-only one is not listed; 'process' is listed when the source
-# names a program that changes files.
+# argument, decides: a read-only one is not listed; 'output' is listed unless it names the
+# null device; 'process' is listed when the source names a program that changes files.
 _C_CALLS = ('unlink|unlinkat|remove|rename|renameat|renameat2|mkdir|mkdirat|rmdir|symlink|symlinkat|'
             'link|linkat|chmod|fchmodat|chown|lchown|fchownat|truncate|truncate64|creat|creat64|'
             'mkfifo|mkfifoat|mknod|mknodat|mkstemp|mkstemp64|mkostemp|mkostemp64|mkstemps|mkostemps|'
@@ -63,7 +62,7 @@ SYMBOLS = [
     (r'QPdfWriter::QPdfWriter\(QString.*', 'call'),
     (r'QPrinter::setOutputFileName\(.*', 'call'),
     (r'QFileSystemModel::(?:mkdir|remove|rmdir)\(.*', 'call'),
-    (r'QProcess::(?:setStandardOutputFile|setStandardErrorFile)\(.*', 'call'),
+    (r'QProcess::(?:setStandardOutputFile|setStandardErrorFile)\(.*', 'output'),
     (r'QProcess::(?:start|startDetached|execute|setProgram|startCommand)\(.*', 'process'),
     (r'QSqlDatabase::setDatabaseName\(.*', 'call'),
     (r'QSerialPort::open\(.*', 'call'),
@@ -80,6 +79,14 @@ UNO_SIGNS = [b'com.sun.star.frame.XStorable\0', b'com.sun.star.frame.XStorable2\
 UNO_METHODS = re.compile(r'\b(storeAsURL|storeToURL|loadComponentFromURL|createFolder|writeFile|'
                          r'openFileWrite|openFileReadWrite|setReadOnly)\b')
 UNO_SIMPLE_FILE_ONLY = {'createFolder', 'writeFile', 'openFileWrite', 'openFileReadWrite', 'setReadOnly'}
+
+# QFile's virtual members, which a call through a pointer or reference reaches through
+# the class's table, so no symbol names it. In an object whose debug information
+# describes one of these classes, such a call on a name the file declares as a QFile (or its kin)
+# is read in the sources (the virtual members take one argument).
+VIRTUAL_SIGNS = [b'\0QFile\0', b'\0QFileDevice\0', b'\0QSaveFile\0', b'\0QTemporaryFile\0']
+VIRTUAL_CALL = re.compile(r'\b(\w+)\s*(?:\.|->)\s*(resize|setPermissions|open)\s*\(')
+FILE_TYPES = r'\b(?:QFile|QFileDevice|QSaveFile|QTemporaryFile)\b\s*(?:const\s*)?[&*]*\s*(?:const\s*)?'
 
 # Programs that change files, started by name.
 FILE_PROGRAMS = re.compile(r'"(?:/usr)?(?:/s?bin/)?(?:rm|mv|cp|ln|chmod|chown|mkdir|rmdir|install|touch|'
@@ -162,8 +169,8 @@ class Source:
         return lo + 1
 
     def statement(self, line):
-        """The first and last offsets of the statement (or preprocessor line) that holds
-        the line."""
+        """The first and last offsets of the statements (or preprocessor line) that the
+        line holds a part of."""
         code = self.code
         at = self.starts[line - 1]
         if code[at:self.starts[line]].lstrip().startswith('#'):
@@ -180,7 +187,8 @@ class Source:
                 start = self.starts[first]
                 continue
             break
-        depth, end = 0, at
+        # To the end of the last statement that the line holds a part of.
+        depth, end, line_end = 0, at, self.starts[line] - 1
         while end < len(code):
             c = code[end]
             if c in '([':
@@ -188,7 +196,9 @@ class Source:
             elif c in ')]':
                 depth -= 1
             elif c in ';{}' and depth <= 0:
-                break
+                if not code[end + 1:line_end].strip():
+                    break
+                depth = 0
             end += 1
         return start, end
 
@@ -346,15 +356,24 @@ def compile_unit(obj):
     return name.group(1).strip(), folder.group(1).strip() if folder else ''
 
 
-def rebase(path, compiled_in, build):
-    """A path of the debug information in this build: a compiler cache may hand over an
-    object compiled in another build folder of the same sources, whose paths below that
-    folder (relative ones too) then stand for paths below this one."""
-    if compiled_in and path.startswith(compiled_in.rstrip('/') + '/'):
-        path = build + path[len(compiled_in.rstrip('/')):]
-    elif not path.startswith('/'):
-        path = os.path.join(build, path)
-    return os.path.normpath(path)
+def rebase(path, compiled_in, moved_to):
+    """A path of the debug information, below moved_to where the compiler's folder was
+    another build folder of the same sources."""
+    compiled_in = compiled_in.rstrip('/')
+    if moved_to and path.startswith(compiled_in + '/'):
+        path = moved_to + path[len(compiled_in):]
+    return os.path.normpath(os.path.join(moved_to or compiled_in, path))
+
+
+def compiled_where(name, compiled_in, build, root):
+    """The folder that stands for the one the compiler ran in: itself, or the build folder
+    when the object comes from a compiler cache that compiled it in another build folder
+    of the same sources (its source is then not below this source folder where recorded,
+    and is, seen from this build folder)."""
+    if os.path.join(compiled_in, name).startswith(root + '/') or os.path.isabs(name):
+        return None
+    moved = os.path.normpath(os.path.join(build, name))
+    return build if moved.startswith(root + '/') and os.path.isfile(moved) else None
 
 
 LOCATION = re.compile(r'^(\S[^:]*):(\d+)(?: \(discriminator \d+\))?$')
@@ -434,21 +453,29 @@ def main():
                 match = re.match(r'^(.*?\.o(?:bj)?):\s+U (.+)$', text)
                 if match and SYMBOL_RE.fullmatch(match.group(2)):
                     undefined.setdefault(match.group(1), set()).add(match.group(2))
-    uno = []
+    uno, virtual = [], []
     for obj in objects:
         with open(obj, 'rb') as f:
             data = f.read()
         if any(sign in data for sign in UNO_SIGNS):
             uno.append(obj)
+        if any(sign in data for sign in VIRTUAL_SIGNS):
+            virtual.append(obj)
 
-    flagged = sorted(set(undefined) | set(uno))
+    flagged = sorted(set(undefined) | set(uno) | set(virtual))
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         recorded = dict(zip(flagged, pool.map(compile_unit, flagged)))
     if any(unit is None for unit in recorded.values()):
         print('guarded-files-check: objects without debug information in %s: build with -g'
               ' (RelWithDebInfo)' % build, file=sys.stderr)
         return 2
-    units = {obj: rebase(name, folder, build) for obj, (name, folder) in recorded.items()}
+    moved = {obj: compiled_where(name, folder, build, root) for obj, (name, folder) in recorded.items()}
+    units = {obj: rebase(name, folder, moved[obj]) for obj, (name, folder) in recorded.items()}
+    lost = [obj for obj in flagged if not relative(units[obj])[0]]
+    if lost:
+        print('guarded-files-check: objects whose sources are neither in %s nor in %s: %s' % (
+            root, build, ', '.join('%s (%s)' % (obj, units[obj]) for obj in lost[:5])), file=sys.stderr)
+        return 2
     checked = [obj for obj in flagged if looked_at(units[obj])]
 
     def kind_of(label):
@@ -468,7 +495,7 @@ def main():
                 if not chains:
                     add(unit, 0, label, kind_of(label))
                 for chain in chains:
-                    frames = [(rebase(f, recorded[obj][1], build), n) for f, n in chain]
+                    frames = [(rebase(f, recorded[obj][1], moved[obj]), n) for f, n in chain]
                     frame = next(((f, n) for f, n in frames if relative(f)[0]), None)
                     if frame is None:
                         add(unit, 0, label, kind_of(label))
@@ -490,6 +517,28 @@ def main():
                 if match.group(1) in UNO_SIMPLE_FILE_ONLY and not simple_files:
                     continue
                 add(path, src.line_of(match.start()), 'UNO ' + match.group(1), 'call')
+
+    for obj in checked:
+        if obj not in virtual:
+            continue
+        files = set()
+        included_files(units[obj], root, files)
+        for path in sorted(files):
+            src = source(path)
+            if not looked_at(path) or src is None:
+                continue
+            for match in VIRTUAL_CALL.finditer(src.code):
+                name, member = match.groups()
+                # One argument: the members on a handle or by a name take more.
+                if len(split_args(src.code, match.end() - 1)) != 1 or not re.search(FILE_TYPES + r'\b%s\b' % re.escape(name), src.code):
+                    continue
+                line = src.line_of(match.start(2))
+                first, last = src.lines_of(src.statement(line))
+                if any(p == path and first <= n <= last and re.match(r'Q\w*File\w*::%s\(' % member, label)
+                       for p, n, label in found):
+                    continue
+                kind = 'mode:0' if member == 'open' else 'call'
+                add(path, line, 'QFile::%s (through a pointer or reference)' % member, kind)
 
     listed = unmarked = reads = 0
     for (path, line, label), kind in sorted(found.items()):
@@ -519,6 +568,10 @@ def main():
                 reads += 1
                 continue
             label += ' (%s)' % ('a write mode' if mode == 'write' else 'a mode the check cannot read')
+        elif kind == 'output':
+            start, end = src.statement(line)
+            if re.search(r'\bset\w+File\s*\(\s*QProcess::nullDevice\s*\(\s*\)\s*[,)]', src.code[start:end + 1]):
+                continue
         elif kind == 'process':
             start, end = src.statement(line)
             if not FILE_PROGRAMS.search(src.text[start:end + 1]):
