@@ -28,8 +28,7 @@ REASONS = {
     'private-folder': "the program's own private folder (0700) that the guarded layer made",
     'serial-device': "a serial device, opened by Qt's serial port with its lock file",
     'connection-string': 'a database connection string the user gives (an ODBC data source), no file of ours',
-    'memory-buffer': 'a buffer in memory, no file',
-    'test-tool': "a test tool's own file or link, where the test tells it to put it",
+    'test-tool': "a test tool's own device, file or link, where the test tells it to put one",
 }
 
 MARKER = re.compile(r'outside the guarded layer(?:\s*\(([^)]*)\))?\s*:\s*(\S.*)?')
@@ -65,7 +64,7 @@ SYMBOLS = [
     (r'QProcess::(?:setStandardOutputFile|setStandardErrorFile)\(.*', 'output'),
     (r'QProcess::(?:start|startDetached|execute|setProgram|startCommand)\(.*', 'process'),
     (r'QSqlDatabase::setDatabaseName\(.*', 'call'),
-    (r'QSerialPort::open\(.*', 'call'),
+    (r'QSerialPort::(?:QSerialPort\(QString|setPortName\().*', 'call'),
 ]
 SYMBOL_RE = re.compile('|'.join('(?P<s%d>%s)' % (i, p) for i, (p, _) in enumerate(SYMBOLS)))
 
