@@ -549,15 +549,15 @@ def main():
             listed += 1
             continue
         if line == 0:
-            keys = [MARKER.search(c) for c in src.comments.values() if label in c]
+            short = label.split('(')[0]
+            keys = [MARKER.search(c) for c in src.comments.values() if re.search(r'\b%s\b' % re.escape(short), c)]
             keys = [m for m in keys if m and m.group(1) in REASONS and m.group(2)]
             listed += 1
             if keys:
-                print('kept (%s)  %s: %s (no call site in the code: a call from a header\'s inline code)'
-                      % (keys[0].group(1), rel, label))
+                print('kept (%s)  %s: %s (no call site in the code)' % (keys[0].group(1), rel, label))
             else:
-                print('NO REASON  %s: %s (no call site in the code: a marker in the file naming %s is'
-                      ' needed)' % (rel, label, label))
+                print('NO REASON  %s: %s (no call site in the code, its address taken or the call in inline'
+                      ' code from outside this tree: a reason in the file naming %s is needed)' % (rel, label, short))
                 unmarked += 1
             continue
         text = src.lines[line - 1].strip() if line <= len(src.lines) else ''

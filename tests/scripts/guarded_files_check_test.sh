@@ -55,8 +55,9 @@ inline const char *storableTypeName() { return "com.sun.star.frame.XStorable"; }
 EOF
 
 # case NAME PATH WANT LINES SOURCE-LINE...: a source file of the made-up tree. WANT is
-# "listed" (NO REASON at one of LINES, "first-last"), "kept" (kept there, no NO REASON
-# for the file) or "clean" (the file is not named at all).
+# "listed" (NO REASON at one of LINES, "first-last", or "file" for a call with no call
+# site in the code, listed with its file), "kept" (kept there, no NO REASON for the file)
+# or "clean" (the file is not named at all).
 names=() paths=() wants=() lines=()
 case_() {
   names+=("$1") paths+=("$2") wants+=("$3") lines+=("$4")
@@ -116,6 +117,7 @@ case_ picture_by_name tools/b/Shot.cpp listed 2 "$pre" "bool shot(const QPixmap 
 case_ process_output_to_a_file report/b/Run.cpp listed 2 "$pre" "void run(QProcess &process, const QString &logFile) { process.setStandardOutputFile(logFile, QIODevice::Append); }"
 case_ office_save_by_url controls/c/Save.cpp listed 3 "$pre" "const char *typeName() { return storableTypeName(); }" \
   "void save(XStorable *doc, const QString &url) { doc->storeAsURL(url); }"
+case_ address_in_a_table app/ah/Table.cpp listed file "$pre" "int (*dropping[])(const char *) = {::unlink};"
 # Reasons that are none.
 case_ reason_in_a_string app/ab/Drop.cpp listed 4 "$pre" "void drop(const QString &path) {" \
   "    std::puts(\"// outside the guarded layer (private-folder): ours\");" "    QFile::remove(path); std::puts(\"/* outside the guarded layer (private-folder): ours */\");" "}"
@@ -136,6 +138,9 @@ case_ reason_above_a_long_call app/bc/Db.cpp kept 6-7 "$pre" "void name(const QS
   "    db.setDatabaseName(" "        path);" "}"
 case_ reason_in_a_block_comment app/bd/Log.cpp kept 3 "$pre" "int log(const char *p) {" \
   "    return ::open(p, O_WRONLY | O_APPEND); /* outside the guarded layer (guarded-handle): /proc/self/fd */" "}"
+case_ reason_for_an_address_in_a_table app/be/Table.cpp kept file "$pre" \
+  "// outside the guarded layer (test-tool): the table's unlink drops the tool's own link" \
+  "int (*dropping[])(const char *) = {::unlink};"
 
 # Not listed: reads, the layer, the tests, containers, memory, the null device.
 case_ read_only_opens app/ca/Read.cpp clean - "$pre" "bool read(const QString &path, const char *p) {" "    QFile file(path);" \
@@ -199,7 +204,12 @@ for i in "${!names[@]}"; do
   name=${names[$i]} path=${paths[$i]} want=${wants[$i]} range=${lines[$i]}
   named=$(grep -F " $path:" <<<"$out")
   ok=0
-  case $want in
+  check_as=$want
+  if [ "$range" = file ]; then
+    grep -q "^${want/listed/NO REASON}.*  $path: " <<<"$out" && ok=1
+    check_as=file
+  fi
+  case $check_as in
     listed)
       while read -r line; do
         in_range "$line" "$range" && ok=1
