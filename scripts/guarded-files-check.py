@@ -271,8 +271,7 @@ def judge_mode(src, offset, text, original, depth=0):
         else:
             verdicts.add('unknown')
     if not words and not literals:
-        number = text.strip()
-        verdicts.add('read' if number in ('0', '') else 'unknown')
+        verdicts.add('read' if text.strip() == '0' else 'unknown')
     for verdict in ('write', 'unknown'):
         if verdict in verdicts:
             return verdict
@@ -288,6 +287,8 @@ def resolve(src, offset, name, depth):
         if match.group(1) in '{(':
             args = split_args(code, match.end() - 1)
             end = args[-1][0] + len(args[-1][1])
+            if not code[begin:end].strip():
+                continue  # a call or a declaration of a function, no value
         else:
             end = begin
             nest = 0
@@ -386,7 +387,6 @@ def call_sites(obj, labels):
     out = run(['objdump', '-d', '-r', '-l', '--inlines', '-C', '--no-show-raw-insn', obj])
     sites = {label: [] for label in labels}
     chain = []
-    fresh = False
     for text in out.split('\n'):
         inlined = INLINED.match(text)
         if inlined:

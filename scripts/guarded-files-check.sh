@@ -17,7 +17,10 @@
 # call is pointed to its source line through the debug information of the call site (an
 # inlined call to the first line in this tree that calls it); one that has none (its
 # address taken into data, say) is listed with its file and needs a reason naming the
-# symbol anywhere in that file. An open whose mode decides (QFile::open, fopen, open,
+# symbol anywhere in that file. QFile's virtual members (open, resize, setPermissions)
+# called through a pointer or reference leave no symbol either: in an object whose debug
+# information describes QFile or its kin, such a call on a name its sources declare as one
+# is read there. An open whose mode decides (QFile::open, fopen, open,
 # openat, the standard file streams) is read at its line, across line breaks and through
 # the variables that hold its mode: a read-only one is not listed.
 #
