@@ -476,6 +476,10 @@ def main():
             root, build, ', '.join('%s (%s)' % (obj, units[obj]) for obj in lost[:5])), file=sys.stderr)
         return 2
     checked = [obj for obj in flagged if looked_at(units[obj])]
+    stale = [units[obj] for obj in checked if os.path.getmtime(units[obj]) > os.path.getmtime(obj)]
+    if stale:
+        print('guarded-files-check: warning: sources changed since the build, whose lines may have moved: %s'
+              % ', '.join(relative(path)[0] for path in stale[:5]), file=sys.stderr)
 
     def kind_of(label):
         match = SYMBOL_RE.fullmatch(label)
