@@ -349,8 +349,8 @@ def compile_unit(obj):
     """The source file an object was compiled from and the folder the compiler ran in, as
     its debug information records them."""
     out = run(['readelf', '--debug-dump=info', '--dwarf-depth=1', obj])
-    name = re.search(r'DW_AT_name\s*:\s*(?:\(indirect[^)]*\):\s*)?(.+)', out)
-    folder = re.search(r'DW_AT_comp_dir\s*:\s*(?:\(indirect[^)]*\):\s*)?(.+)', out)
+    name = re.search(r'DW_AT_name\s*:\s*(?:\([^)]*\):\s*)?(.+)', out)
+    folder = re.search(r'DW_AT_comp_dir\s*:\s*(?:\([^)]*\):\s*)?(.+)', out)
     if not name:
         return None
     return name.group(1).strip(), folder.group(1).strip() if folder else ''
