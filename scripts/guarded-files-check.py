@@ -378,6 +378,7 @@ def compiled_where(name, compiled_in, build, root):
 
 LOCATION = re.compile(r'^(\S[^:]*):(\d+)(?: \(discriminator \d+\))?$')
 INLINED = re.compile(r'^inlined by ([^:]+):(\d+)(?: \(.*\))?$')
+FUNCTION = re.compile(r'^[0-9a-f]+ <.*>:$')
 RELOCATION = re.compile(r'\sR_[A-Z0-9_]+\s+(.+?)(?:[-+]0x[0-9a-f]+)?$')
 
 
@@ -388,6 +389,9 @@ def call_sites(obj, labels):
     sites = {label: [] for label in labels}
     chain = []
     for text in out.split('\n'):
+        if FUNCTION.match(text):
+            chain = []  # a function's code, whose place the next location line gives
+            continue
         inlined = INLINED.match(text)
         if inlined:
             chain.append((inlined.group(1), int(inlined.group(2))))
@@ -430,7 +434,8 @@ def main():
         return 2
 
     def relative(path):
-        for base in (root, build):
+        # The build folder first where it lies in the source folder.
+        for base in sorted((root, build), key=len, reverse=True):
             if path.startswith(base + '/'):
                 return path[len(base) + 1:], base
         return None, None
