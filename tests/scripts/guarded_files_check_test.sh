@@ -207,6 +207,7 @@ for i in "${!names[@]}"; do
   check_as=$want
   if [ "$range" = file ]; then
     grep -q "^${want/listed/NO REASON}.*  $path: " <<<"$out" && ok=1
+    [ "$want" = kept ] && grep -q "^NO REASON " <<<"$named" && ok=0
     check_as=file
   fi
   case $check_as in
