@@ -109,6 +109,7 @@ public:
         : m_name(QStringLiteral("report-") + QUuid::createUuid().toString(QUuid::Id128))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+        // outside the guarded layer (connection-string): the data source the report names, no file of ours
         db.setDatabaseName(connectionString);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout));
         // Not every driver keeps its login timeout against a server that accepts the

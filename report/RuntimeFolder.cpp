@@ -27,7 +27,7 @@ StandInRuntimeFolder::~StandInRuntimeFolder()
     if (m_folder.isEmpty())
         return;
     qunsetenv(runtimeVariable);
-    // outside the guarded layer: the program's own private folder (0700), made through the layer
+    // outside the guarded layer (private-folder): the program's own private folder (0700), made through the layer
     QDir(m_folder).removeRecursively();
 }
 

@@ -97,6 +97,7 @@ StationConnection::StationConnection(bool createIfMissing)
     // Through the guarded VFS: the database's journal, WAL and shared-memory file, which
     // SQLite opens, rolls back and removes by name at every transaction, are judged under
     // the link rule each time as well.
+    // outside the guarded layer (guarded-vfs): the station database, through the guarded VFS
     db.setDatabaseName(platform::guardedSqliteUri(path));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kStationBusyWaitMs));
     // The file the connection opened is the one at the path before and after the open,

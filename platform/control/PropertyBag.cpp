@@ -86,7 +86,6 @@ std::optional<QJsonValue> PropertyBag::toJson(const QVariant &value)
         const QImage image = PictureObject::imageOf(object);
         QByteArray png;
         QBuffer buffer(&png);
-        // outside the guarded layer: a buffer in memory
         if (!image.isNull() && (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")))
             return std::nullopt;
         return QJsonObject{{QStringLiteral("picture"), QString::fromLatin1(png.toBase64())}};

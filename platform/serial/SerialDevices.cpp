@@ -132,12 +132,12 @@ void SerialDevices::open(const PortSessionPtr &session, const LineSettings &sett
         opened->path = *path;
         opened->port = std::make_unique<QSerialPort>();
         QSerialPort &port = *opened->port;
+        // outside the guarded layer (serial-device): a serial device, opened by Qt's serial port with its lock file
         port.setPortName(*path);
         port.setBaudRate(settings.baudRate);
         port.setParity(settings.parity);
         port.setDataBits(settings.dataBits);
         port.setStopBits(settings.stopBits);
-        // outside the guarded layer: a serial device, opened by Qt's serial port with its lock file
         if (!port.open(QIODevice::ReadWrite)) {
             session->settle(PortSession::State::Failed);
             m_notify(session, Notice::Failed);

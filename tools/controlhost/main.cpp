@@ -55,7 +55,7 @@ int main(int argc, char **argv)
             // Written whole or not at all, under the rule for files in shared folders.
             const QString suffix = QFileInfo(shot).suffix();
             QBuffer picture;
-            const bool saved = picture.open(QIODevice::WriteOnly) // outside the guarded layer: a buffer in memory
+            const bool saved = picture.open(QIODevice::WriteOnly)
                 && window.grab().save(&picture, suffix.isEmpty() ? "PNG" : qPrintable(suffix))
                 && lumaro::platform::replaceGuarded(shot, picture.data()).written;
             QApplication::exit(saved ? 0 : 3);

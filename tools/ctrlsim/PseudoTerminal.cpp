@@ -49,7 +49,7 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open(std::string &error)
         return nullptr;
     }
     pty->m_slaveName = name;
-    // outside the guarded layer: the pseudo-terminal the simulator itself just made
+    // outside the guarded layer (test-tool): the pseudo-terminal the simulator itself just made
     pty->m_heldSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (pty->m_heldSlave < 0) {
         error = systemError("open slave");
@@ -89,17 +89,17 @@ bool createLink(const std::string &path, const std::string &target, std::string 
     }
     // A new link under a temporary name, renamed over the old one in one step.
     const std::string temporary = path + ".ctrlsim-" + std::to_string(getpid());
-    // outside the guarded layer: a test tool's own link where the test tells it to put one
+    // outside the guarded layer (test-tool): the simulator's own link where the test tells it to put one
     ::unlink(temporary.c_str());
-    // outside the guarded layer: a test tool's own link where the test tells it to put one
+    // outside the guarded layer (test-tool): the simulator's own link where the test tells it to put one
     if (symlink(target.c_str(), temporary.c_str()) != 0) {
         error = systemError(("symlink " + path).c_str());
         return false;
     }
-    // outside the guarded layer: a test tool's own link where the test tells it to put one
+    // outside the guarded layer (test-tool): the simulator's own link where the test tells it to put one
     if (rename(temporary.c_str(), path.c_str()) != 0) {
         error = systemError(("rename to " + path).c_str());
-        // outside the guarded layer: the test tool's own link, made just now
+        // outside the guarded layer (test-tool): the simulator's own link, made just now
         ::unlink(temporary.c_str());
         return false;
     }
@@ -114,7 +114,7 @@ void removeLink(const std::string &path, const std::string &target)
         return;
     current[length] = '\0';
     if (target == current)
-        ::unlink(path.c_str()); // outside the guarded layer: the test tool's own link to its pseudo-terminal
+        ::unlink(path.c_str()); // outside the guarded layer (test-tool): the simulator's own link to its pseudo-terminal
 }
 
 }  // namespace lumaro::ctrlsim

@@ -179,6 +179,7 @@ namespace {
 Reference<lang::XComponent> loadHidden(OfficeConnection &c, const rtl::OUString &url)
 {
     Sequence<beans::PropertyValue> args = sequenceOf(property("Hidden", Any(true)));
+    // outside the guarded layer (library-judged-folder): the office opens the workbook by its URL
     return c.desktop->loadComponentFromURL(url, "_blank", 0, args);
 }
 
@@ -664,6 +665,7 @@ void CalcApplication::saveAs(const QString &path, const QString &filter)
 {
     guarded("save", [&] {
         Sequence<beans::PropertyValue> args = sequenceOf(property("FilterName", Any(ou(filter))));
+        // outside the guarded layer (library-judged-folder): the office saves the workbook by its URL
         Reference<frame::XStorable>(m_state->document, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), args);
     });
 }

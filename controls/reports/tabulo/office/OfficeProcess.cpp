@@ -208,7 +208,7 @@ void removePipe(const QString &path)
     if (!QFileInfo(path).fileName().startsWith(u"OSL_PIPE_") || ::lstat(native.constData(), &info) != 0 ||
         !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
         return;
-    // outside the guarded layer: the user's own socket in the sticky pipe folder, which no one else may rename
+    // outside the guarded layer (own-socket): the user's own socket in the sticky pipe folder, which no one else may rename
     ::unlink(native.constData());
 }
 
@@ -220,7 +220,7 @@ void removeProfile(const QString &profile, const QStringList &pipes)
     std::lock_guard lock(oneAtATime);
     for (const QString &pipe : pipes)
         removePipe(pipe);
-    // outside the guarded layer: an office's profile, the program's own private folder (0700)
+    // outside the guarded layer (private-folder): an office's profile, the program's own private folder (0700)
     QDir(profile).removeRecursively();
 }
 
@@ -496,9 +496,9 @@ std::unique_ptr<OfficeProcess> OfficeProcess::startOnce()
     // the file opened here is given to the office through our handle to it.
     const int log = openOfficeLog();
     const QString logFile = log >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(log) : QProcess::nullDevice();
-    // outside the guarded layer: the log the guarded layer opened, reached through its handle
+    // outside the guarded layer (guarded-handle): the log the guarded layer opened, reached through its handle
     process.setStandardOutputFile(logFile, QIODevice::Append);
-    // outside the guarded layer: the same handle
+    // outside the guarded layer (guarded-handle): the same handle
     process.setStandardErrorFile(logFile, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     const bool started = startWithNoSignalBlocked(process, &office->m_pid);
