@@ -47,4 +47,4 @@ if [ $# -gt 2 ] || [ ! -d "$build" ] || [ ! -d "$root" ]; then
   echo "usage: $0 [build folder] [source folder]; no folder ${build} or ${root}" >&2
   exit 2
 fi
-exec python3 "$here/guarded-files-check.py" "$build" "$root"
+exec python3 -B "$here/guarded-files-check.py" "$build" "$root"
