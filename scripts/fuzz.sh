@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz) and runs each over its seed corpus
-# in fuzz/corpus/<target> and then a fixed number of mutations from a fixed seed: one
-# process, no time limit, the seed files in a fixed order, so the same code gives the same
-# verdict on any machine, busy or not. CI's step (scripts/test.sh).
+# in fuzz/corpus/<target> and then mutations of it from a fixed seed, 20,000 runs in all:
+# one process, no time limit, the seed files in a fixed order, the process's address
+# layout fixed, so the same code gives the same verdict on any machine, busy or not.
+# CI's step (scripts/test.sh).
 #     scripts/fuzz.sh [target ...]
 # scripts/fuzz-long.sh explores with random seeds for minutes:
 #     scripts/fuzz.sh --explore SECONDS [target ...]
@@ -17,8 +18,9 @@ if [ "${1:-}" = --explore ]; then
   explore=${2:?"--explore needs the seconds per target"}
   shift 2
 fi
-# The mutations after the seed corpus, and their seed: a change here changes what CI runs.
-runs=${LUMARO_FUZZ_RUNS:-20000}
+# The runs of each target (its seeds first, then mutations of them) and the seed of the
+# mutations: a change here changes what CI runs.
+runs=20000
 seed=1
 
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one per core.
@@ -44,12 +46,19 @@ symbolize=${symbolizer:+:external_symbolizer_path=$symbolizer}
 
 mkdir -p build-fuzz/findings build-fuzz/seed-lists
 failed=()
+fixed=()
 for target in "${targets[@]}"; do
+  if [ ! -x "build-fuzz/fuzz/$target" ] || [ ! -d "fuzz/corpus/$target" ]; then
+    echo "$target: no such fuzz target (a program in build-fuzz/fuzz and seeds in fuzz/corpus)"
+    failed+=("$target")
+    continue
+  fi
   # libFuzzer writes what it finds new into the first corpus folder it is given.
   new=build-fuzz/new-inputs/$target
   rm -rf "$new"
   mkdir -p "$new"
   log=build-fuzz/findings/$target.log
+  # An input runs for milliseconds: one that takes a minute hangs, however busy the machine.
   common=(-timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-")
   if [ -n "$explore" ]; then
     # A random seed, for the time given, the seed corpus read as a folder.
@@ -61,15 +70,20 @@ for target in "${targets[@]}"; do
     # read again during the run.
     list=build-fuzz/seed-lists/$target
     find "fuzz/corpus/$target" -type f | LC_ALL=C sort | paste -sd, - >"$list"
-    what="$(tr , '\n' <"$list" | wc -l) seeds and $runs mutations from seed $seed"
+    what="$(tr , '\n' <"$list" | wc -l) seeds, $runs runs from seed $seed"
     options=(-seed="$seed" -runs="$runs" -reload=0 -seed_inputs=@"$list" "${common[@]}" "$new")
+    # The values the code compares steer the mutations: addresses among them differ from
+    # run to run unless the process's layout is fixed (setarch -R, no address
+    # randomization), and so do Qt's hashes unless their seed is (QT_HASH_SEED=0).
+    fixed=(setarch "$(uname -m)" -R env QT_HASH_SEED=0)
+    if ! "${fixed[@]}" true 2>/dev/null; then
+      echo "$target: the address layout cannot be fixed here (setarch -R), so runs may differ"
+      fixed=(env QT_HASH_SEED=0)
+    fi
   fi
-  # QT_HASH_SEED=0: Qt's hashes, and with them what the code under test compares, are the
-  # same in every run.
-  if QT_HASH_SEED=0 ASAN_OPTIONS=detect_leaks=0$symbolize \
-     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1$symbolize \
-     "build-fuzz/fuzz/$target" "${options[@]}" >"$log" 2>&1; then
-    echo "$target: $what, $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*') executions, no finding"
+  if ASAN_OPTIONS=detect_leaks=0$symbolize UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1$symbolize \
+     "${fixed[@]}" "build-fuzz/fuzz/$target" "${options[@]}" >"$log" 2>&1; then
+    echo "$target: $what, no finding ($(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*') executions)"
   else
     echo "$target: FINDING (see $log)"
     grep -E 'fuzz check failed|ERROR|SUMMARY|Test unit written' "$log" | head -6 || true
