@@ -15,7 +15,7 @@
 #   LUMARO_SKIP_SANITIZERS=1   leaves out the sanitizer build and its tests
 #   LUMARO_SKIP_FUZZ=1         leaves out the fuzz step
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 stages=()
 verdicts=()
@@ -26,7 +26,7 @@ verdict() {
   verdicts+=("$2")
   case $2 in passed | skipped*) ;; *) failed=1 ;; esac
 }
-# The tests CTest counted as failed in the last run in the build folder, one a line.
+# The tests CTest counted as failed in the last run in the build folder, on one line.
 failed_tests() {
   local log=$1/Testing/Temporary/LastTestsFailed.log
   [ -f "$log" ] && cut -d: -f2- "$log" | paste -sd' ' -
