@@ -79,8 +79,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # The small shell in between tells which process is Lumaro, and becomes it. xvfb-run
   # runs in a session of its own: a TERM sent to the script's whole process group (a
   # service manager's stop, timeout) then reaches only the script, whose trap ends Lumaro
-  # so that xvfb-run cleans up, instead of killing xvfb-run before it could.
-  setsid xvfb-run -a -s "-screen 0 1280x800x24" \
+  # so that xvfb-run cleans up, instead of killing xvfb-run before it could. The server
+  # listens on its abstract socket only, so it makes no /tmp/.X11-unix.
+  setsid xvfb-run -a -s "-screen 0 1280x800x24 -nolisten unix" \
     bash -c 'echo $$ > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"' "$scratch/lumaro.pid" "$bin/Lumaro" &
   runner=$!
   find_lumaro

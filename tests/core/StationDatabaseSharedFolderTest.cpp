@@ -218,8 +218,9 @@ TEST(StationDatabaseSharedFolder, AnUnfinishedChangeIsTakenOnlyFromAFileTheRuleA
             ASSERT_TRUE(one.ok());
             ASSERT_TRUE(one.record);
             EXPECT_EQ(one.record->Port, QStringLiteral("COM9,9600"));
-            if (c.companion == Companion::Journal)
+            if (c.companion == Companion::Journal) {
                 EXPECT_FALSE(QFileInfo::exists(companion)) << "a journal rolled back is removed";
+            }
         } else {
             const QString text = messagesText(messages);
             EXPECT_EQ(messages.texts().size(), 1) << text.toStdString();

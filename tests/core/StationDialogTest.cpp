@@ -182,8 +182,9 @@ TEST_F(StationDialogTest, AWriteThatCannotReachTheDatabaseSaysSo)
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 ASSERT_EQ(f.write(garbage), garbage.size());
             }
-            if (state == Database::JournalLink)
+            if (state == Database::JournalLink) {
                 ASSERT_TRUE(QFile::link(journalTarget, journal));
+            }
             std::optional<lumaro::test::StationLock> lock;
             if (state == Database::Locked) {
                 lock.emplace(path);

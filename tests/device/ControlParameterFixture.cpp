@@ -2,11 +2,14 @@
 
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
+#include "app/monitoring/SerialChannel.h"
 #include "platform/serial/ReceiveGate.h"
 #include "tests/support/EventLoop.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QPushButton>
+#include <QThread>
 
 namespace lumaro::test {
 
@@ -44,9 +47,21 @@ void ControlParameterTest::pick(const QString &station)
 
 bool ControlParameterTest::answer(std::size_t length, const core::Bytes &reply)
 {
-    if (com7.readExactly(length, 2000).size() != length)
+    if (com7.readExactly(length, kHangGuardMs).size() != length)
         return false;
-    return com7.write(*core::AppendCrc(reply));
+    const core::Bytes frame = *core::AppendCrc(reply);
+    if (!com7.write(frame))
+        return false;
+    // The port's own thread takes the reply off the line into the port's input.
+    platform::SerialPortControl &port = dialog->MSComm1->port();
+    QDeadlineTimer guard(kHangGuardMs);
+    while (port.portOpen() && !guard.hasExpired()) {
+        const std::optional<int> waiting = port.inBufferCount();
+        if (waiting && *waiting >= int(frame.size()))
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
 }
 
 bool ControlParameterTest::chooseAndRead(const QString &station, const core::Bytes &rated, const core::Bytes &parameters)
@@ -54,7 +69,7 @@ bool ControlParameterTest::chooseAndRead(const QString &station, const core::Byt
     pick(station);
     if (!answer(8, rated) || !answer(8, parameters))
         return false;
-    return waitUntil([this] { return dialog->ReadDone; }, 2000);
+    return waitUntil([this] { return dialog->ReadDone; }, kHangGuardMs);
 }
 
 core::Bytes ControlParameterTest::pressSet(bool expectFrame)

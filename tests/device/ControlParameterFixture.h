@@ -23,11 +23,19 @@ protected:
     // Picks a station and answers its rated information and its parameter block;
     // returns false when a request was not the expected one.
     bool chooseAndRead(const QString &station, const core::Bytes &rated, const core::Bytes &parameters);
-    // Answers a request of `length` bytes with the reply (sent with its CRC).
+    // Answers a request of `length` bytes with the reply (sent with its CRC) and returns
+    // once the reply has reached the dialog's port. The event loop stands still from the
+    // request's arrival until then: the dialog's half-second deadline for a reply, which
+    // only the event loop runs, then finds the reply arriving and keeps the port,
+    // however long a busy machine took to carry it.
     bool answer(std::size_t length, const core::Bytes &reply);
     // Presses Set and returns the frame that reached the line (empty when none did);
     // waits longer when a frame is expected.
     core::Bytes pressSet(bool expectFrame = false);
+
+    // A wait this long only a program that never does the awaited thing needs; no check
+    // rests on it, it only ends such a test before CTest's timeout does.
+    static constexpr int kHangGuardMs = 60000;
 
     TempHome home;
     MessageRecorder messages;

@@ -85,12 +85,12 @@ TEST_F(ControlParameterTest, ReadRepliesSelectTheListsAndLeaveUnknownVoltagesAlo
         dialog->ReadDone = false;
         dialog->Command1->click();
         ASSERT_TRUE(answer(8, ParameterReply({{c.reg, c.value}})));
-        ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, 2000));
+        ASSERT_TRUE(waitUntil([this] { return dialog->ReadDone; }, kHangGuardMs));
         EXPECT_EQ((dialog.get()->*c.list)->currentText(), QString::fromUtf8(c.text)) << std::hex << c.reg << " " << c.value;
     }
     dialog->Command1->click();
     ASSERT_TRUE(answer(8, ParameterReply({{0xE007, 0}})));
-    EXPECT_TRUE(waitUntil([this] { return dialog->SetEqualizeVolt->text().isEmpty(); }, 2000));
+    EXPECT_TRUE(waitUntil([this] { return dialog->SetEqualizeVolt->text().isEmpty(); }, kHangGuardMs));
 }
 
 // The write frame a block read gives back, with some registers changed.

@@ -433,9 +433,11 @@ TEST_P(ChoiceBeforeTheAutomaticStart, OnlyAStartAStopOrAReloadDropsTheStart)
     EXPECT_EQ(bothMonitor(), c.starts);
     EXPECT_EQ(eitherMonitors(), c.starts);
     EXPECT_EQ(startLines() - startsBefore, startsOfTheAct + (c.starts ? 1 : 0)) << "start lines";
-    for (std::size_t i = 0; i < 2; ++i)
-        if (c.reads[i] >= 0)
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (c.reads[i] >= 0) {
             EXPECT_EQ(readsSince(i), c.reads[i]) << "identification reads of controller " << i + 1;
+        }
+    }
     EXPECT_TRUE(rig.messages().texts().isEmpty()) << rig.messages().texts().join(u'|').toStdString();
 }
 

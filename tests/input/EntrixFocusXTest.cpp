@@ -80,12 +80,19 @@ TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
         ASSERT_TRUE(host.waitFor(active)["active"].toBool()) << host.errors().toStdString();
         host.command("open");
         ASSERT_TRUE(host.waitFor(calendarOpen)["calendar"].toBool());
+        // Each request is handled as it reaches the window: once it has arrived, the
+        // calendar and the window show what it did.
+        const auto closeRequests = [](int n) {
+            return [n](const QJsonObject &s) { return s["close requests"].toInt() >= n; };
+        };
         ASSERT_TRUE(x.xdotool({"key", "alt+F4"}));
-        QJsonObject s = host.waitFor([](const QJsonObject &s) { return !s["calendar"].toBool(); });
+        QJsonObject s = host.waitFor(closeRequests(1));
+        ASSERT_EQ(s["close requests"].toInt(), 1) << describe(s).toStdString() << host.errors().toStdString();
         EXPECT_FALSE(s["calendar"].toBool()) << describe(s).toStdString();
         EXPECT_TRUE(s["shown"].toBool()) << "the first close request is held back";
         ASSERT_TRUE(x.xdotool({"key", "alt+F4"}));
-        s = host.waitFor([](const QJsonObject &s) { return !s["shown"].toBool(); });
+        s = host.waitFor(closeRequests(2));
+        ASSERT_EQ(s["close requests"].toInt(), 2) << describe(s).toStdString() << host.errors().toStdString();
         EXPECT_FALSE(s["shown"].toBool()) << "the second one closes the window";
     }
     {
@@ -96,5 +103,6 @@ TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
         host.command("close");
         const QJsonObject s = host.waitFor([](const QJsonObject &s) { return !s["shown"].toBool(); });
         EXPECT_FALSE(s["shown"].toBool()) << "closed by program: " << describe(s).toStdString();
+        EXPECT_EQ(s["close requests"].toInt(), 0) << "no close request of the window system";
     }
 }

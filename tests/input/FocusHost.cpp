@@ -3,8 +3,9 @@
 // behind it and the date Entrix "Day" with its calendar. Commands on standard input, one
 // a line: "state" is answered with one JSON line (whether the window is shown and active,
 // whether a modal box is up and active, the control whose box has the focus, the text
-// shown and the Text of "Number", whether Day's calendar is shown); "open" gives Day the
-// focus and opens its calendar; "close" closes the window by program.
+// shown and the Text of "Number", whether Day's calendar is shown, how many close requests
+// of the window system reached the window); "open" gives Day the focus and opens its
+// calendar; "close" closes the window by program.
 #include "HostInput.h"
 
 #include "platform/control/host/HostForm.h"
@@ -17,6 +18,32 @@
 #include <cstdio>
 
 using lumaro::control::HostForm;
+
+namespace {
+
+// Counts the window system's close requests (close button, Alt+F4: a spontaneous close
+// event) as they reach the window, before the controls' application filters see them.
+class CloseRequests : public QObject {
+public:
+    explicit CloseRequests(const QWidget *window) : m_window(window) { inFront(); }
+    // The application's filter installed last sees an event first: called again after a
+    // control has installed one of its own.
+    void inFront() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close && event->spontaneous())
+            ++count;
+        return false;
+    }
+
+private:
+    const QWidget *m_window;
+};
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -41,11 +68,13 @@ int main(int argc, char **argv)
     auto *nextBox = next->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"));
     day->dispatch->put(u"AllowedKey", 9);
     form.show();
+    CloseRequests closeRequests(&form);
 
     lumaro::test::onInputLines(&app, [&](const QByteArray &line) {
         if (line == "open") {
             day->widget->findChild<QLineEdit *>(QStringLiteral("TextBox"))->setFocus(Qt::TabFocusReason);
             day->dispatch->call(u"Expanded");
+            closeRequests.inFront();
             return;
         }
         if (line == "close") {
@@ -61,6 +90,7 @@ int main(int argc, char **argv)
             {QStringLiteral("shown"), form.isVisible()},
             {QStringLiteral("active"), form.isActiveWindow()},
             {QStringLiteral("calendar"), calendar != nullptr && calendar->isVisible()},
+            {QStringLiteral("close requests"), closeRequests.count},
             {QStringLiteral("modal"), modal != nullptr && modal->isActiveWindow()},
             {QStringLiteral("focus"), focus == box ? QStringLiteral("Number")
                                       : focus == nextBox ? QStringLiteral("Next") : QString()},

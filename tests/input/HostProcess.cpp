@@ -2,9 +2,10 @@
 
 #include "XSession.h"
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QThread>
+#include <cstdio>
 
 namespace lumaro::test {
 
@@ -16,7 +17,7 @@ HostProcess::HostProcess(const XSession &x, const QString &program, const QProce
     m_process.setProcessEnvironment(env);
     m_process.setProgram(program);
     m_process.start();
-    m_process.waitForStarted(10'000);
+    m_process.waitForStarted(-1);
 }
 
 HostProcess::~HostProcess()
@@ -33,22 +34,31 @@ void HostProcess::command(const QByteArray &line)
     m_process.write(line + '\n');
 }
 
+// Neither waits against a clock of its own: a loaded machine may take long over an event,
+// and only the test's own timeout (CTest's) ends a wait for one that never comes.
 QJsonObject HostProcess::state()
 {
     command("state");
-    const QDeadlineTimer deadline(10'000);
-    while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
+    while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(100);
     return QJsonDocument::fromJson(m_process.readLine()).object();
 }
 
 QJsonObject HostProcess::waitFor(const std::function<bool(const QJsonObject &)> &condition)
 {
-    const QDeadlineTimer deadline(30'000);
+    QElapsedTimer waiting;
+    waiting.start();
+    qint64 told = 0;
     QJsonObject s = state();
-    while (!condition(s) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+    while (!condition(s) && m_process.state() == QProcess::Running) {
         QThread::msleep(100);
         s = state();
+        // What the host shows while it keeps a test waiting, should that test time out.
+        if (waiting.elapsed() - told >= 30'000) {
+            told = waiting.elapsed();
+            std::fprintf(stderr, "still waiting for the host after %llds: %s\n", told / 1000,
+                         qPrintable(describe(s)));
+        }
     }
     return s;
 }

@@ -22,7 +22,8 @@ public:
 
     void command(const QByteArray &line);
     QJsonObject state();
-    // Asks until the state satisfies the condition; the last state either way.
+    // Asks until the state satisfies the condition or the host has ended; the last state
+    // either way.
     QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &condition);
     // How the host stands and what it wrote to standard error, for a failure message.
     QString errors();

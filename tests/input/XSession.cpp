@@ -1,7 +1,8 @@
 #include "XSession.h"
 
+#include "tests/support/XvfbServer.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <csignal>
@@ -53,31 +54,9 @@ void XSession::stop(QProcess &process)
 
 void XSession::startServer()
 {
-    // The server picks a free display itself and writes its number once it accepts
-    // clients.
-    m_server.setProgram(QStringLiteral("Xvfb"));
-    m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
-    m_server.setChildProcessModifier(endWithParent);
-    m_server.start();
-    if (!m_server.waitForStarted(10'000)) {
-        m_problem = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
-        return;
-    }
-    QByteArray out;
-    const QDeadlineTimer deadline(30'000);
-    while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        m_server.waitForReadyRead(200);
-        out += m_server.readAllStandardOutput();
-    }
-    bool number = false;
-    const int display = out.trimmed().toInt(&number);
-    if (!number) {
-        m_problem = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
-        return;
-    }
-    m_display = QStringLiteral(":%1").arg(display);
+    const int display = startXvfb(m_server, {}, &m_problem);
+    if (display >= 0)
+        m_display = QStringLiteral(":%1").arg(display);
 }
 
 void XSession::startWindowManager()
@@ -93,12 +72,12 @@ void XSession::startWindowManager()
     m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager.setChildProcessModifier(endWithParent);
     m_windowManager.start();
-    if (!m_windowManager.waitForStarted(10'000)) {
+    if (!m_windowManager.waitForStarted(-1)) {
         m_problem = QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
         return;
     }
-    const QDeadlineTimer deadline(30'000);
-    while (!QFileInfo::exists(marker) && !deadline.hasExpired() && m_windowManager.state() == QProcess::Running)
+    // No deadline of its own: openbox either takes the screen or ends.
+    while (!QFileInfo::exists(marker) && m_windowManager.state() == QProcess::Running)
         m_windowManager.waitForFinished(50);
     if (!QFileInfo::exists(marker)) {
         m_problem = QStringLiteral("openbox did not take the screen: ") + QString::fromLocal8Bit(m_windowManager.readAll());
@@ -122,7 +101,7 @@ bool XSession::xdotool(const QStringList &args) const
     QProcess tool;
     tool.setProcessEnvironment(environment());
     tool.start(QStringLiteral("xdotool"), args);
-    return tool.waitForFinished(30'000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 XSession::CaseRun XSession::runTestCases(const QString &filter, int cases) const

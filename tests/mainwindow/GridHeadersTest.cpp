@@ -103,7 +103,7 @@ TEST_F(GridHeadersTest, EveryColumnShowsItsWholeHeaderText)
         main->show();
         overview->window()->resize(1600, 400);
         Windows::get<lumaro::monitoring::FrmGlobalMonitoring>()->show();
-        QTest::qWaitForWindowExposed(main);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
         int width = 0;
         for (int c = 0; c < overview->cols(); ++c)
             width += overview->colHidden(c) ? 0 : overview->colWidth(c) / 15;

@@ -700,8 +700,9 @@ TEST(PictureStoreSharedFolder, AnotherUsersPicturesStayAndTheSaveNamesThem)
         const bool asUser = c.saver == Saver::UserInTheirOpenFolder;
         lumaro::test::SharedFolder folder(asUser ? 0777 : 01777);
         ASSERT_TRUE(folder.isValid());
-        if (asUser)
+        if (asUser) {
             ASSERT_TRUE(folder.setOwner(owner.uid()));
+        }
         QTemporaryDir pickedFrom;
         ASSERT_EQ(::chmod(QFile::encodeName(pickedFrom.path()).constData(), 0755), 0);
         const QByteArray picked = QFile::encodeName(pickedFrom.filePath("k'1'pic.jpg"));

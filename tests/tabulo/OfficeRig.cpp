@@ -1,29 +1,23 @@
 #include "OfficeRig.h"
 
+#include "tests/support/XvfbServer.h"
+
 #include "controls/reports/tabulo/office/OfficeProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QSet>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QThread>
 
 #include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace lumaro::test {
 namespace {
-
-bool displayInUse(int n)
-{
-    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n));
-}
 
 void setEnv(QList<QPair<QByteArray, QByteArray>> &saved, const char *name, const QByteArray &value)
 {
@@ -35,31 +29,10 @@ void setEnv(QList<QPair<QByteArray, QByteArray>> &saved, const char *name, const
 
 XvfbDisplay::XvfbDisplay()
 {
-    for (int attempt = 0; attempt < 20 && m_number < 0; ++attempt) {
-        const int n = 110 + int((::getpid() + attempt * 7) % 800);
-        if (displayInUse(n))
-            continue;
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                               // Without it the server resets when its last client leaves, and an
-                               // office started in that moment cannot open the display.
-                               QStringLiteral("-noreset")});
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        // The server goes with the test process, also when a test crashes.
-        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_server.start();
-        if (!m_server.waitForStarted(10'000))
-            continue;
-        QDeadlineTimer deadline(30'000);
-        while (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !deadline.hasExpired() &&
-               m_server.state() == QProcess::Running)
-            m_server.waitForFinished(50);
-        if (m_server.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            m_number = n;
-        else
-            m_server.kill(), m_server.waitForFinished(5'000);
-    }
+    // Without -noreset the server resets when its last client leaves, and an office
+    // started in that moment cannot open the display.
+    QString problem;
+    m_number = startXvfb(m_server, {QStringLiteral("-noreset")}, &problem);
     m_hadPrevious = qEnvironmentVariableIsSet("DISPLAY");
     m_previous = qgetenv("DISPLAY");
     if (m_number >= 0)
