@@ -68,15 +68,6 @@ bool oursOrRoot(uid_t owner)
     return owner == ::geteuid() || owner == 0;
 }
 
-// "alice (user ID 1000)", or only the number for a user no account has.
-QString ownerName(uid_t owner)
-{
-    const struct passwd *account = ::getpwuid(owner);
-    if (!account)
-        return QStringLiteral("user ID %1").arg(owner);
-    return QStringLiteral("%1 (user ID %2)").arg(QString::fromLocal8Bit(account->pw_name)).arg(owner);
-}
-
 // Whether the user is in the group, as the kernel sees it when it checks access.
 bool userInGroup(gid_t group)
 {
@@ -442,6 +433,21 @@ QString errorText(int error)
     return QString::fromLocal8Bit(::strerror(error));
 }
 
+// Walks to the folder that holds the path's last part for a removal, a link at the last
+// part not followed: nothing once there, else what the removal returns.
+std::optional<GuardedRemove> walkToRemove(PathWalk &walk, const QString &path)
+{
+    switch (walk.walk(false)) {
+    case PathWalk::Outcome::Refused:
+        return GuardedRemove{false, plantedLinkMessage(path), EACCES};
+    case PathWalk::Outcome::Failed:
+        return GuardedRemove{false, std::nullopt, walk.error()};
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    return std::nullopt;
+}
+
 // A tree deeper than this is left below that depth: each level holds a folder handle.
 constexpr int kMaxTreeDepth = 256;
 
@@ -553,6 +559,14 @@ void removeFolderIn(int parent, const QByteArray &name, const struct stat &seen,
 
 }  // namespace
 
+QString ownerName(uid_t owner)
+{
+    const struct passwd *account = ::getpwuid(owner);
+    if (!account)
+        return QStringLiteral("user ID %1").arg(owner);
+    return QStringLiteral("%1 (user ID %2)").arg(QString::fromLocal8Bit(account->pw_name)).arg(owner);
+}
+
 QString plantedLinkMessage(const QString &path)
 {
     return QStringLiteral("文件 %1 是其他用户在共享目录中放置的链接，已拒绝写入。").arg(QDir::toNativeSeparators(path));
@@ -632,14 +646,8 @@ QString keptFileMessage(const QString &path)
 GuardedRemove removeGuarded(const QString &path)
 {
     PathWalk walk(path);
-    switch (walk.walk(false)) {
-    case PathWalk::Outcome::Refused:
-        return {false, plantedLinkMessage(path), EACCES};
-    case PathWalk::Outcome::Failed:
-        return {false, std::nullopt, walk.error()};
-    case PathWalk::Outcome::Reached:
-        break;
-    }
+    if (std::optional<GuardedRemove> failed = walkToRemove(walk, path))
+        return *failed;
     const int folder = walk.folder();
     const QByteArray &leaf = walk.leaf();
     struct stat st {};
@@ -710,14 +718,8 @@ std::optional<QString> libraryPathRefusal(const QString &path, LibraryAccess acc
 GuardedRemove removeTreeGuarded(const QString &path)
 {
     PathWalk walk(path);
-    switch (walk.walk(false)) {
-    case PathWalk::Outcome::Refused:
-        return {false, plantedLinkMessage(path), EACCES};
-    case PathWalk::Outcome::Failed:
-        return {false, std::nullopt, walk.error()};
-    case PathWalk::Outcome::Reached:
-        break;
-    }
+    if (std::optional<GuardedRemove> failed = walkToRemove(walk, path))
+        return *failed;
     struct stat st {};
     if (::fstatat(walk.folder(), walk.leaf().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {false, std::nullopt, errno};

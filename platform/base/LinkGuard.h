@@ -36,6 +36,10 @@ namespace lumaro::platform {
 // when the program runs as root. Anywhere, only a regular file is opened: nothing waits
 // on a FIFO or touches a device that stands at the name.
 
+// Who a file's owner is, for messages: "alice (user ID 1000)", or "user ID 60000" for a
+// user no account has.
+QString ownerName(uid_t owner);
+
 // The message that names a file refused under the rule.
 QString plantedLinkMessage(const QString &path);
 

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,17 +19,6 @@ QString dosDevicesFolder()
     const QDir base(home.isEmpty() ? QDir::home().filePath(QStringLiteral(".lumaro")) : home);
     return base.absoluteFilePath(QStringLiteral("dosdevices"));
 }
-
-namespace {
-
-QString ownerName(uid_t owner)
-{
-    const struct passwd *account = ::getpwuid(owner);
-    return account ? QStringLiteral("%1 (user ID %2)").arg(QString::fromLocal8Bit(account->pw_name)).arg(owner)
-                   : QStringLiteral("user ID %1").arg(owner);
-}
-
-}  // namespace
 
 SerialDeviceLookup lookUpSerialDevice(int portNumber)
 {

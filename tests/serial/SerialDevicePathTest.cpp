@@ -1,6 +1,7 @@
 #include "platform/serial/SerialDevicePath.h"
 
 #include "tests/serial/PseudoTerminal.h"
+#include "tests/support/EnvironmentAt.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UnsharedFolder.h"
@@ -76,31 +77,6 @@ bool makeFolder(const QString &path, uid_t owner, gid_t group, mode_t mode)
     const QByteArray p = QFile::encodeName(path);
     return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
 }
-
-// The value of an environment variable, or none, while the object lives.
-class EnvironmentAt {
-public:
-    EnvironmentAt(const char *name, const std::optional<QString> &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~EnvironmentAt()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 // For the user (played here, not root), a port link counts only when he or root made
 // it: one of another user's, a colleague's in their team folder included, leaves the
@@ -178,8 +154,8 @@ TEST(SerialDevicePath, ALinkCountsOnlyWhenTheUserOrRootMadeItWhereNoOneElseCanSw
             const QByteArray native = QFile::encodeName(link);
             ASSERT_EQ(::symlink(QFile::encodeName(device).constData(), native.constData()), 0);
             ASSERT_EQ(::lchown(native.constData(), maker, maker), 0);
-            const EnvironmentAt homeVariable("HOME", home);
-            const EnvironmentAt programVariable(
+            const test::EnvironmentAt homeVariable("HOME", home);
+            const test::EnvironmentAt programVariable(
                 "LUMARO_HOME", c.place == Place::HomeFolder ? std::nullopt : std::optional<QString>(program));
             const test::OtherUser user = c.place == Place::TeamProgramFolder ? me.inGroup(team) : me;
             EXPECT_TRUE(user.run([&] {

@@ -3,6 +3,7 @@
 #include "controls/reports/tabulo/office/OfficeEnvironment.h"
 #include "controls/reports/tabulo/office/OfficeError.h"
 #include "controls/reports/tabulo/office/OfficeProcess.h"
+#include "tests/support/EnvironmentAt.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SharedFolder.h"
@@ -57,34 +58,6 @@ QProcessEnvironment environmentOf(qint64 pid)
     }
     return environment;
 }
-
-// Names an environment variable, or removes it, while the object lives.
-class EnvironmentAt {
-public:
-    EnvironmentAt(const char *name, const std::optional<QString> &value) : m_name(name)
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_previous = qgetenv(name);
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~EnvironmentAt()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentAt(const EnvironmentAt &) = delete;
-    EnvironmentAt &operator=(const EnvironmentAt &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_previous;
-    bool m_had = false;
-};
 
 const QString dconfModule = QStringLiteral("/usr/lib/x86_64-linux-gnu/gio/modules/libdconfsettings.so");
 
