@@ -1,5 +1,6 @@
 #include "report/RuntimeFolder.h"
 
+#include "platform/base/LinkGuard.h"
 #include "platform/base/PrivateFolder.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ StandInRuntimeFolder::~StandInRuntimeFolder()
     if (m_folder.isEmpty())
         return;
     qunsetenv(runtimeVariable);
-    // outside the guarded layer (private-folder): the program's own private folder (0700), made through the layer
-    QDir(m_folder).removeRecursively();
+    // Through folder handles: a folder swapped for a link takes nothing of what it leads to.
+    platform::removeTreeGuarded(m_folder);
 }
 
 }  // namespace lumaro::report

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <dirent.h>
 #include <climits>
 #include <fcntl.h>
+#include <algorithm>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -65,6 +68,19 @@ bool oursOrRoot(uid_t owner)
     return owner == ::geteuid() || owner == 0;
 }
 
+// Whether the user is in the group, as the kernel sees it when it checks access.
+bool userInGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
 std::mutex hookMutex;
 std::function<void(const QString &)> raceHook;
 
@@ -83,12 +99,40 @@ void runRaceHook(const QString &path)
 // nowhere else.
 struct Frame {
     Fd fd;
+    QByteArray path;        // the folder's path as the walk reached it
     bool shared = false;    // every user may write to this folder
     bool inShared = false;  // this folder is a shared one or lies below one
     // Below a shared folder, this folder or one between it and the shared folder belongs
     // to another user (neither the user nor root): that user may have put anything here.
     bool taken = false;
 };
+
+QString folderName(const Frame &frame)
+{
+    return QFile::decodeName(frame.path);
+}
+
+// Why another user could swap what lies in the folder, by the rule for a path handed to a
+// library; nothing when no one but the user, root or the user's team can. A folder every
+// user may write to needs the sticky bit (then others can rename only their own names); a
+// folder another user made below such a one is his to fill; and a folder's owner may
+// rename anything in it, sticky or not, so it must be the user's or root's, unless it is a
+// team folder: writable by its group, and the user is in that group.
+std::optional<QString> folderRisk(const struct stat &st, const Frame &frame)
+{
+    const QString folder = folderName(frame);
+    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+        return QStringLiteral("the folder %1 may be written by every user and has no sticky bit: anyone may swap "
+                              "what lies in it")
+            .arg(folder);
+    if (frame.taken)
+        return QStringLiteral("the folder %1 belongs to %2 and lies below a folder every user may write to: he "
+                              "may swap what lies in it")
+            .arg(folder, ownerName(st.st_uid));
+    if (!oursOrRoot(st.st_uid) && !((st.st_mode & S_IWGRP) && userInGroup(st.st_gid)))
+        return QStringLiteral("the folder %1 belongs to %2, who may rename what lies in it").arg(folder, ownerName(st.st_uid));
+    return std::nullopt;
+}
 
 // Walks a path the way the kernel does, one part at a time, to the folder that holds
 // its last part, judging each link it meets before following it.
@@ -103,6 +147,12 @@ public:
     // nothing.
     void makeMissingFolders(std::optional<mode_t> mode) { m_makeMode = mode; }
 
+    // Judges every folder the walk enters under the rule for a path handed to a library
+    // (libraryPathRefusal): the walk is refused at the first one that fails, and
+    // judgement() says which and why.
+    void judgeFolders() { m_judge = true; }
+    const std::optional<QString> &judgement() const { return m_judgement; }
+
     // Reaches the folder that holds the last part. A link at the last part is followed
     // too unless `followLast` is false; the last part is then the name of a file that
     // is not a link, or of nothing, at the moment it was looked at.
@@ -111,6 +161,8 @@ public:
         if (m_frames.empty() && !start())
             return Outcome::Failed;
         while (!m_rest.empty()) {
+            if (m_judgement)
+                return Outcome::Refused;
             QByteArray part = std::move(m_rest.back());
             m_rest.pop_back();
             const bool last = m_rest.empty();
@@ -145,7 +197,7 @@ public:
             if (::fstat(entry.get(), &st) != 0)
                 return fail(errno);
             if (S_ISLNK(st.st_mode) && (!last || followLast)) {
-                if (const Outcome o = follow(entry, st); o != Outcome::Reached)
+                if (const Outcome o = follow(entry, st, part); o != Outcome::Reached)
                     return o;
                 continue;
             }
@@ -155,7 +207,9 @@ public:
             }
             if (!S_ISDIR(st.st_mode))
                 return fail(ENOTDIR);
-            push(std::move(entry), st);
+            push(std::move(entry), st, part);
+            if (m_judgement)
+                return Outcome::Refused;
         }
         return fail(EISDIR);
     }
@@ -196,6 +250,15 @@ public:
 
     // Whether the folder reached is a shared one or a taken one.
     bool exposedHere() const { return exposed(m_frames.back()); }
+    // The path of the folder reached, as the walk reached it.
+    const QByteArray &folderPath() const { return m_frames.back().path; }
+
+    // Judges the folder at the last part, as one the walk would enter: a path that names
+    // a folder is handed on with it.
+    std::optional<QString> judgeLastFolder(const struct stat &st) const
+    {
+        return folderRisk(st, describe(st, m_leaf));
+    }
 
 private:
     bool start()
@@ -229,7 +292,7 @@ private:
             return false;
         }
         m_frames.clear();
-        push(std::move(root), st);
+        push(std::move(root), st, {});
         return true;
     }
 
@@ -241,29 +304,45 @@ private:
             m_rest.push_back(*it);
     }
 
-    void push(Fd fd, const struct stat &st)
+    void push(Fd fd, const struct stat &st, const QByteArray &name)
+    {
+        Frame frame = describe(st, name);
+        frame.fd = std::move(fd);
+        if (m_judge && !m_judgement)
+            m_judgement = folderRisk(st, frame);
+        m_frames.push_back(std::move(frame));
+    }
+
+    // The frame of a folder (its stat) named `name` in the folder the walk holds.
+    Frame describe(const struct stat &st, const QByteArray &name) const
     {
         Frame frame;
-        frame.fd = std::move(fd);
+        frame.path = "/";
         frame.shared = sharedFolder(st);
         frame.inShared = frame.shared;
         if (!m_frames.empty()) {
             const Frame &above = m_frames.back();
+            frame.path = (above.path == "/" ? QByteArray() : above.path) + '/' + name;
             frame.inShared = frame.inShared || above.inShared;
             // A folder that another user made below a shared one, their own sticky 1777
             // folder in /tmp included, is theirs to fill: nothing in it or below it is
             // taken at its owner's word, whoever the owner of the shared folder is.
             frame.taken = above.taken || (above.inShared && !oursOrRoot(st.st_uid));
         }
-        m_frames.push_back(std::move(frame));
+        return frame;
     }
 
     static bool exposed(const Frame &frame) { return frame.shared || frame.taken; }
 
-    Outcome follow(const Fd &link, const struct stat &st)
+    Outcome follow(const Fd &link, const struct stat &st, const QByteArray &name)
     {
-        if (!linkTrustedHere(st.st_uid))
+        if (!linkTrustedHere(st.st_uid)) {
+            if (m_judge)
+                m_judgement = QStringLiteral("the link %1 belongs to %2 and lies in a folder other users may write to")
+                                  .arg(QDir(folderName(m_frames.back())).filePath(QFile::decodeName(name)),
+                                       ownerName(st.st_uid));
             return Outcome::Refused;
+        }
         if (++m_links > kMaxLinks)
             return fail(ELOOP);
         // The target is read from the link that was judged, not looked up again by name.
@@ -294,6 +373,8 @@ private:
     int m_error = 0;
     std::optional<mode_t> m_makeMode;
     int m_made = 0;
+    bool m_judge = false;
+    std::optional<QString> m_judgement;
 };
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -352,7 +433,139 @@ QString errorText(int error)
     return QString::fromLocal8Bit(::strerror(error));
 }
 
+// Walks to the folder that holds the path's last part for a removal, a link at the last
+// part not followed: nothing once there, else what the removal returns.
+std::optional<GuardedRemove> walkToRemove(PathWalk &walk, const QString &path)
+{
+    switch (walk.walk(false)) {
+    case PathWalk::Outcome::Refused:
+        return GuardedRemove{false, plantedLinkMessage(path), EACCES};
+    case PathWalk::Outcome::Failed:
+        return GuardedRemove{false, std::nullopt, walk.error()};
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A tree deeper than this is left below that depth: each level holds a folder handle.
+constexpr int kMaxTreeDepth = 256;
+
+// What a tree removal left, and why.
+struct TreeRemoval {
+    std::optional<QString> kept;  // names the first thing left that is not the user's
+    int error = 0;                // the first failure otherwise
+
+    void keep(const QString &path)
+    {
+        if (!kept)
+            kept = QStringLiteral("%1 is left in place: it is not this user's, or it changed while the folder "
+                                  "around it was removed")
+                       .arg(QDir::toNativeSeparators(path));
+    }
+    void fail(int e)
+    {
+        if (!error)
+            error = e;
+    }
+};
+
+void removeFolderIn(int parent, const QByteArray &name, const struct stat &seen, const QString &path, int depth,
+                    TreeRemoval &r);
+
+// Removes what lies in the folder (a handle): the user's own files and links by their
+// names, never following a link, and the user's own folders through their handles, one
+// level at a time. Anything of another user's stays, and so does the folder around it.
+void emptyFolder(int folder, const QString &path, int depth, TreeRemoval &r)
+{
+    // The names are read through a second handle: reading moves the handle's position.
+    Fd second(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    DIR *dir = second.isOpen() ? ::fdopendir(second.get()) : nullptr;
+    if (!dir) {
+        r.fail(errno);
+        return;
+    }
+    second.release();
+    std::vector<QByteArray> names;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
+        const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                r.fail(errno);
+            continue;
+        }
+        if (st.st_uid != ::geteuid()) {
+            r.keep(entryPath);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            runRaceHook(entryPath);
+            removeFolderIn(folder, name, st, entryPath, depth + 1, r);
+            continue;
+        }
+        // A file or link goes by its name, only while the name still names what was
+        // looked at: a link is never followed, and what was put in its place stays.
+        struct stat now {};
+        if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || identityOf(now) != identityOf(st)
+            || (now.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) {
+            r.keep(entryPath);
+            continue;
+        }
+        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
+            r.fail(errno);
+    }
+}
+
+// Removes the folder `name` in the parent (a handle) that was seen as `seen`, with what
+// lies in it, through its own handle: opened without following a link, and only while it
+// is that very folder and the user's own. The name goes last, only while it still names
+// the folder emptied.
+void removeFolderIn(int parent, const QByteArray &name, const struct stat &seen, const QString &path, int depth,
+                    TreeRemoval &r)
+{
+    if (depth > kMaxTreeDepth) {
+        r.fail(ELOOP);
+        return;
+    }
+    Fd folder(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || identityOf(st) != identityOf(seen)
+        || st.st_uid != ::geteuid()) {
+        r.keep(path);
+        return;
+    }
+    // A folder of the user's own that he may not change (0555) is opened to him through
+    // its handle, which is that folder whatever is renamed meanwhile.
+    if ((st.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(folder.get(), (st.st_mode & 07777) | S_IRWXU) != 0) {
+        r.fail(errno);
+        return;
+    }
+    emptyFolder(folder.get(), path, depth, r);
+    runRaceHook(path);
+    if (!namesFile(parent, name, identityOf(st))) {
+        r.keep(path);
+        return;
+    }
+    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        r.fail(errno);
+}
+
 }  // namespace
+
+QString ownerName(uid_t owner)
+{
+    const struct passwd *account = ::getpwuid(owner);
+    if (!account)
+        return QStringLiteral("user ID %1").arg(owner);
+    return QStringLiteral("%1 (user ID %2)").arg(QString::fromLocal8Bit(account->pw_name)).arg(owner);
+}
 
 QString plantedLinkMessage(const QString &path)
 {
@@ -433,14 +646,8 @@ QString keptFileMessage(const QString &path)
 GuardedRemove removeGuarded(const QString &path)
 {
     PathWalk walk(path);
-    switch (walk.walk(false)) {
-    case PathWalk::Outcome::Refused:
-        return {false, plantedLinkMessage(path), EACCES};
-    case PathWalk::Outcome::Failed:
-        return {false, std::nullopt, walk.error()};
-    case PathWalk::Outcome::Reached:
-        break;
-    }
+    if (std::optional<GuardedRemove> failed = walkToRemove(walk, path))
+        return *failed;
     const int folder = walk.folder();
     const QByteArray &leaf = walk.leaf();
     struct stat st {};
@@ -464,6 +671,71 @@ GuardedRemove removeGuarded(const QString &path)
         return {false, keptFileMessage(path), EACCES};
     if (::unlinkat(folder, leaf.constData(), 0) != 0)
         return {false, std::nullopt, errno};
+    return {true, std::nullopt, 0};
+}
+
+std::optional<QString> libraryPathRefusal(const QString &path, LibraryAccess access)
+{
+    runRaceHook(path);
+    const auto refused = [&path](const QString &why) {
+        return QStringLiteral("%1 is not handed to the library: %2").arg(QDir::toNativeSeparators(path), why);
+    };
+    PathWalk walk(path);
+    walk.judgeFolders();
+    switch (walk.walk()) {
+    case PathWalk::Outcome::Refused:
+        return refused(walk.judgement().value_or(plantedLinkMessage(path)));
+    case PathWalk::Outcome::Failed:
+        // Every folder reached so far is out of other users' reach: what is missing there
+        // only the user (or root, or his team) can make, and the library fails as this did.
+        return std::nullopt;
+    case PathWalk::Outcome::Reached:
+        break;
+    }
+    struct stat st {};
+    const bool there = ::fstatat(walk.folder(), walk.leaf().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && S_ISDIR(st.st_mode)) {
+        if (const std::optional<QString> risk = walk.judgeLastFolder(st))
+            return refused(*risk);
+        return std::nullopt;
+    }
+    if (access == LibraryAccess::Reads || !walk.exposedHere())
+        return std::nullopt;
+    // In a shared sticky folder the file must be one the user may write there; a missing
+    // one would be made by name, where another user may put a link first.
+    const QString folder = QFile::decodeName(walk.folderPath());
+    if (!there)
+        return refused(QStringLiteral("the file would be made by name in the folder %1, which every user may write "
+                                      "to: another user may put a link at its name first")
+                           .arg(folder));
+    if (!S_ISREG(st.st_mode) || !walk.mayWriteHere(st))
+        return refused(QStringLiteral("in the folder %1, which every user may write to, it is not a file of this "
+                                      "user's own with one name")
+                           .arg(folder));
+    return std::nullopt;
+}
+
+GuardedRemove removeTreeGuarded(const QString &path)
+{
+    PathWalk walk(path);
+    if (std::optional<GuardedRemove> failed = walkToRemove(walk, path))
+        return *failed;
+    struct stat st {};
+    if (::fstatat(walk.folder(), walk.leaf().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {false, std::nullopt, errno};
+    if (!S_ISDIR(st.st_mode))
+        return {false, std::nullopt, ENOTDIR};
+    TreeRemoval r;
+    if (st.st_uid != ::geteuid()) {
+        r.keep(path);
+        return {false, r.kept, EACCES};
+    }
+    runRaceHook(path);
+    removeFolderIn(walk.folder(), walk.leaf(), st, path, 0, r);
+    if (r.kept)
+        return {false, r.kept, EACCES};
+    if (r.error)
+        return {false, std::nullopt, r.error};
     return {true, std::nullopt, 0};
 }
 

@@ -36,6 +36,10 @@ namespace lumaro::platform {
 // when the program runs as root. Anywhere, only a regular file is opened: nothing waits
 // on a FIFO or touches a device that stands at the name.
 
+// Who a file's owner is, for messages: "alice (user ID 1000)", or "user ID 60000" for a
+// user no account has.
+QString ownerName(uid_t owner);
+
 // The message that names a file refused under the rule.
 QString plantedLinkMessage(const QString &path);
 
@@ -99,6 +103,32 @@ struct GuardedRemove {
 // while it still names the file judged. A missing file is ENOENT, a folder EISDIR.
 GuardedRemove removeGuarded(const QString &path);
 
+// Removes the folder at the path's last part with everything in it, through folder
+// handles: the walk to it judges every link on the way under the rule, and below it no
+// link is ever followed, at any level. Each folder is opened without following a link and
+// emptied through its handle; a name goes only while it still names what was looked at.
+// Only what is the user's own goes: anything of another user's (for root too) stays, and
+// so do the folders around it, with a message naming the first one. A link at the last
+// part is neither followed nor removed (ENOTDIR). removed is true when nothing is left.
+GuardedRemove removeTreeGuarded(const QString &path);
+
+// Judges a path before it is handed to a library that opens it by name (the office's
+// load and save, the folders it is given, a serial device reached through a port link):
+// nothing when no other user can swap anything on the way, else the message naming the
+// folder and why. The path is walked as openGuarded walks it, every link on the way (the
+// last part's too) judged under the rule, and every folder the walk enters from the root
+// on, and the last part when it is a folder, must be out of other users' reach: none that
+// every user may write to without the sticky bit, none that another user made below a
+// shared one, none that another user (not root) owns, as an owner may rename what lies in
+// his folder, sticky or not; a team folder (writable by its group, the user in that group)
+// counts as the user's, as it does for the rule above. With Writes the file itself, when
+// it lies in a shared sticky folder, must be a regular file the user may write there
+// (openGuarded's rule); a missing one there is refused, as it would be made by name. A
+// path whose walk fails on the way (a missing folder) is not refused here: nothing on it
+// is another user's to swap, and the library fails as well.
+enum class LibraryAccess { Reads, Writes };
+std::optional<QString> libraryPathRefusal(const QString &path, LibraryAccess access = LibraryAccess::Reads);
+
 enum class ReplaceAccess {
     KeepMode,   // the mode of the file replaced; a new file gets 0666 less the umask
     OwnerOnly,  // 0600 from the copy's creation on
@@ -125,7 +155,9 @@ GuardedReplace replaceGuarded(const QString &path, const QByteArray &bytes,
 
 // For tests: called with the path after the folder was reached and the last part
 // checked, right before that part is opened or replaced, where another user racing
-// the program would plant a link. Empty to clear.
+// the program would plant a link; in a tree removal before each folder is opened and
+// again before its name is removed; and before a path handed to a library is judged.
+// Empty to clear.
 void setLinkGuardRaceHook(std::function<void(const QString &path)> hook);
 
 }  // namespace lumaro::platform

@@ -3,6 +3,8 @@
 #include "platform/serial/PortLinkWatch.h"
 #include "platform/serial/SerialDevicePath.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <poll.h>
 
@@ -48,7 +50,16 @@ std::optional<QString> SerialDevices::devicePathOf(int portNumber)
     // Watched from before the link is read, so that a change right after the read is
     // not missed.
     watchLinks();
-    const auto path = serialDevicePath(portNumber);
+    const SerialDeviceLookup found = lookUpSerialDevice(portNumber);
+    // A port whose link does not count fails to open as one with no device; why is said
+    // once, on standard error, until the reason changes.
+    if (found.refusal.isEmpty()) {
+        m_refusals.remove(portNumber);
+    } else if (m_refusals.value(portNumber) != found.refusal) {
+        m_refusals.insert(portNumber, found.refusal);
+        qWarning().noquote() << found.refusal;
+    }
+    const auto &path = found.path;
     if (path)
         m_links.insert(portNumber, *path);
     else

@@ -106,6 +106,7 @@ private:
     int m_idleReleaseMs;
     std::vector<std::unique_ptr<Device>> m_devices;
     QHash<int, QString> m_links;  // port number -> device, as read at the device's open
+    QHash<int, QString> m_refusals;  // port number -> why its link did not count, as last said
     std::unique_ptr<PortLinkWatch> m_linkWatch;  // made on the I/O thread at the first look-up
     QTimer m_idleTimer;
     quint64 m_lastDeviceId = 0;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -1043,5 +1044,50 @@ TEST(ReportDriverCheck, ADriverIsTakenOnlyWhenItCanBeAskedAndHasUnicodeEntryPoin
             EXPECT_EQ(!refused.has_value(), c.taken) << c.name << ": " << refused.value_or("").toStdString();
         }
         QSqlDatabase::removeDatabase("driver-check");
+    }
+}
+
+// The office takes its folders and the report copy by name: a run whose copies' folder
+// (XDG_CACHE_HOME) or temporary folder lies below a folder every user may write to and
+// that has no sticky bit ends with status 1 and a message naming that folder, before the
+// office gets the path. In a sticky folder every user may write to (as /tmp) the run
+// saves its report.
+TEST_F(ReportProgram, AFolderOthersCanSwapNamesInEndsTheRunBeforeTheOfficeGetsThePath)
+{
+    ASSERT_NO_THROW(writeSheet(rig.file("home/report/Swap.xls"),
+                               {{1, 1, "sql:select 7 as n"}, {1, 3, "A3:A3"}, {3, 1, "inf:1;n"}}));
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString open = scratch.filePath("open");
+    const QString sticky = scratch.filePath("sticky");
+    ASSERT_TRUE(QDir().mkpath(open) && QDir().mkpath(sticky));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    const struct {
+        const char *name;
+        const char *variable;
+        QString value;
+        bool saved;
+    } cases[] = {
+        {"copies below a folder without the sticky bit", "XDG_CACHE_HOME", open + "/cache", false},
+        {"temporary folder without the sticky bit", "TMPDIR", open, false},
+        {"copies below a sticky folder", "XDG_CACHE_HOME", sticky + "/cache", true},
+    };
+    for (const auto &c : cases) {
+        const RunResult run = runReport({line("Swap.xls", "", pg.password, "")}, {}, [&](QProcessEnvironment &env) {
+            env.insert(QString::fromLatin1(c.variable), c.value);
+        });
+        ASSERT_TRUE(run.finished) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.told();
+            EXPECT_EQ(QDir(sticky + "/cache/lumaro/TempReport").entryList({"Swap2*.xls"}, QDir::Files).size(), 1)
+                << c.name;
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.told();
+            EXPECT_TRUE(run.err.contains("the folder " + open + " may be written by every user and has no sticky bit"))
+                << c.name << ": " << run.err.toStdString();
+        }
+        rig.endOfficesUnder(rig.dir());
+        rig.endOfficesUnder(open);
     }
 }

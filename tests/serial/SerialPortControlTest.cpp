@@ -2,11 +2,15 @@
 
 #include "tests/serial/PseudoTerminal.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempHome.h"
 
+#include <QFile>
+#include <QMutex>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace lumaro::platform {
 namespace {
@@ -231,6 +235,58 @@ TEST_F(SerialPortControlTest, AMissingDeviceFailsTheOpenAndHoldsNothing)
 
     ASSERT_TRUE(test::linkComPort(9, pty.slavePath()));
     EXPECT_TRUE(missing.setPortOpen(true)) << "the failed open kept no claim on the number";
+}
+
+QMutex g_warningsMutex;
+QStringList g_warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtWarningMsg)
+        return;
+    QMutexLocker lock(&g_warningsMutex);
+    g_warnings << text;
+}
+
+// A port link that another user made is not opened: the port fails as one with no
+// device, and standard error says whose link it is, once. Root's link to the same device
+// (the set-up of the test's own links) opens it.
+TEST_F(SerialPortControlTest, AnotherUsersLinkIsNotOpenedAndTheMessageSaysWhose)
+{
+    struct Case {
+        uid_t owner;
+        bool opens;
+    };
+    const uid_t other = test::OtherUser(0).uid();
+    const Case cases[] = {{other, false}, {0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.owner);
+        ASSERT_TRUE(test::linkComPort(11, pty.slavePath()));
+        const QByteArray link = QFile::encodeName(home.file(QStringLiteral("dosdevices/com11")));
+        ASSERT_EQ(::lchown(link.constData(), c.owner, c.owner), 0);
+        {
+            QMutexLocker lock(&g_warningsMutex);
+            g_warnings.clear();
+        }
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        SerialPortControl linked;
+        ASSERT_TRUE(linked.setCommPort(11));
+        const bool opened = linked.setPortOpen(true);
+        const bool openedAgain = !opened && linked.setPortOpen(true);
+        linked.setPortOpen(false);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_FALSE(openedAgain);
+        QMutexLocker lock(&g_warningsMutex);
+        const QStringList whose = g_warnings.filter(QStringLiteral("COM11 is not set up"));
+        if (c.opens) {
+            EXPECT_TRUE(whose.isEmpty()) << whose.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(whose.size(), 1) << g_warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(whose.first().contains(QStringLiteral("belongs to user ID %1").arg(other)))
+                << whose.first().toStdString();
+        }
+    }
 }
 
 }  // namespace

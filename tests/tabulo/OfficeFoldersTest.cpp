@@ -3,6 +3,8 @@
 #include "controls/reports/tabulo/office/OfficeEnvironment.h"
 #include "controls/reports/tabulo/office/OfficeError.h"
 #include "controls/reports/tabulo/office/OfficeProcess.h"
+#include "platform/base/LinkGuard.h"
+#include "tests/support/EnvironmentAt.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SharedFolder.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro;
 using namespace lumaro::test;
@@ -57,34 +61,6 @@ QProcessEnvironment environmentOf(qint64 pid)
     }
     return environment;
 }
-
-// Names an environment variable, or removes it, while the object lives.
-class EnvironmentAt {
-public:
-    EnvironmentAt(const char *name, const std::optional<QString> &value) : m_name(name)
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_previous = qgetenv(name);
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~EnvironmentAt()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentAt(const EnvironmentAt &) = delete;
-    EnvironmentAt &operator=(const EnvironmentAt &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_previous;
-    bool m_had = false;
-};
 
 const QString dconfModule = QStringLiteral("/usr/lib/x86_64-linux-gnu/gio/modules/libdconfsettings.so");
 
@@ -187,5 +163,49 @@ TEST(OfficeFolders, WhatTheCallersRuntimeFolderHeldIsNamedInFull)
         EXPECT_EQ(office.value("DBUS_SESSION_BUS_ADDRESS"), c.bus);
         EXPECT_EQ(office.value("XDG_RUNTIME_DIR"), profile + "/runtime");
         EXPECT_EQ(office.value("TMPDIR"), profile);
+    }
+}
+
+// What an ended office left in a temporary folder where other users rename names (one
+// without the sticky bit) is removed through folder handles: another user who swaps the
+// profile for a link to a folder of the user's as its removal starts takes nothing of
+// that folder. Left alone, the profile goes with all that is in it.
+TEST(OfficeFolders, AnEndedOfficesProfileSwappedForALinkTakesNothingWithIt)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped for a link" : "left alone");
+        SharedFolder plain(0777);
+        QTemporaryDir mine;
+        ASSERT_TRUE(plain.isValid() && mine.isValid());
+        ASSERT_TRUE(makeFile(QFile::encodeName(mine.filePath("notes.txt")), "notes\n", 0640));
+        ASSERT_TRUE(QDir().mkpath(mine.filePath("deep")));
+        const QStringList before = snapshot(mine.path());
+        const QString profile = plain.file("lumaro-office-ended");
+        ASSERT_TRUE(QDir().mkpath(profile + "/cache/deep"));
+        ASSERT_TRUE(makeFile(QFile::encodeName(profile + "/lumaro-office.pipes"), ""));
+        ASSERT_TRUE(makeFile(QFile::encodeName(profile + "/cache/deep/file"), "x"));
+        bool swapped = false;
+        platform::setLinkGuardRaceHook([&](const QString &path) {
+            if (!swap || swapped || path != profile)
+                return;
+            const QByteArray name = QFile::encodeName(profile);
+            const QByteArray aside = QFile::encodeName(profile + ".old");
+            const QByteArray target = QFile::encodeName(mine.path());
+            swapped = OtherUser().run([&] {
+                return ::rename(name.constData(), aside.constData()) == 0 && ::symlink(target.constData(), name.constData()) == 0;
+            });
+        });
+        EXPECT_EQ(office::removeEndedOffices(plain.path()), 1);
+        platform::setLinkGuardRaceHook({});
+        EXPECT_EQ(swapped, swap);
+        EXPECT_EQ(snapshot(mine.path()), before);
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(mine.path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        if (!swap) {
+            EXPECT_FALSE(QFileInfo::exists(profile));
+        }
     }
 }

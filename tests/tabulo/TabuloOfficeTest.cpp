@@ -6,7 +6,12 @@
 #include "controls/reports/tabulo/office/OfficeProcess.h"
 #include "platform/com/ComHost.h"
 #include "platform/data/Recordset.h"
+#include "platform/base/LinkGuard.h"
+#include "platform/com/Dispatch.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/SharedFolder.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -23,6 +28,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro;
 using namespace lumaro::test;
@@ -509,4 +515,126 @@ TEST_F(TabuloOffice, AnEndAtOnceEndsTheOfficesStillHeldAndNoneLetGoOf)
     }
     // The owner of an office ended under it still quits it without a failure.
     EXPECT_NO_THROW(offices[0].app->quit());
+}
+
+namespace {
+
+bool makeFolderAs(const QString &path, uid_t owner, gid_t group, mode_t mode)
+{
+    const QByteArray p = QFile::encodeName(path);
+    return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+}  // namespace
+
+// The office loads and saves the filled copy by name. With the cache folder where
+// another user may rename what lies in it (a shared folder without the sticky bit, or
+// his own sticky folder in a shared one), he swaps the "lumaro" folder once the guarded
+// copy has landed, for one of his whose copy's name leads to a victim's workbook: the
+// office is never given the copy, nothing of the victim's changes, and the report fails
+// with the folder named. Where no one else may rename it (root's sticky folder, a team
+// folder of the user's group) his swap fails and the report is filled and saved.
+TEST_F(TabuloOffice, TheOfficeGetsTheCopyOnlyWhereNoOtherUserCanSwapAFolderOnTheWay)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "playing other users needs root";
+    const QString templatePath = rig.file("Swapped.xls");
+    ASSERT_NO_THROW(writeTemplate(templatePath));
+    const OtherUser attacker(0);
+    const OtherUser victim(1);
+    const gid_t team = OtherUser(4).uid();
+    struct Case {
+        const char *name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char *refusal;  // words of the failure, or nullptr when the report is saved
+    };
+    const Case cases[] = {
+        {"a shared folder without the sticky bit", 0, 0, 0777, "no sticky bit"},
+        {"another user's sticky folder in a shared one", attacker.uid(), attacker.uid(), 01777,
+         "lies below a folder every user may write to"},
+        {"root's sticky folder", 0, 0, 01777, nullptr},
+        {"a team folder", 0, team, 02775, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // In the system's temporary folder, which other users can reach, not the rig's.
+        const QByteArray rigTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/tmp");
+        SharedFolder shared;
+        qputenv("TMPDIR", rigTemp);
+        ASSERT_TRUE(shared.isValid());
+        const QString cache = shared.file("cache");
+        ASSERT_TRUE(makeFolderAs(cache, c.owner, c.group, c.mode));
+        // The victim's workbook, in a folder of the victim's.
+        const QString victimFolder = shared.file("victim");
+        const QString workbook = victimFolder + "/budget.xls";
+        const QByteArray original = contentOf(templatePath);
+        ASSERT_TRUE(makeFolderAs(victimFolder, victim.uid(), victim.uid(), 0755));
+        ASSERT_TRUE(victim.run([&] { return makeFile(QFile::encodeName(workbook), original, 0644); }));
+        const mode_t workbookMode = modeOf(workbook);
+
+        const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString copies = cache + "/lumaro/TempReport/";
+        bool tried = false;
+        bool swapped = false;
+        platform::setLinkGuardRaceHook([&](const QString &path) {
+            if (tried || !path.startsWith(copies) || !path.endsWith(".xls") || !QFileInfo::exists(path))
+                return;
+            tried = true;
+            // His own folder in the place of "lumaro", where the copy's name leads to the
+            // victim's workbook.
+            const QByteArray lumaro = QFile::encodeName(cache + "/lumaro");
+            const QByteArray aside = QFile::encodeName(cache + "/lumaro.old");
+            const QByteArray his = QFile::encodeName(cache + "/his");
+            const QByteArray hisCopies = his + "/TempReport";
+            const QByteArray copyLink = hisCopies + "/" + QFile::encodeName(QFileInfo(path).fileName());
+            const QByteArray target = QFile::encodeName(workbook);
+            swapped = attacker.run([&] {
+                return ::mkdir(his.constData(), 0755) == 0 && ::mkdir(hisCopies.constData(), 0755) == 0
+                    && ::symlink(target.constData(), copyLink.constData()) == 0
+                    && ::rename(lumaro.constData(), aside.constData()) == 0
+                    && ::symlink(his.constData(), lumaro.constData()) == 0;
+            });
+        });
+        MessageRecorder boxes;
+        data::Recordset rs;
+        rs.openRows({"Name", "Amount"}, {{QString::fromUtf8("甲站"), 1.5}});
+        QString failure;
+        {
+            tabulo::Tabulo control;
+            QVariant firstRow = 1;
+            QVariant firstColumn = 1;
+            try {
+                control.ShowReport(1, 3, &rs, templatePath, firstRow, firstColumn);
+            } catch (const com::DispatchError &e) {
+                failure = e.description();
+            }
+        }
+        platform::setLinkGuardRaceHook({});
+        qputenv("XDG_CACHE_HOME", previousCache);
+        rig.endOfficesUnder(rig.dir());
+
+        EXPECT_TRUE(tried);
+        EXPECT_TRUE(contentOf(workbook) == original) << "the victim's workbook was written";
+        EXPECT_EQ(modeOf(workbook), workbookMode);
+        if (c.refusal) {
+            EXPECT_TRUE(swapped);
+            EXPECT_FALSE(failure.isEmpty());
+            const QString why = boxes.texts().join(u'\n');
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.refusal)) && why.contains(cache)) << why.toStdString();
+        } else {
+            EXPECT_FALSE(swapped);
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        }
+    }
 }

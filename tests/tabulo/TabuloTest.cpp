@@ -166,7 +166,8 @@ mode_t modeOf(const QString &path)
 // With the cache folder in a shared sticky folder, another user makes the copies' folder
 // first (or a link to a folder of theirs), or the user's own folder lets others in:
 // whoever may enter it can swap a copy for a file of their own and read what the report
-// writes. Such a folder is refused with its name and the reason, and the run ends with
+// writes; or a FIFO stands at the folder's name. Such a folder is refused with its name
+// and the reason (whose it is, or what stands there), and the run ends with
 // the copy error before any copy is made, and before any folder is made through another
 // user's link. The user's own private folder, one made anew
 // and the user's own link to one work as before (the copy is made; with no office
@@ -221,6 +222,23 @@ TEST(TabuloCopies, OnlyAPrivateFolderOfTheUsersOwnTakesTheCopies)
              return s.other.run([&] { return ::symlink(target.constData(), link.constData()) == 0; });
          },
          "其他用户在共享目录中放置的链接"},
+        {"a FIFO at the folder's name",
+         [](const Scene &s) { return makeFolder(s.in("lumaro"), 0755) && ::mkfifo(s.in("lumaro/TempReport").constData(), 0600) == 0; },
+         "is a FIFO (named pipe), not a folder"},
+        {"another user's FIFO at the folder's name",
+         [](const Scene &s) {
+             const QByteArray parent = s.in("lumaro");
+             const QByteArray fifo = s.in("lumaro/TempReport");
+             return s.other.run([&] { return makeFolder(parent, 0777) && ::mkfifo(fifo.constData(), 0666) == 0; });
+         },
+         "is a FIFO (named pipe), not a folder"},
+        {"the user's own link to a FIFO",
+         [](const Scene &s) {
+             const QByteArray fifo = QFile::encodeName(s.elsewhere) + "/fifo";
+             return makeFolder(s.in("lumaro"), 0755) && ::mkfifo(fifo.constData(), 0600) == 0
+                 && ::symlink(fifo.constData(), s.in("lumaro/TempReport").constData()) == 0;
+         },
+         "is a link to a FIFO (named pipe), not a folder"},
         {"the user's own private folder", ownFolder(0700), nullptr},
         // An earlier build's folder, or one the user opened: closed to others, then used.
         {"the user's own folder, open to all", ownFolder(0777), nullptr},

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,39 @@ std::optional<QString> refusalOf(const QString &path, int fd, const struct stat 
     return std::nullopt;
 }
 
+QString kindOf(const struct stat &st)
+{
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a FIFO (named pipe)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a file");
+    return QStringLiteral("no folder");
+}
+
+// Why what stands at the path could not be opened as the folder: what it is, looked at
+// without opening it. Nothing for a missing folder.
+std::optional<QString> unopenedReason(const QString &path, int error)
+{
+    if (error == ENOENT)
+        return std::nullopt;
+    const QString folder = QStringLiteral("the folder for report copies %1").arg(path);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat name {};
+    struct stat target {};
+    const bool link = ::lstat(native.constData(), &name) == 0 && S_ISLNK(name.st_mode);
+    if (error == ELOOP)
+        return QStringLiteral("%1 is a link that leads round in a loop").arg(folder);
+    if (::stat(native.constData(), &target) == 0 && !S_ISDIR(target.st_mode))
+        return QStringLiteral("%1 is %2%3, not a folder").arg(folder, link ? QStringLiteral("a link to ") : QString(), kindOf(target));
+    if (link && error == ENOTDIR)
+        return QStringLiteral("%1 is a link that leads to no folder").arg(folder);
+    return QStringLiteral("%1 cannot be opened (%2)").arg(folder, QString::fromLocal8Bit(::strerror(error)));
+}
+
 }  // namespace
 
 ReportCopyFolder::ReportCopyFolder(const QString &path) : m_path(path)
@@ -42,8 +76,7 @@ ReportCopyFolder::ReportCopyFolder(const QString &path) : m_path(path)
         return;
     }
     if (open.fd < 0) {
-        if (open.error == ENOTDIR)
-            m_refusal = QStringLiteral("the folder for report copies %1 is not a folder").arg(path);
+        m_refusal = unopenedReason(path, open.error);
         return;
     }
     struct stat st {};

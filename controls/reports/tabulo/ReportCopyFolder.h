@@ -24,8 +24,8 @@ public:
 
     const QString &path() const { return m_path; }
     bool isOpen() const { return m_fd >= 0; }
-    // Why the folder is not used; nothing when it is open and sound, or when it could
-    // not be opened at all (missing).
+    // Why the folder is not used (another user's, a link the rule refuses, a FIFO or
+    // other thing that is no folder); nothing when it is open and sound, or missing.
     const std::optional<QString> &refusal() const { return m_refusal; }
 
     // Creates a new file of that name in the folder (0666 less the umask), never over an

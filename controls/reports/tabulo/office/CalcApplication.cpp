@@ -293,7 +293,7 @@ void CalcApplication::openOnly(const QString &path)
     if (info.size() == 0)
         throw OfficeError(noWorkbook);
     guarded("open", [&] {
-        Reference<lang::XComponent> document = loadHidden(m_process->connection(), fileUrl(path));
+        Reference<lang::XComponent> document = loadHidden(m_process->connection(), judgedFileUrl(path, false));
         if (!document.is() || !readAsWorkbook(m_process->connection(), document)) {
             if (document.is())
                 Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
@@ -657,6 +657,13 @@ void CalcApplication::save()
         Reference<frame::XStorable> storable(m_state->document, UNO_QUERY_THROW);
         if (!storable->hasLocation())
             throw OfficeError(QStringLiteral("The workbook has no file yet, so it cannot be saved in place"));
+        // The office saves by name: the folders on the way are judged again, as the
+        // document's own file may have been reached through folders swapped since it was
+        // opened.
+        const QString path = pathOfFileUrl(storable->getLocation());
+        if (path.isEmpty())
+            throw OfficeError(QStringLiteral("The workbook's file is no local file, so it is not saved in place"));
+        judgedFileUrl(path, true);
         storable->store();
     });
 }
@@ -666,7 +673,7 @@ void CalcApplication::saveAs(const QString &path, const QString &filter)
     guarded("save", [&] {
         Sequence<beans::PropertyValue> args = sequenceOf(property("FilterName", Any(ou(filter))));
         // outside the guarded layer (library-judged-folder): the office saves the workbook by its URL
-        Reference<frame::XStorable>(m_state->document, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), args);
+        Reference<frame::XStorable>(m_state->document, UNO_QUERY_THROW)->storeAsURL(judgedFileUrl(path, true), args);
     });
 }
 

@@ -36,4 +36,12 @@ css::uno::Sequence<T> sequenceOf(const T &value)
 // The file URL of a local path.
 rtl::OUString fileUrl(const QString &path);
 
+// The file URL of a local path that the office is to load (or, with `writes`, save): the
+// folders on the way are judged first (platform::libraryPathRefusal), and OfficeError
+// names the folder and why when another user could swap one, before the office sees it.
+rtl::OUString judgedFileUrl(const QString &path, bool writes);
+
+// The local path of a file URL; empty for none.
+QString pathOfFileUrl(const rtl::OUString &url);
+
 }  // namespace lumaro::office

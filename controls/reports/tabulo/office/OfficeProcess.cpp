@@ -31,6 +31,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -220,8 +221,13 @@ void removeProfile(const QString &profile, const QStringList &pipes)
     std::lock_guard lock(oneAtATime);
     for (const QString &pipe : pipes)
         removePipe(pipe);
-    // outside the guarded layer (private-folder): an office's profile, the program's own private folder (0700)
-    QDir(profile).removeRecursively();
+    // Through folder handles: a profile swapped for a link, or a link anywhere in it,
+    // takes nothing of what it leads to.
+    const platform::GuardedRemove removed = platform::removeTreeGuarded(profile);
+    if (!removed.removed && removed.error != ENOENT)
+        qWarning().noquote() << QStringLiteral("The spreadsheet program's profile %1 is not removed entirely: %2")
+                                    .arg(profile, removed.refusal ? *removed.refusal
+                                                                  : QString::fromLocal8Bit(::strerror(removed.error)));
 }
 
 // Ends the group by force and removes the profile and the pipes.
@@ -366,6 +372,10 @@ int openOfficeLog()
 QString makeProfile()
 {
     const QString parent = QDir::tempPath();
+    // The office reaches its folders by name: no other user may swap one on the way.
+    if (const std::optional<QString> refusal = platform::libraryPathRefusal(parent))
+        throw OfficeError(QStringLiteral("No profile folder for the spreadsheet program is made in %1: %2")
+                              .arg(parent, *refusal));
     const platform::MadePrivateFolder profile = platform::makePrivateFolder(parent, profilePrefix);
     if (profile.path.isEmpty())
         throw OfficeError(QStringLiteral("Cannot create a profile folder for the spreadsheet program in %1: %2")
@@ -376,6 +386,10 @@ QString makeProfile()
             removeProfile(profile.path, {});
             throw OfficeError(QStringLiteral("Cannot create the folder %1 for the spreadsheet program: %2")
                                   .arg(folder, QString::fromLocal8Bit(::strerror(error))));
+        }
+        if (const std::optional<QString> refusal = platform::libraryPathRefusal(folder)) {
+            removeProfile(profile.path, {});
+            throw OfficeError(QStringLiteral("The spreadsheet program is not given the folder %1: %2").arg(folder, *refusal));
         }
     }
     return profile.path;
@@ -388,6 +402,23 @@ rtl::OUString fileUrl(const QString &path)
     rtl::OUString url;
     osl::FileBase::getFileURLFromSystemPath(ou(QFileInfo(path).absoluteFilePath()), url);
     return url;
+}
+
+rtl::OUString judgedFileUrl(const QString &path, bool writes)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (const std::optional<QString> refusal = platform::libraryPathRefusal(
+            absolute, writes ? platform::LibraryAccess::Writes : platform::LibraryAccess::Reads))
+        throw OfficeError(*refusal);
+    return fileUrl(absolute);
+}
+
+QString pathOfFileUrl(const rtl::OUString &url)
+{
+    rtl::OUString path;
+    if (url.isEmpty() || osl::FileBase::getSystemPathFromFileURL(url, path) != osl::FileBase::E_None)
+        return {};
+    return qs(path);
 }
 
 int removeEndedOffices(const QString &folder)
