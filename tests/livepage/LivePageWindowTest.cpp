@@ -88,10 +88,12 @@ TEST_F(LivePageTest, RepliesFromAnotherControllerChangeNothing)
     ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadLiveData));
     EXPECT_TRUE(page->TextModel->text().isEmpty());
     ASSERT_TRUE(com7.write(OnTheLine(LiveBlock({{0x0107, 182}, {0x010B, 125}}, 2))));
-    spin(250);
+    // The port is given back once the reply has been read and handled, however long a
+    // busy machine takes for it: only then does what the reply changed show.
+    ASSERT_TRUE(waitUntil([this] { return !page->MSComm1->port().portOpen(); }, 60000))
+        << "the reply is read and the port given back";
     EXPECT_TRUE(page->Text3->text().isEmpty());
     EXPECT_TRUE(daily->Text23->text().isEmpty()) << "nothing handed to the daily page";
-    EXPECT_FALSE(page->MSComm1->port().portOpen()) << "the reply is read and the port given back";
 }
 
 TEST_F(LivePageTest, ReadDatasA2FillsTheBoxesAndLeavesTheReplyAlone)
