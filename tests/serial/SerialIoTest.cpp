@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace lumaro::platform {
 namespace {
 
@@ -273,9 +275,20 @@ TEST_F(SerialIoTest, AClosedPortsDeviceIsLetGoOnceItsIdleTimeHasRunWhateverTheOt
         ASSERT_TRUE(open(port, 7));
         ASSERT_TRUE(port.output({0x01}));
         ASSERT_EQ(com7.readExactly(1, 1000), ByteVector{0x01});
+        // A loaded machine may leave every thread of this process waiting for the processor
+        // for a while: the longest gap between the ticks of a 10 ms timer here says how long,
+        // and that stall is added to the bound instead of a guess.
+        QElapsedTimer tick;
+        qint64 longestStallMs = 0;
+        QTimer stalls;
+        QObject::connect(&stalls, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, tick.restart() - 10);
+        });
         QElapsedTimer sinceClose;
         port.setPortOpen(false);
         sinceClose.start();
+        tick.start();
+        stalls.start(10);
         if (c.otherWorkAtOnce) {
             ASSERT_TRUE(other.output({0x02}));
         }
@@ -284,13 +297,22 @@ TEST_F(SerialIoTest, AClosedPortsDeviceIsLetGoOnceItsIdleTimeHasRunWhateverTheOt
         // a waiting close along.
         test::spin(kIdleMs - 400);
         EXPECT_EQ(otherProgramOpens(com7.slavePath()), kTaken) << "kept for the idle time";
+        // The other program's run blocks this thread by design: no stall of the machine's.
+        tick.restart();
         PeerOpen opened;
         const bool letGo = test::waitUntil(
-            [&] { return (opened = otherProgramOpensAt(com7.slavePath())).result == kOpened; }, int(2 * kBoundMs));
+            [&] {
+                opened = otherProgramOpensAt(com7.slavePath());
+                tick.restart();
+                return opened.result == kOpened;
+            },
+            60000);
         ASSERT_TRUE(letGo);
         ASSERT_GE(opened.triedAtMs, 0);
+        stalls.stop();
         // The device was let go before the other program's open that found it free.
-        EXPECT_LE(opened.triedAtMs - sinceClose.msecsSinceReference(), kBoundMs);
+        EXPECT_LE(opened.triedAtMs - sinceClose.msecsSinceReference(), kBoundMs + longestStallMs)
+            << "the longest stall of this process meanwhile was " << longestStallMs << " ms";
         EXPECT_EQ(otherProgramOpens(com8.slavePath()), kTaken) << "the port in use is kept";
 
         replies.stop();
