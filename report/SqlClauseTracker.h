@@ -48,8 +48,9 @@ public:
 
 private:
     // Window: the WINDOW clause, whose parentheses are windows. Columns: the column list of an
-    // INSERT. Definition: ALTER TABLE's ADD, DROP or ALTER COLUMN.
-    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Other };
+    // INSERT. Definition: ALTER TABLE's ADD, DROP or ALTER COLUMN. Elements: the columns CREATE
+    // TABLE defines, or an alias's column list. Set: UPDATE's SET.
+    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Elements, Set, Other };
 
     // A stretch of one clause item that is tested as a whole: once it holds a comparison,
     // no placeholder in it or in a stretch below it is a name slot.
@@ -81,12 +82,19 @@ private:
     };
 
     void word(QStringView w, QStringView previous, QStringView next, bool call);
-    void open(bool subquery, bool window, QStringView opener);
+    // columns: the parentheses list the columns a table is made with, or an alias's.
+    void open(bool subquery, bool window, QStringView opener, bool columns = false);
     void close();
     void comma();
     void endStatement();
     void enter(Clause clause);
     void taint() { m_segments[std::size_t(frame().segment)].tainted = true; }
+    // Whether the frame defines columns, where a name's place alone makes it one: NOT NULL or
+    // a default's operators there compare none of them.
+    bool definesByPlace()
+    {
+        return frame().clauseHere && (frame().clause == Clause::Elements || frame().clause == Clause::Definition);
+    }
     int segment(int parent, bool tainted);
     bool tainted(int segment) const;
     Frame &frame() { return m_frames.back(); }
@@ -97,6 +105,8 @@ private:
     QHash<qsizetype, NameSlot> m_slots;
     QHash<qsizetype, bool> m_compared;
     bool m_alterTable = false;  // the statement is ALTER TABLE
+    bool m_createTable = false; // the statement is CREATE TABLE
+    bool m_dropColumn = false;  // ALTER TABLE's Definition drops a column
     bool m_merge = false;       // the statement is MERGE
 };
 

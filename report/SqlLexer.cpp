@@ -39,6 +39,11 @@ bool isSqlWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
 }
 
+bool isWideBlank(QChar c)
+{
+    return c.category() == QChar::Separator_Space && c != u' ';
+}
+
 namespace {
 
 std::optional<qsizetype> blockCommentEnd(QStringView sql, qsizetype from)

@@ -68,6 +68,10 @@ QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
 // "_", "$" and every character above 0x7F.
 bool isSqlWordChar(QChar c);
 
+// A blank other than the plain one: NBSP, U+2000-U+200A, U+3000 and every other Unicode space
+// separator. PostgreSQL reads it as part of a name, other servers may read it as a blank.
+bool isWideBlank(QChar c);
+
 // The end (one past) of a quoted piece from `from` (just after its opening character) whose
 // closing character is written twice inside it; a backslash escapes the next character when
 // the piece has backslash escapes. nullopt when the piece is not closed.
