@@ -771,6 +771,9 @@ void SqlClauseTracker::open(bool subquery, bool window, QStringView opener, bool
         // DISTINCT ON (...) lists names of its own, before the first item.
         if (outer.clause == Clause::Select && is(opener, u"ON"))
             inner.outerSegment = outer.levelRoot;
+        // NULLIF compares its arguments with each other.
+        if (is(opener, u"NULLIF"))
+            inner.outerSegment = segment(inner.outerSegment, true);
         inner.segment = segment(inner.outerSegment, false);
     }
     m_frames.push_back(std::move(inner));
