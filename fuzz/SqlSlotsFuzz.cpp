@@ -153,7 +153,11 @@ bool hasKeywordAsName(const QList<Token> &tokens)
         const Token::Kind next = k + 1 < tokens.size() ? tokens.at(k + 1).kind : Token::Comma;
         const bool itemEnds = next == Token::Comma || next == Token::Close ||
                               (k + 1 < tokens.size() && tokens.at(k + 1).text == u";");
-        if ((itemBefore && itemEnds) || (itemPlace && (itemEnds || next == Token::Operator)))
+        // The word as an item with a placeholder for its alias, with or without AS (select rows {1}).
+        const bool aliasAfter = next == Token::Placeholder ||
+                                (k + 2 < tokens.size() && isWord(tokens.at(k + 1), "as") &&
+                                 tokens.at(k + 2).kind == Token::Placeholder);
+        if ((itemBefore && itemEnds) || (itemPlace && (itemEnds || next == Token::Operator || aliasAfter)))
             return true;
     }
     return false;
@@ -243,16 +247,12 @@ bool hasTestBesideItsItem(const QList<Token> &tokens)
     return false;
 }
 
-// Whether the code holds a blank above 0x7F (U+2000, U+3000): PostgreSQL reads it as part of
-// a name, the tracker as a blank, so that their words end at other places.
-bool hasWideBlank(const QString &sql, const QList<SqlPiece> &pieces)
+// Whether a blank above 0x7F (U+2000, U+3000) is written right beside the placeholder at `at`:
+// PostgreSQL reads it as part of a name, the tracker as a blank where a word starts, so that
+// their words end at other places. The report refuses such a placeholder on every reading.
+bool touchesWideBlank(const QString &sql, qsizetype at)
 {
-    for (const SqlPiece &p : pieces)
-        if (p.kind == SqlPieceKind::Code)
-            for (QChar c : QStringView(sql).mid(p.start, p.length))
-                if (c.unicode() > 0x7F && c.isSpace())
-                    return true;
-    return false;
+    return (at > 0 && isWideBlank(sql.at(at - 1))) || (at + 3 < sql.size() && isWideBlank(sql.at(at + 3)));
 }
 
 // Whether the placeholder at `at` stands between "[" and "]" in the code: a subscript for
@@ -279,7 +279,8 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 //   arithmetic: the tracker takes every such operator as a test of its whole item, where
 //   PostgreSQL groups it by its precedence and leaves other names items; the tracker binds,
 //   which sends no name where none was asked for.
-// - a blank above 0x7F in the code: PostgreSQL reads it as part of a name.
+// - a placeholder with a blank above 0x7F right beside it: PostgreSQL reads it as part of a
+//   name; the report refuses the placeholder on every reading.
 // - a table's alias with column aliases, or after the "*" of a table's children (from t x(a),
 //   from t *x): the tracker reads a function or a product.
 // - a test inside arithmetic (a in (b) - x), or an alias without AS of an item that holds a
@@ -287,11 +288,12 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 //   item as tested, or the alias for part of it.
 // - an alias after a word that SQL Server reserves and PostgreSQL does not (select by x{1}),
 //   and a word the tracker reads as a keyword where PostgreSQL reads a column or an alias
-//   without AS (select rows, {1}; select {1} all): the tracker, which reads for both servers,
-//   takes the word for a keyword and binds.
+//   without AS (select rows, {1}; select {1} all), also a column before a placeholder that
+//   PostgreSQL takes as its alias (select rows {1}, select values as {1}): the tracker, which
+//   reads for both servers, takes the word for a keyword and binds.
 bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
-    if (hasWideBlank(sql, pieces))
+    if (touchesWideBlank(sql, at))
         return true;
     const QList<Token> tokens = tokensOf(sql, pieces);
     if (hasOwnOperator(tokens) || hasKeywordAsName(tokens) || hasTableAliasOfPostgres(tokens) ||
@@ -390,10 +392,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 continue;
             }
             const NameSlot ours = tracker.slotAt(i), theirs = parser->slotAt(i);
-            // Accepted: where the readings' words end apart (a wide blank) or in brackets, the
-            // tracker may write in a name, of letters, digits and "_" only, where the parser reads
-            // a value; the PostgreSQL reading itself binds there.
-            check(ours == NameSlot::None || theirs != NameSlot::None || hasWideBlank(sql, pieces) ||
+            // Accepted: in brackets the tracker may write in a name, of letters, digits and "_"
+            // only, where the parser reads a value; the PostgreSQL reading itself binds there. A
+            // placeholder beside a wide blank, where the readings' words end apart, is refused.
+            check(ours == NameSlot::None || theirs != NameSlot::None || touchesWideBlank(sql, i) ||
                       inBrackets(sql, pieces, i),
                   "the tracker finds a name slot where PostgreSQL's parser reads a value");
             check(theirs != NameSlot::Table || ours == NameSlot::None || ours == NameSlot::Table,

@@ -41,7 +41,7 @@ bool isSqlWordChar(QChar c)
 
 bool isWideBlank(QChar c)
 {
-    return c.category() == QChar::Separator_Space && c != u' ';
+    return c.unicode() > 0x7F && c.isSpace();
 }
 
 namespace {

@@ -68,8 +68,9 @@ QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
 // "_", "$" and every character above 0x7F.
 bool isSqlWordChar(QChar c);
 
-// A blank other than the plain one: NBSP, U+2000-U+200A, U+3000 and every other Unicode space
-// separator. PostgreSQL reads it as part of a name, other servers may read it as a blank.
+// A blank above 0x7F: NBSP, U+2000-U+200A, U+3000 and every other Unicode space separator,
+// also the line and paragraph separators and U+0085. PostgreSQL reads it as part of a name,
+// other servers may read it as a blank.
 bool isWideBlank(QChar c);
 
 // The end (one past) of a quoted piece from `from` (just after its opening character) whose
