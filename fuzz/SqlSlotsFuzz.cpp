@@ -247,12 +247,45 @@ bool hasTestBesideItsItem(const QList<Token> &tokens)
     return false;
 }
 
-// Whether a blank above 0x7F (U+2000, U+3000) is written right beside the placeholder at `at`:
-// PostgreSQL reads it as part of a name, the tracker as a blank where a word starts, so that
-// their words end at other places. The report refuses such a placeholder on every reading.
-bool touchesWideBlank(const QString &sql, qsizetype at)
+// Whether a blank above 0x7F (U+2000, U+3000) is written right beside a placeholder of the
+// code: PostgreSQL reads it as part of a name, the tracker as a blank, so that their words end
+// at other places. The report refuses such a placeholder on every reading, and so the whole
+// statement.
+bool placeholderTouchesWideBlank(const QString &sql, const QList<SqlPiece> &pieces)
 {
-    return (at > 0 && isWideBlank(sql.at(at - 1))) || (at + 3 < sql.size() && isWideBlank(sql.at(at + 3)));
+    for (const SqlPiece &p : pieces) {
+        if (p.kind != SqlPieceKind::Code)
+            continue;
+        for (qsizetype at = p.start; at + 3 <= p.start + p.length; ++at) {
+            const QStringView three = QStringView(sql).mid(at, 3);
+            if ((three == u"{1}" || three == u"{2}") &&
+                ((at > 0 && isWideBlank(sql.at(at - 1))) || (at + 3 < sql.size() && isWideBlank(sql.at(at + 3)))))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a blank above 0x7F stands against a word or placeholder in the code: PostgreSQL
+// reads it as part of that name (x　from is one name), the tracker ends the word there, as
+// SQL Server does, and so may read a keyword that PostgreSQL does not.
+bool hasWideBlankInName(const QString &sql, const QList<SqlPiece> &pieces)
+{
+    for (const SqlPiece &p : pieces) {
+        if (p.kind != SqlPieceKind::Code)
+            continue;
+        for (qsizetype i = p.start; i < p.start + p.length; ++i) {
+            if (!isWideBlank(sql.at(i)))
+                continue;
+            const auto nameChar = [&](qsizetype j) {
+                return j >= p.start && j < p.start + p.length && (isSqlWordChar(sql.at(j)) || sql.at(j) == u'{' ||
+                                                                  sql.at(j) == u'}');
+            };
+            if (nameChar(i - 1) || nameChar(i + 1))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether the placeholder at `at` stands between "[" and "]" in the code: a subscript for
@@ -279,8 +312,8 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 //   arithmetic: the tracker takes every such operator as a test of its whole item, where
 //   PostgreSQL groups it by its precedence and leaves other names items; the tracker binds,
 //   which sends no name where none was asked for.
-// - a placeholder with a blank above 0x7F right beside it: PostgreSQL reads it as part of a
-//   name; the report refuses the placeholder on every reading.
+// - a blank above 0x7F against a name: PostgreSQL reads it as part of the name, the tracker
+//   ends the word there and may read a keyword (x　from) where PostgreSQL reads a name.
 // - a table's alias with column aliases, or after the "*" of a table's children (from t x(a),
 //   from t *x): the tracker reads a function or a product.
 // - a test inside arithmetic (a in (b) - x), or an alias without AS of an item that holds a
@@ -293,7 +326,7 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 //   reads for both servers, takes the word for a keyword and binds.
 bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
-    if (touchesWideBlank(sql, at))
+    if (hasWideBlankInName(sql, pieces))
         return true;
     const QList<Token> tokens = tokensOf(sql, pieces);
     if (hasOwnOperator(tokens) || hasKeywordAsName(tokens) || hasTableAliasOfPostgres(tokens) ||
@@ -381,6 +414,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::unique_ptr<PgReading> parser = PgReading::read(sql, pieces);
     if (!parser)
         return 0;
+    // A statement with a placeholder beside a wide blank is refused on every reading.
+    if (placeholderTouchesWideBlank(sql, pieces))
+        return 0;
     const SqlClauseTracker tracker(sql, pieces);
     for (const SqlPiece &p : pieces) {
         if (p.kind != SqlPieceKind::Code)
@@ -393,10 +429,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             const NameSlot ours = tracker.slotAt(i), theirs = parser->slotAt(i);
             // Accepted: in brackets the tracker may write in a name, of letters, digits and "_"
-            // only, where the parser reads a value; the PostgreSQL reading itself binds there. A
-            // placeholder beside a wide blank, where the readings' words end apart, is refused.
-            check(ours == NameSlot::None || theirs != NameSlot::None || touchesWideBlank(sql, i) ||
-                      inBrackets(sql, pieces, i),
+            // only, where the parser reads a value; the PostgreSQL reading itself binds there.
+            check(ours == NameSlot::None || theirs != NameSlot::None || inBrackets(sql, pieces, i),
                   "the tracker finds a name slot where PostgreSQL's parser reads a value");
             check(theirs != NameSlot::Table || ours == NameSlot::None || ours == NameSlot::Table,
                   "the tracker takes a list where PostgreSQL's parser reads one table");

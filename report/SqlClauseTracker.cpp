@@ -80,7 +80,9 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, bool hashN
             }
         } else if (isSqlWordChar(c) || (hashNames && c == u'#' && hashName(sql, i, end))) {
             kind = TokenKind::Word;
-            while (j < end && (isSqlWordChar(sql.at(j)) || (c == u'#' && j == i + 1 && sql.at(j) == u'#')))
+            // A wide blank ends a word, as SQL Server reads it: WHERE followed by U+3000 is WHERE.
+            while (j < end && ((isSqlWordChar(sql.at(j)) && !isWideBlank(sql.at(j))) ||
+                               (c == u'#' && j == i + 1 && sql.at(j) == u'#')))
                 ++j;
             // $ and digits is a value: a parameter on PostgreSQL, money on SQL Server.
             const auto isDigit = [](QChar d) { return d >= u'0' && d <= u'9'; };
