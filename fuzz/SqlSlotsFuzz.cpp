@@ -157,7 +157,10 @@ bool hasKeywordAsName(const QList<Token> &tokens)
         const bool aliasAfter = next == Token::Placeholder ||
                                 (k + 2 < tokens.size() && isWord(tokens.at(k + 1), "as") &&
                                  tokens.at(k + 2).kind == Token::Placeholder);
-        if ((itemBefore && itemEnds) || (itemPlace && (itemEnds || next == Token::Operator || aliasAfter)))
+        // The word as the qualifier of a name (select rows.{1}).
+        const bool qualifier = k + 1 < tokens.size() && tokens.at(k + 1).text == u".";
+        if ((itemBefore && itemEnds) || (itemPlace && (itemEnds || next == Token::Operator || aliasAfter)) ||
+            qualifier)
             return true;
     }
     return false;
@@ -322,8 +325,9 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 // - an alias after a word that SQL Server reserves and PostgreSQL does not (select by x{1}),
 //   and a word the tracker reads as a keyword where PostgreSQL reads a column or an alias
 //   without AS (select rows, {1}; select {1} all), also a column before a placeholder that
-//   PostgreSQL takes as its alias (select rows {1}, select values as {1}): the tracker, which
-//   reads for both servers, takes the word for a keyword and binds.
+//   PostgreSQL takes as its alias (select rows {1}, select values as {1}) and the qualifier of
+//   a name (select rows.{1}): the tracker, which reads for both servers, takes the word for a
+//   keyword and binds.
 bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
     if (hasWideBlankInName(sql, pieces))
