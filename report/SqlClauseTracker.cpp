@@ -527,9 +527,6 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                 taint();
             break;
         case TokenKind::Open: {
-            // OVER (...) after a call's ")" is its window; over(...) elsewhere is a call.
-            // OVER (...) after a call's ")" is its window, and so is each "(" of WINDOW;
-            // over(...) elsewhere is a call.
             // The columns CREATE TABLE defines, or a table alias's columns.
             const auto columnsAt = [&](const QList<Token> &ts, qsizetype at) {
                 if (frame().clause != Clause::Target || at < 1)
@@ -538,6 +535,8 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
                 return (m_createTable && m >= 0 && (isWordOf(&ts[m], u"TABLE") || isWordOf(&ts[m], u"EXISTS"))) ||
                        aliasColumnsAt(ts, at);
             };
+            // OVER (...) after a call's ")" is its window, and so is each "(" of WINDOW;
+            // over(...) elsewhere is a call.
             open(isWordIn(after, statementWords) && !gluedToPlaceholder(tokens, k + 1),
                  (isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close) ||
                      frame().clause == Clause::Window,
@@ -650,7 +649,8 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         if (is(w, u"ADD") || !is(previous, u"ADD"))
             m_dropColumn = is(previous, u"DROP");
         enter(Clause::Definition);
-    } else if (is(w, u"SET") && ((f.clause == Clause::Target && is(f.targetWord, u"UPDATE")) || is(previous, u"UPDATE"))) {
+    } else if (is(w, u"SET") &&
+               ((f.clause == Clause::Target && is(f.targetWord, u"UPDATE")) || is(previous, u"UPDATE"))) {
         // UPDATE's SET, also MERGE's and that of ON CONFLICT DO UPDATE.
         enter(Clause::Set);
     } else if (is(w, u"WINDOW")) {
@@ -761,8 +761,8 @@ void SqlClauseTracker::open(bool subquery, bool window, QStringView opener, bool
         inner.segment = segment(-1, true);
         inner.outerSegment = inner.segment;
     } else if (outer.clause == Clause::Target) {
-        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments, a
-        // table hint or the columns CREATE TABLE makes: values, sort items among them too.
+        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments or a
+        // table hint: values, sort items among them too.
         inner.clause = Clause::Other;
         inner.segment = segment(-1, true);
         inner.outerSegment = inner.segment;
