@@ -653,6 +653,10 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
                ((f.clause == Clause::Target && is(f.targetWord, u"UPDATE")) || is(previous, u"UPDATE"))) {
         // UPDATE's SET, also MERGE's and that of ON CONFLICT DO UPDATE.
         enter(Clause::Set);
+    } else if (is(w, u"SET") && f.clause != Clause::Unknown && f.clause != Clause::Target &&
+               f.clause != Clause::Other) {
+        // SET starts no clause inside a list or a column's definition (ALTER COLUMN c SET DATA
+        // TYPE): there PostgreSQL reads it as a name, or it is part of the definition.
     } else if (is(w, u"WINDOW")) {
         enter(Clause::Window);
     } else if (is(w, u"ON")) {

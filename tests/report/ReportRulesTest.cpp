@@ -461,6 +461,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"alter table st alter column kwh type {1}", N::Type},
         {"alter table st add b {1} not null, add {2} int", N::Type, N::Single},
         {"alter table st drop column b {1}", N::None},
+        {"alter table st alter column kwh set data type {1}", N::Type},
         {"select * from (select 1, 2) as t({1}, {2})", N::Single, N::Single},
         {"select * from st s({1}) cross apply dbo.fn({2}) f", N::Single, N::None, S::SqlServer},
         // A type's modifiers in parentheses are values.
@@ -472,6 +473,8 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"merge into st t using st2 s on t.id = s.id when matched then update set {1} = s.{2}", N::Single, N::None},
         {"insert into st values (1) on conflict (id) do update set {1} = {2}", N::Single, N::None},
         {"set {1} = 1", N::None},
+        // Inside a list SET starts no clause: PostgreSQL reads a column there.
+        {"select {1} + set, x from st where set = {2}", N::Name, N::None},
         {"update st set ({1}, kwh) = (1, 2)", N::None},
         // NULLS FIRST or LAST in parts.
         {"select * from st order by kwh {1} nulls {2}", N::Direction, N::Nulls},
