@@ -250,10 +250,10 @@ bool hasTestBesideItsItem(const QList<Token> &tokens)
     return false;
 }
 
-// Whether a blank above 0x7F (U+2000, U+3000) is written right beside a placeholder of the
-// code: PostgreSQL reads it as part of a name, the tracker as a blank, so that their words end
-// at other places. The report refuses such a placeholder on every reading, and so the whole
-// statement.
+// Whether a blank above 0x7F (U+2000, U+3000) is written against a placeholder of the code,
+// or past the name characters written against it: PostgreSQL reads it as part of the name, the
+// tracker as a blank, so that their words end at other places. The report refuses such a
+// placeholder on every reading, and so the whole statement.
 bool placeholderTouchesWideBlank(const QString &sql, const QList<SqlPiece> &pieces)
 {
     for (const SqlPiece &p : pieces) {
@@ -261,8 +261,7 @@ bool placeholderTouchesWideBlank(const QString &sql, const QList<SqlPiece> &piec
             continue;
         for (qsizetype at = p.start; at + 3 <= p.start + p.length; ++at) {
             const QStringView three = QStringView(sql).mid(at, 3);
-            if ((three == u"{1}" || three == u"{2}") &&
-                ((at > 0 && isWideBlank(sql.at(at - 1))) || (at + 3 < sql.size() && isWideBlank(sql.at(at + 3)))))
+            if ((three == u"{1}" || three == u"{2}") && wideBlankInNameAt(sql, at) >= 0)
                 return true;
         }
     }

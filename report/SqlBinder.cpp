@@ -291,13 +291,10 @@ QString StatementBinder::placed(int n, qsizetype at)
     const QString &v = value(n);
     // A wide blank is part of a name to PostgreSQL and may be a blank to another server: the
     // words around the placeholder would end at different places.
-    for (const qsizetype i : {at - 1, at + 3})
-        if (i >= 0 && i < m_sql.size() && isWideBlank(m_sql.at(i)))
-            refuse(QStringLiteral("The placeholder %1 is written right beside the wide blank U+%2, which one "
-                                  "database server reads as part of a name and another as a blank: write a plain "
-                                  "blank there")
-                       .arg(placeholderName(n),
-                            QString::number(m_sql.at(i).unicode(), 16).toUpper().rightJustified(4, u'0')));
+    if (const qsizetype i = wideBlankInNameAt(m_sql, at); i >= 0)
+        refuse(QStringLiteral("The placeholder %1 is written against the wide blank U+%2, which one database "
+                              "server reads as part of a name and another as a blank: write a plain blank there")
+                   .arg(placeholderName(n), QString::number(m_sql.at(i).unicode(), 16).toUpper().rightJustified(4, u'0')));
     const NameSlot slot = m_slots.slotAt(at);
     const SqlServer server = m_reading.server;
     const Touch touch = touchAt(m_sql, at, server);

@@ -44,6 +44,35 @@ bool isWideBlank(QChar c)
     return c.unicode() > 0x7F && c.isSpace();
 }
 
+qsizetype wideBlankInNameAt(QStringView sql, qsizetype at)
+{
+    const auto placeholderAt = [&](qsizetype i) {
+        return i >= 0 && (sql.mid(i, 3) == u"{1}" || sql.mid(i, 3) == u"{2}");
+    };
+    qsizetype b = at;
+    for (;;) {
+        if (b > 0 && isSqlWordChar(sql.at(b - 1)))
+            --b;
+        else if (placeholderAt(b - 3))
+            b -= 3;
+        else
+            break;
+    }
+    qsizetype e = at + 3;
+    for (;;) {
+        if (e < sql.size() && isSqlWordChar(sql.at(e)))
+            ++e;
+        else if (placeholderAt(e))
+            e += 3;
+        else
+            break;
+    }
+    for (qsizetype i = b; i < e; ++i)
+        if (isWideBlank(sql.at(i)))
+            return i;
+    return -1;
+}
+
 namespace {
 
 std::optional<qsizetype> blockCommentEnd(QStringView sql, qsizetype from)

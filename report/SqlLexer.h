@@ -73,6 +73,10 @@ bool isSqlWordChar(QChar c);
 // other servers may read it as a blank.
 bool isWideBlank(QChar c);
 
+// Where a wide blank stands in the name that PostgreSQL reads around the placeholder at `at`:
+// against it, or past the name characters and placeholders written against it; else -1.
+qsizetype wideBlankInNameAt(QStringView sql, qsizetype at);
+
 // The end (one past) of a quoted piece from `from` (just after its opening character) whose
 // closing character is written twice inside it; a backslash escapes the next character when
 // the piece has backslash escapes. nullopt when the piece is not closed.
