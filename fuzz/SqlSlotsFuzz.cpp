@@ -2,7 +2,8 @@
 // the parser reads with its placeholders in place, a placeholder that the tracker puts in a
 // name slot must be in one for the parser too, and where the parser asks for one table the
 // tracker may not take a list; and a placeholder the parser puts in a name slot must be in
-// one for the tracker too, but for the differences accepted below.
+// one for the tracker too, but for the differences accepted below. A statement with a
+// placeholder written against a wide blank, which the report refuses, is not compared.
 
 #include "fuzz/FuzzInput.h"
 #include "report/PgReading.h"
