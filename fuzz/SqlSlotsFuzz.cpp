@@ -306,6 +306,29 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
     return false;
 }
 
+// Whether the placeholder at `at` is part of a name written after "]" and a dot (x[1].{1},
+// [a].b.{1}): PostgreSQL reads a field of a subscripted value, which it takes for no item of
+// a list, SQL Server a bracketed name that the name qualifies.
+bool afterBrackets(const QString &sql, qsizetype at)
+{
+    qsizetype b = at;
+    for (;;) {
+        qsizetype blanks = b;
+        while (blanks > 0 && sql.at(blanks - 1).isSpace())
+            --blanks;
+        const bool dotAround = (b < sql.size() && sql.at(b) == u'.') || (blanks > 0 && sql.at(blanks - 1) == u'.');
+        if (blanks < b && dotAround)
+            b = blanks;
+        else if (b > 0 && (isSqlWordChar(sql.at(b - 1)) || sql.at(b - 1) == u'.'))
+            --b;
+        else if (b >= 3 && (sql.mid(b - 3, 3) == u"{1}" || sql.mid(b - 3, 3) == u"{2}"))
+            b -= 3;
+        else
+            break;
+    }
+    return b > 0 && sql.at(b - 1) == u']';
+}
+
 // Places the parser reads as asking for a name where the tracker binds the value, accepted:
 // - a type named before a literal or parameter ({1} '2026-01-01', {1}.k 'x', {1}(2) $1), a
 //   comment between them or not: the parser reads a typed literal, whose type the tracker
@@ -432,9 +455,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 continue;
             }
             const NameSlot ours = tracker.slotAt(i), theirs = parser->slotAt(i);
-            // Accepted: in brackets the tracker may write in a name, of letters, digits and "_"
-            // only, where the parser reads a value; the PostgreSQL reading itself binds there.
-            check(ours == NameSlot::None || theirs != NameSlot::None || inBrackets(sql, pieces, i),
+            // Accepted: in brackets, or in a name after "]" and a dot, the tracker may write in a
+            // name, of letters, digits and "_" only (one name after a dot), where the parser
+            // reads a value; the PostgreSQL reading itself binds there.
+            check(ours == NameSlot::None || theirs != NameSlot::None || inBrackets(sql, pieces, i) ||
+                      afterBrackets(sql, i),
                   "the tracker finds a name slot where PostgreSQL's parser reads a value");
             check(theirs != NameSlot::Table || ours == NameSlot::None || ours == NameSlot::Table,
                   "the tracker takes a list where PostgreSQL's parser reads one table");
