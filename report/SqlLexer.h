@@ -73,8 +73,9 @@ bool isSqlWordChar(QChar c);
 // other servers may read it as a blank.
 bool isWideBlank(QChar c);
 
-// Where a wide blank stands in the name that PostgreSQL reads around the placeholder at `at`:
-// against it, or past the name characters and placeholders written against it; else -1.
+// Where a wide blank stands in the (qualified) name that PostgreSQL reads around the
+// placeholder at `at`: against it, or past the name characters, placeholders and dots written
+// against it; else -1.
 qsizetype wideBlankInNameAt(QStringView sql, qsizetype at);
 
 // The end (one past) of a quoted piece from `from` (just after its opening character) whose
