@@ -520,7 +520,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // after a dot is a name (s.from): no keyword.
             if (!gluedToPlaceholder(tokens, k) && !isDot(before))
                 word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView(),
-                     after && after->kind == TokenKind::Open);
+                     after && after->kind == TokenKind::Open, before && before->kind == TokenKind::Operator);
             break;
         case TokenKind::Operator:
             if (!isOneOf(t.text, arithmeticOperators) && !isSignRun(t.text) && !definesByPlace())
@@ -587,7 +587,7 @@ bool SqlClauseTracker::comparedAt(qsizetype offset) const
     return m_compared.value(offset, true);
 }
 
-void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next, bool call)
+void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next, bool call, bool operand)
 {
     Frame &f = frame();
     const auto target = [&] {
@@ -690,6 +690,10 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         enter(Clause::Unknown);
     } else if ((is(w, u"ALL") || is(w, u"DISTINCT")) && (is(previous, u"SELECT") || isOneOf(previous, setOperationWords))) {
         // SELECT ALL, SELECT DISTINCT, UNION ALL: no comparison.
+    } else if (operand && (f.clause == Clause::Select || f.clause == Clause::Sort) && isOneOf(w, otherClauseWords) &&
+               !isReservedWord(w, SqlServer::PostgreSQL)) {
+        // After an operator a word is its operand and starts no clause (select kwh + rows):
+        // PostgreSQL reads a name there.
     } else if (isOneOf(w, otherClauseWords) || (isOneOf(w, statementStartWords) && f.clause == Clause::Unknown)) {
         enter(Clause::Other);
     } else if (is(w, u"ISNULL") && call) {

@@ -84,7 +84,8 @@ private:
         int segment;
     };
 
-    void word(QStringView w, QStringView previous, QStringView next, bool call);
+    // operand: an operator stands right before the word.
+    void word(QStringView w, QStringView previous, QStringView next, bool call, bool operand);
     // columns: the parentheses list the columns a table is made with, or an alias's.
     void open(bool subquery, bool window, QStringView opener, bool columns = false);
     void close();

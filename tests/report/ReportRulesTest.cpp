@@ -473,8 +473,10 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"merge into st t using st2 s on t.id = s.id when matched then update set {1} = s.{2}", N::Single, N::None},
         {"insert into st values (1) on conflict (id) do update set {1} = {2}", N::Single, N::None},
         {"set {1} = 1", N::None},
-        // Inside a list SET starts no clause: PostgreSQL reads a column there.
+        // Inside a list SET starts no clause, nor does a clause word after an operator:
+        // PostgreSQL reads a column there, and the operator after it tests the whole item.
         {"select {1} + set, x from st where set = {2}", N::Name, N::None},
+        {"select {1} + values ~ 'x', {2} * rows from st", N::None, N::Name},
         {"update st set ({1}, kwh) = (1, 2)", N::None},
         // NULLS FIRST or LAST in parts.
         {"select * from st order by kwh {1} nulls {2}", N::Direction, N::Nulls},
