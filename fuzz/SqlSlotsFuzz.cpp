@@ -306,6 +306,28 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
     return false;
 }
 
+// Whether a test stands inside a subscript's brackets (x[a = b]): PostgreSQL reads it as the
+// subscript's value, the tracker, which reads brackets as SQL Server's names or as code, takes
+// the whole item as tested.
+bool hasTestInSubscript(const QList<Token> &tokens)
+{
+    static const QStringList arithmetic = {u"+"_qs, u"-"_qs, u"*"_qs, u"/"_qs, u"%"_qs, u"^"_qs, u"||"_qs,
+                                           u"::"_qs};
+    int depth = 0;
+    for (const Token &t : tokens) {
+        depth += t.text == u"[" ? 1 : t.text == u"]" && depth > 0 ? -1 : 0;
+        if (depth == 0)
+            continue;
+        if (t.kind == Token::Operator && !isSignRun(leadingOperator(t.text)) &&
+            !arithmetic.contains(leadingOperator(t.text).toString()))
+            return true;
+        if (t.kind == Token::Word && (isWord(t, "in") || isWord(t, "is") || isWord(t, "like") || isWord(t, "and") ||
+                                      isWord(t, "or") || isWord(t, "not") || isWord(t, "between")))
+            return true;
+    }
+    return false;
+}
+
 // Whether the placeholder at `at` is part of a name written after "]" and a dot (x[1].{1},
 // [a].b.{1}): PostgreSQL reads a field of a subscripted value, which it takes for no item of
 // a list, SQL Server a bracketed name that the name qualifies.
@@ -342,9 +364,9 @@ bool afterBrackets(const QString &sql, qsizetype at)
 //   ends the word there and may read a keyword (x　from) where PostgreSQL reads a name.
 // - a table's alias with column aliases, or after the "*" of a table's children (from t x(a),
 //   from t *x): the tracker reads a function or a product.
-// - a test inside arithmetic (a in (b) - x), or an alias without AS of an item that holds a
-//   test (select a = b x) or ends in a subscript (select a[1] x): the tracker takes the whole
-//   item as tested, or the alias for part of it.
+// - a test inside arithmetic (a in (b) - x) or inside a subscript (a[b = c] * x), or an alias
+//   without AS of an item that holds a test (select a = b x) or ends in a subscript (select
+//   a[1] x): the tracker takes the whole item as tested, or the alias for part of it.
 // - an alias after a word that SQL Server reserves and PostgreSQL does not (select by x{1}),
 //   and a word the tracker reads as a keyword where PostgreSQL reads a column or an alias
 //   without AS (select rows, {1}; select {1} all), also a column before a placeholder that
@@ -357,7 +379,7 @@ bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsize
         return true;
     const QList<Token> tokens = tokensOf(sql, pieces);
     if (hasOwnOperator(tokens) || hasKeywordAsName(tokens) || hasTableAliasOfPostgres(tokens) ||
-        hasTestBesideItsItem(tokens))
+        hasTestBesideItsItem(tokens) || hasTestInSubscript(tokens))
         return true;
     // The start of the (glued) name, over the placeholders glued before it.
     qsizetype b = at;
