@@ -386,18 +386,21 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
     case Place::Columns:
         return plainAfter && listBefore ? NameSlot::Name : NameSlot::None;
     case Place::Definition:
-        if (!plainAfter)
-            return NameSlot::None;
-        if (isWordOf(before, u"ADD") || isWordOf(before, u"COLUMN"))
+        if ((isWordOf(before, u"ADD") || isWordOf(before, u"COLUMN")) && plainAfter)
             return NameSlot::Single;
-        // ADD c {1}, ALTER COLUMN c {1}, ALTER COLUMN c [SET DATA] TYPE {1}.
-        return (isWordOf(before, u"TYPE") || around.definedBefore) && !around.dropping ? NameSlot::Type
-                                                                                         : NameSlot::None;
+        // ADD c {1}, ALTER COLUMN c {1}, ALTER COLUMN c [SET DATA] TYPE {1}; the type's
+        // modifiers may follow it.
+        return (isWordOf(before, u"TYPE") || around.definedBefore) && !around.dropping && (plainAfter || open)
+                   ? NameSlot::Type
+                   : NameSlot::None;
     case Place::Elements:
-        // A column's name starts its definition; its type follows the name.
-        if (!plainAfter || !around.clauseHere)
+        // A column's name starts its definition; its type, with or without its modifiers,
+        // follows the name.
+        if (!around.clauseHere)
             return NameSlot::None;
-        return listBefore ? NameSlot::Single : around.definedBefore ? NameSlot::Type : NameSlot::None;
+        if (listBefore)
+            return plainAfter ? NameSlot::Single : NameSlot::None;
+        return around.definedBefore && (plainAfter || open) ? NameSlot::Type : NameSlot::None;
     case Place::Set:
         // The column SET gives a value: the target before "=".
         return around.clauseHere && (listBefore || isWordOf(before, u"SET")) && after &&

@@ -130,6 +130,7 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"create table t (a int default {1}, constraint {2} primary key (a))", N::None, N::None},
         {"alter table st alter column kwh type {1}", N::Type},
         {"alter table st add b {1}", N::Type},
+        {"create table t (a {1}(10), b int default {2}(1))", N::Type, N::None},
         {"select * from (select 1, 2) as t({1}, {2})", N::Single, N::Single},
         {"select * from f() as t({1} int, b {2})", N::Single, N::Type},
         {"update st set {1} = {2} from st2 where st.id = st2.id", N::Single, N::None},

@@ -462,6 +462,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"alter table st add b {1} not null, add {2} int", N::Type, N::Single},
         {"alter table st drop column b {1}", N::None},
         {"alter table st alter column kwh set data type {1}", N::Type},
+        {"create table t (a {1}(10), b int default {2}(1))", N::Type, N::None},
         {"select * from (select 1, 2) as t({1}, {2})", N::Single, N::Single},
         {"select * from st s({1}) cross apply dbo.fn({2}) f", N::Single, N::None, S::SqlServer},
         // A type's modifiers in parentheses are values.
