@@ -306,9 +306,9 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
     return false;
 }
 
-// Whether a test stands inside a subscript's brackets (x[a = b]): PostgreSQL reads it as the
-// subscript's value, the tracker, which reads brackets as SQL Server's names or as code, takes
-// the whole item as tested.
+// Whether a test or a slice's ":" stands inside a subscript's brackets (x[a = b], x[1:2]):
+// PostgreSQL reads the subscript's value, the tracker, which reads brackets as SQL Server's
+// names or as code, takes the whole item as tested.
 bool hasTestInSubscript(const QList<Token> &tokens)
 {
     static const QStringList arithmetic = {u"+"_qs, u"-"_qs, u"*"_qs, u"/"_qs, u"%"_qs, u"^"_qs, u"||"_qs,
@@ -318,6 +318,8 @@ bool hasTestInSubscript(const QList<Token> &tokens)
         depth += t.text == u"[" ? 1 : t.text == u"]" && depth > 0 ? -1 : 0;
         if (depth == 0)
             continue;
+        if (t.text == u":")
+            return true;
         if (t.kind == Token::Operator && !isSignRun(leadingOperator(t.text)) &&
             !arithmetic.contains(leadingOperator(t.text).toString()))
             return true;
@@ -364,9 +366,9 @@ bool afterBrackets(const QString &sql, qsizetype at)
 //   ends the word there and may read a keyword (x　from) where PostgreSQL reads a name.
 // - a table's alias with column aliases, or after the "*" of a table's children (from t x(a),
 //   from t *x): the tracker reads a function or a product.
-// - a test inside arithmetic (a in (b) - x) or inside a subscript (a[b = c] * x), or an alias
-//   without AS of an item that holds a test (select a = b x) or ends in a subscript (select
-//   a[1] x): the tracker takes the whole item as tested, or the alias for part of it.
+// - a test inside arithmetic (a in (b) - x) or inside a subscript (a[b = c] * x, a[1:2] * x),
+//   or an alias without AS of an item that holds a test (select a = b x) or ends in a subscript
+//   (select a[1] x): the tracker takes the whole item as tested, or the alias for part of it.
 // - an alias after a word that SQL Server reserves and PostgreSQL does not (select by x{1}),
 //   and a word the tracker reads as a keyword where PostgreSQL reads a column or an alias
 //   without AS (select rows, {1}; select {1} all), also a column before a placeholder that
