@@ -427,6 +427,9 @@ bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsize
             end += pieceAt(pieces, end)->length;
             continue;
         }
+        // A parameter ($1) after the name is no part of it.
+        if (end + 1 < sql.size() && sql.at(end) == u'$' && sql.at(end + 1).isDigit())
+            break;
         if (sql.mid(end, 3) == u"{1}" || sql.mid(end, 3) == u"{2}")
             end += 3;
         else if (isSqlWordChar(sql.at(end)) || sql.at(end) == u'.')
