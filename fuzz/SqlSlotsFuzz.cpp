@@ -295,15 +295,15 @@ bool hasWideBlankInName(const QString &sql, const QList<SqlPiece> &pieces)
 // PostgreSQL, which reads its names as values, and a bracketed name for SQL Server.
 bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
+    // The code before it, over comments between (a[1 /* x */ + {1}]).
+    int open = 0;
     for (const SqlPiece &p : pieces) {
-        if (p.kind != SqlPieceKind::Code || at < p.start || at >= p.start + p.length)
+        if (p.kind != SqlPieceKind::Code || p.start >= at)
             continue;
-        int open = 0;
-        for (qsizetype i = p.start; i < at; ++i)
+        for (qsizetype i = p.start; i < qMin(at, p.start + p.length); ++i)
             open += sql.at(i) == u'[' ? 1 : sql.at(i) == u']' && open > 0 ? -1 : 0;
-        return open > 0;
     }
-    return false;
+    return open > 0;
 }
 
 // Whether a test or a slice's ":" stands inside a subscript's brackets (x[a = b], x[1:2]):
