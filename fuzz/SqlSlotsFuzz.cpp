@@ -2,7 +2,8 @@
 // the parser reads with its placeholders in place, a placeholder that the tracker puts in a
 // name slot must be in one for the parser too, and where the parser asks for one table the
 // tracker may not take a list; and a placeholder the parser puts in a name slot must be in
-// one for the tracker too, but for the differences accepted below.
+// one for the tracker too, but for the differences accepted below. A statement with a
+// placeholder written against a wide blank, which the report refuses, is not compared.
 
 #include "fuzz/FuzzInput.h"
 #include "report/PgReading.h"
@@ -153,7 +154,14 @@ bool hasKeywordAsName(const QList<Token> &tokens)
         const Token::Kind next = k + 1 < tokens.size() ? tokens.at(k + 1).kind : Token::Comma;
         const bool itemEnds = next == Token::Comma || next == Token::Close ||
                               (k + 1 < tokens.size() && tokens.at(k + 1).text == u";");
-        if ((itemBefore && itemEnds) || (itemPlace && (itemEnds || next == Token::Operator)))
+        // The word as an item with a placeholder for its alias, with or without AS (select rows {1}).
+        const bool aliasAfter = next == Token::Placeholder ||
+                                (k + 2 < tokens.size() && isWord(tokens.at(k + 1), "as") &&
+                                 tokens.at(k + 2).kind == Token::Placeholder);
+        // The word as the qualifier of a name (select rows.{1}).
+        const bool qualifier = k + 1 < tokens.size() && tokens.at(k + 1).text == u".";
+        if ((itemBefore && itemEnds) || (itemPlace && (itemEnds || next == Token::Operator || aliasAfter)) ||
+            qualifier)
             return true;
     }
     return false;
@@ -243,15 +251,43 @@ bool hasTestBesideItsItem(const QList<Token> &tokens)
     return false;
 }
 
-// Whether the code holds a blank above 0x7F (U+2000, U+3000): PostgreSQL reads it as part of
-// a name, the tracker as a blank, so that their words end at other places.
-bool hasWideBlank(const QString &sql, const QList<SqlPiece> &pieces)
+// Whether a blank above 0x7F (U+2000, U+3000) is written against a placeholder of the code,
+// or past the name characters written against it: PostgreSQL reads it as part of the name, the
+// tracker as a blank, so that their words end at other places. The report refuses such a
+// placeholder on every reading, and so the whole statement.
+bool placeholderTouchesWideBlank(const QString &sql, const QList<SqlPiece> &pieces)
 {
-    for (const SqlPiece &p : pieces)
-        if (p.kind == SqlPieceKind::Code)
-            for (QChar c : QStringView(sql).mid(p.start, p.length))
-                if (c.unicode() > 0x7F && c.isSpace())
-                    return true;
+    for (const SqlPiece &p : pieces) {
+        if (p.kind != SqlPieceKind::Code)
+            continue;
+        for (qsizetype at = p.start; at + 3 <= p.start + p.length; ++at) {
+            const QStringView three = QStringView(sql).mid(at, 3);
+            if ((three == u"{1}" || three == u"{2}") && wideBlankInNameAt(sql, at) >= 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a blank above 0x7F stands against a word or placeholder in the code: PostgreSQL
+// reads it as part of that name (x　from is one name), the tracker ends the word there, as
+// SQL Server does, and so may read a keyword that PostgreSQL does not.
+bool hasWideBlankInName(const QString &sql, const QList<SqlPiece> &pieces)
+{
+    for (const SqlPiece &p : pieces) {
+        if (p.kind != SqlPieceKind::Code)
+            continue;
+        for (qsizetype i = p.start; i < p.start + p.length; ++i) {
+            if (!isWideBlank(sql.at(i)))
+                continue;
+            const auto nameChar = [&](qsizetype j) {
+                return j >= p.start && j < p.start + p.length && (isSqlWordChar(sql.at(j)) || sql.at(j) == u'{' ||
+                                                                  sql.at(j) == u'}');
+            };
+            if (nameChar(i - 1) || nameChar(i + 1))
+                return true;
+        }
+    }
     return false;
 }
 
@@ -259,15 +295,62 @@ bool hasWideBlank(const QString &sql, const QList<SqlPiece> &pieces)
 // PostgreSQL, which reads its names as values, and a bracketed name for SQL Server.
 bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
+    // The code before it, over comments between (a[1 /* x */ + {1}]).
+    int open = 0;
     for (const SqlPiece &p : pieces) {
-        if (p.kind != SqlPieceKind::Code || at < p.start || at >= p.start + p.length)
+        if (p.kind != SqlPieceKind::Code || p.start >= at)
             continue;
-        int open = 0;
-        for (qsizetype i = p.start; i < at; ++i)
+        for (qsizetype i = p.start; i < qMin(at, p.start + p.length); ++i)
             open += sql.at(i) == u'[' ? 1 : sql.at(i) == u']' && open > 0 ? -1 : 0;
-        return open > 0;
+    }
+    return open > 0;
+}
+
+// Whether a test or a slice's ":" stands inside a subscript's brackets (x[a = b], x[1:2]):
+// PostgreSQL reads the subscript's value, the tracker, which reads brackets as SQL Server's
+// names or as code, takes the whole item as tested.
+bool hasTestInSubscript(const QList<Token> &tokens)
+{
+    static const QStringList arithmetic = {u"+"_qs, u"-"_qs, u"*"_qs, u"/"_qs, u"%"_qs, u"^"_qs, u"||"_qs,
+                                           u"::"_qs};
+    int depth = 0;
+    for (const Token &t : tokens) {
+        depth += t.text == u"[" ? 1 : t.text == u"]" && depth > 0 ? -1 : 0;
+        if (depth == 0)
+            continue;
+        if (t.text == u":")
+            return true;
+        if (t.kind == Token::Operator && !isSignRun(leadingOperator(t.text)) &&
+            !arithmetic.contains(leadingOperator(t.text).toString()))
+            return true;
+        if (t.kind == Token::Word && (isWord(t, "in") || isWord(t, "is") || isWord(t, "like") || isWord(t, "and") ||
+                                      isWord(t, "or") || isWord(t, "not") || isWord(t, "between")))
+            return true;
     }
     return false;
+}
+
+// Whether the placeholder at `at` is part of a name written after "]" and a dot (x[1].{1},
+// [a].b.{1}): PostgreSQL reads a field of a subscripted value, which it takes for no item of
+// a list, SQL Server a bracketed name that the name qualifies.
+bool afterBrackets(const QString &sql, qsizetype at)
+{
+    qsizetype b = at;
+    for (;;) {
+        qsizetype blanks = b;
+        while (blanks > 0 && sql.at(blanks - 1).isSpace())
+            --blanks;
+        const bool dotAround = (b < sql.size() && sql.at(b) == u'.') || (blanks > 0 && sql.at(blanks - 1) == u'.');
+        if (blanks < b && dotAround)
+            b = blanks;
+        else if (b > 0 && (isSqlWordChar(sql.at(b - 1)) || sql.at(b - 1) == u'.'))
+            --b;
+        else if (b >= 3 && (sql.mid(b - 3, 3) == u"{1}" || sql.mid(b - 3, 3) == u"{2}"))
+            b -= 3;
+        else
+            break;
+    }
+    return b > 0 && sql.at(b - 1) == u']';
 }
 
 // Places the parser reads as asking for a name where the tracker binds the value, accepted:
@@ -279,23 +362,26 @@ bool inBrackets(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 //   arithmetic: the tracker takes every such operator as a test of its whole item, where
 //   PostgreSQL groups it by its precedence and leaves other names items; the tracker binds,
 //   which sends no name where none was asked for.
-// - a blank above 0x7F in the code: PostgreSQL reads it as part of a name.
+// - a blank above 0x7F against a name: PostgreSQL reads it as part of the name, the tracker
+//   ends the word there and may read a keyword (x　from) where PostgreSQL reads a name.
 // - a table's alias with column aliases, or after the "*" of a table's children (from t x(a),
 //   from t *x): the tracker reads a function or a product.
-// - a test inside arithmetic (a in (b) - x), or an alias without AS of an item that holds a
-//   test (select a = b x) or ends in a subscript (select a[1] x): the tracker takes the whole
-//   item as tested, or the alias for part of it.
+// - a test inside arithmetic (a in (b) - x) or inside a subscript (a[b = c] * x, a[1:2] * x),
+//   or an alias without AS of an item that holds a test (select a = b x) or ends in a subscript
+//   (select a[1] x): the tracker takes the whole item as tested, or the alias for part of it.
 // - an alias after a word that SQL Server reserves and PostgreSQL does not (select by x{1}),
 //   and a word the tracker reads as a keyword where PostgreSQL reads a column or an alias
-//   without AS (select rows, {1}; select {1} all): the tracker, which reads for both servers,
-//   takes the word for a keyword and binds.
+//   without AS (select rows, {1}; select {1} all), also a column before a placeholder that
+//   PostgreSQL takes as its alias (select rows {1}, select values as {1}) and the qualifier of
+//   a name (select rows.{1}): the tracker, which reads for both servers, takes the word for a
+//   keyword and binds.
 bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsizetype at)
 {
-    if (hasWideBlank(sql, pieces))
+    if (hasWideBlankInName(sql, pieces))
         return true;
     const QList<Token> tokens = tokensOf(sql, pieces);
     if (hasOwnOperator(tokens) || hasKeywordAsName(tokens) || hasTableAliasOfPostgres(tokens) ||
-        hasTestBesideItsItem(tokens))
+        hasTestBesideItsItem(tokens) || hasTestInSubscript(tokens))
         return true;
     // The start of the (glued) name, over the placeholders glued before it.
     qsizetype b = at;
@@ -341,6 +427,9 @@ bool acceptedDifference(const QString &sql, const QList<SqlPiece> &pieces, qsize
             end += pieceAt(pieces, end)->length;
             continue;
         }
+        // A parameter ($1) after the name is no part of it.
+        if (end + 1 < sql.size() && sql.at(end) == u'$' && sql.at(end + 1).isDigit())
+            break;
         if (sql.mid(end, 3) == u"{1}" || sql.mid(end, 3) == u"{2}")
             end += 3;
         else if (isSqlWordChar(sql.at(end)) || sql.at(end) == u'.')
@@ -379,6 +468,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::unique_ptr<PgReading> parser = PgReading::read(sql, pieces);
     if (!parser)
         return 0;
+    // A statement with a placeholder beside a wide blank is refused on every reading.
+    if (placeholderTouchesWideBlank(sql, pieces))
+        return 0;
     const SqlClauseTracker tracker(sql, pieces);
     for (const SqlPiece &p : pieces) {
         if (p.kind != SqlPieceKind::Code)
@@ -390,11 +482,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 continue;
             }
             const NameSlot ours = tracker.slotAt(i), theirs = parser->slotAt(i);
-            // Accepted: where the readings' words end apart (a wide blank) or in brackets, the
-            // tracker may write in a name, of letters, digits and "_" only, where the parser reads
-            // a value; the PostgreSQL reading itself binds there.
-            check(ours == NameSlot::None || theirs != NameSlot::None || hasWideBlank(sql, pieces) ||
-                      inBrackets(sql, pieces, i),
+            // Accepted: in brackets, or in a name after "]" and a dot, the tracker may write in a
+            // name, of letters, digits and "_" only (one name after a dot), where the parser
+            // reads a value; the PostgreSQL reading itself binds there.
+            check(ours == NameSlot::None || theirs != NameSlot::None || inBrackets(sql, pieces, i) ||
+                      afterBrackets(sql, i),
                   "the tracker finds a name slot where PostgreSQL's parser reads a value");
             check(theirs != NameSlot::Table || ours == NameSlot::None || ours == NameSlot::Table,
                   "the tracker takes a list where PostgreSQL's parser reads one table");

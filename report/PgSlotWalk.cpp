@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
 
 namespace lumaro::report {
@@ -136,6 +137,8 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
         for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
             if (it.key() == u"relation" || it.key() == u"relations")
                 tableTargets(it.value());
+            else if (it.key() == u"tableElts")
+                columnDefs(it.value(), outer);  // the columns CREATE TABLE defines
             else if (it.key() == u"sourceRelation")
                 fromItem(it.value(), outer);  // MERGE's source: a table or a derived one
             else if (it.key() == u"into")
@@ -153,14 +156,7 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
             if (it.key() == u"name") {
                 sight(it.value().toString(), NameSlot::Single);
             } else if (it.key() == u"def" && defType == u"ColumnDef") {
-                const qsizetype at = met(defType, def);
-                if (at >= 0)
-                    m_nodes[at].slot = NameSlot::Single;
-                for (auto d = def.constBegin(); d != def.constEnd(); ++d)
-                    if (d.key() == u"colname")
-                        sight(d.value().toString(), NameSlot::Single);
-                    else
-                        walk(d.value(), outer, Where::Other);
+                columnDef(def, outer);
             } else {
                 walk(it.value(), outer, Where::Other);
             }
@@ -172,6 +168,17 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
                 rangeVar(it.value().toObject(), met(QStringLiteral("RangeVar"), it.value().toObject()));
             } else if (it.key() == u"fromClause" || it.key() == u"usingClause") {
                 fromItem(it.value(), outer);
+            } else if (it.key() == u"targetList" && type == u"UpdateStmt") {
+                setTargets(it.value(), outer);
+            } else if (it.key() == u"onConflictClause") {
+                // ON CONFLICT DO UPDATE SET, held in place without a node around it.
+                const QJsonObject onConflict = it.value().toObject();
+                met(QString(), onConflict);
+                for (auto c = onConflict.constBegin(); c != onConflict.constEnd(); ++c)
+                    if (c.key() == u"targetList")
+                        setTargets(c.value(), outer);
+                    else
+                        walk(c.value(), outer, Where::Other);
             } else if (it.key() == u"cols") {
                 // INSERT's column list.
                 for (const QJsonValue &col : it.value().toArray()) {
@@ -192,6 +199,13 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
                 walk(it.value(), outer, Where::Other);
             }
         }
+    } else if (type == u"MergeWhenClause" && n.value("commandType").toString() == u"CMD_UPDATE") {
+        // MERGE's UPDATE SET.
+        for (auto it = n.constBegin(); it != n.constEnd(); ++it)
+            if (it.key() == u"targetList")
+                setTargets(it.value(), outer);
+            else
+                walk(it.value(), outer, Where::Other);
     } else if (where == Where::Item && type == u"A_Expr") {
         fields(isArithmetic(n) ? std::initializer_list<const char *>{"lexpr", "rexpr"}
                                : std::initializer_list<const char *>{});
@@ -202,13 +216,7 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
             if (it.key() == u"arg") {
                 walk(it.value(), outer, Where::Item);
             } else if (it.key() == u"typeName") {
-                const QJsonObject typeName = it.value().toObject();
-                const qsizetype at = met(QStringLiteral("TypeName"), typeName);
-                if (at >= 0)
-                    m_nodes[at].slot = NameSlot::Single;
-                names(typeName.value("names"), NameSlot::Single);
-                walk(typeName.value("typmods"), outer, Where::Other);
-                walk(typeName.value("arrayBounds"), outer, Where::Other);
+                typeName(it.value().toObject(), outer);
             } else {
                 walk(it.value(), outer, Where::Other);
             }
@@ -340,6 +348,8 @@ void PgSlotWalk::fromItem(const QJsonValue &v, bool outer)
                 fromItem(it.value(), outer);
             else if (it.key() == u"alias")
                 alias(it.value());
+            else if (it.key() == u"coldeflist")
+                columnDefs(it.value(), outer);  // the columns a function's rows are read as
             else if (it.key() == u"subquery")
                 walk(it.value(), outer, Where::Other);  // a derived table keeps the level
             else
@@ -388,8 +398,71 @@ void PgSlotWalk::alias(const QJsonValue &v)
     for (auto it = a.constBegin(); it != a.constEnd(); ++it)
         if (it.key() == u"aliasname")
             sight(it.value().toString(), NameSlot::Single);
+        else if (it.key() == u"colnames")
+            for (const QJsonValue &column : it.value().toArray())
+                sight(stringOf(column), NameSlot::Single);
         else
             walk(it.value(), false, Where::Other);
+}
+
+void PgSlotWalk::columnDefs(const QJsonValue &list, bool outer)
+{
+    for (const QJsonValue &e : list.toArray()) {
+        const auto [type, n] = pgNodeOf(e);
+        if (type == u"ColumnDef")
+            columnDef(n, outer);
+        else
+            walk(e, outer, Where::Other);  // a table's constraint, LIKE
+    }
+}
+
+void PgSlotWalk::columnDef(const QJsonObject &def, bool outer)
+{
+    const qsizetype at = met(QStringLiteral("ColumnDef"), def);
+    if (at >= 0)
+        m_nodes[at].slot = NameSlot::Single;
+    for (auto d = def.constBegin(); d != def.constEnd(); ++d) {
+        if (d.key() == u"colname")
+            sight(d.value().toString(), NameSlot::Single);
+        else if (d.key() == u"typeName")
+            typeName(d.value().toObject(), outer);
+        else
+            walk(d.value(), outer, Where::Other);  // its constraints, default, collation
+    }
+}
+
+void PgSlotWalk::typeName(const QJsonObject &t, bool outer)
+{
+    const qsizetype at = met(QStringLiteral("TypeName"), t);
+    if (at >= 0)
+        m_nodes[at].slot = NameSlot::Type;
+    names(t.value("names"), NameSlot::Type);
+    walk(t.value("typmods"), outer, Where::Other);
+    walk(t.value("arrayBounds"), outer, Where::Other);
+}
+
+void PgSlotWalk::setTargets(const QJsonValue &list, bool outer)
+{
+    for (const QJsonValue &e : list.toArray()) {
+        const QJsonObject target = pgNodeOf(e).second;
+        const qsizetype at = met(QStringLiteral("ResTarget"), target);
+        // One column, or a field of it after a dot; a subscript or a row of columns set at
+        // once (SET (a, b) = ...) is none.
+        const QJsonArray indirection = target.value("indirection").toArray();
+        const bool plain = pgNodeOf(target.value("val")).first != u"MultiAssignRef" &&
+                           std::all_of(indirection.begin(), indirection.end(),
+                                       [](const QJsonValue &part) { return pgNodeOf(part).first == u"String"; });
+        if (at >= 0 && plain)
+            m_nodes[at].slot = NameSlot::Single;
+        QString whole = target.value("name").toString() + u'.';
+        for (const QJsonValue &part : indirection)
+            whole += stringOf(part) + u'.';
+        sight(whole, plain ? NameSlot::Single : NameSlot::None);
+        for (const QJsonValue &part : indirection)
+            if (pgNodeOf(part).first != u"String")
+                walk(part, outer, Where::Other);
+        walk(target.value("val"), outer, Where::Other);
+    }
 }
 
 void PgSlotWalk::directItems(const QJsonValue &list, bool outer, NameSlot slot)

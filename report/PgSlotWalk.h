@@ -34,8 +34,10 @@ struct PgNode {
 //   window's PARTITION BY item (named windows too); a column of INSERT's list: Name;
 // - an ORDER BY item of the query, of a window or of an aggregate (WITHIN GROUP too) in the
 //   SELECT list: Sort;
-// - an alias of a SELECT-list item or of a table, a type of a cast there, a collation,
-//   EXTRACT's field, the column ALTER TABLE adds or drops: Single;
+// - an alias of a SELECT-list item or of a table, a table alias's columns, a collation,
+//   EXTRACT's field, a column defined (CREATE TABLE, ALTER TABLE's ADD, DROP and ALTER COLUMN,
+//   a function's column list), SET's target: Single;
+// - the type of a cast in a SELECT-list item or a sort item, of a column defined: Type;
 // only in a query that is no subquery standing in a condition or comparison (a SubLink other
 // than a scalar one in a SELECT-list item): the statement, a set-operation member, a CTE
 // body, a derived table in FROM, the query of an INSERT;
@@ -61,6 +63,11 @@ private:
     void tableTargets(const QJsonValue &v);
     void rangeVar(const QJsonObject &n, qsizetype index);
     void alias(const QJsonValue &v);
+    void columnDefs(const QJsonValue &list, bool outer);
+    void columnDef(const QJsonObject &def, bool outer);
+    void typeName(const QJsonObject &t, bool outer);
+    // SET's targets: UPDATE's, MERGE's, ON CONFLICT DO UPDATE's.
+    void setTargets(const QJsonValue &list, bool outer);
     void item(const QJsonObject &n, bool outer);
     void windowDef(const QJsonObject &n, bool outer);
     void directItems(const QJsonValue &list, bool outer, NameSlot slot);

@@ -59,6 +59,14 @@ QString placeholderName(int n)
         what = QStringLiteral("sort direction");
         may = QStringLiteral("only ASC or DESC and NULLS FIRST or NULLS LAST may");
         break;
+    case NameSlot::Type:
+        what = QStringLiteral("type");
+        may = QStringLiteral("only one type name, with its modifiers in parentheses, may");
+        break;
+    case NameSlot::Nulls:
+        what = QStringLiteral("place of nulls in the sort order");
+        may = QStringLiteral("only FIRST or LAST may");
+        break;
     case NameSlot::None:
     case NameSlot::Name:
         break;
@@ -281,6 +289,12 @@ void StatementBinder::code(QStringView text, qsizetype offset)
 QString StatementBinder::placed(int n, qsizetype at)
 {
     const QString &v = value(n);
+    // A wide blank is part of a name to PostgreSQL and may be a blank to another server: the
+    // words around the placeholder would end at different places.
+    if (const qsizetype i = wideBlankInNameAt(m_sql, at); i >= 0)
+        refuse(QStringLiteral("The placeholder %1 is written against the wide blank U+%2, which one database "
+                              "server reads as part of a name and another as a blank: write a plain blank there")
+                   .arg(placeholderName(n), QString::number(m_sql.at(i).unicode(), 16).toUpper().rightJustified(4, u'0')));
     const NameSlot slot = m_slots.slotAt(at);
     const SqlServer server = m_reading.server;
     const Touch touch = touchAt(m_sql, at, server);

@@ -80,7 +80,9 @@ void tokenizeCode(QStringView sql, qsizetype start, qsizetype length, bool hashN
             }
         } else if (isSqlWordChar(c) || (hashNames && c == u'#' && hashName(sql, i, end))) {
             kind = TokenKind::Word;
-            while (j < end && (isSqlWordChar(sql.at(j)) || (c == u'#' && j == i + 1 && sql.at(j) == u'#')))
+            // A wide blank ends a word, as SQL Server reads it: WHERE followed by U+3000 is WHERE.
+            while (j < end && ((isSqlWordChar(sql.at(j)) && !isWideBlank(sql.at(j))) ||
+                               (c == u'#' && j == i + 1 && sql.at(j) == u'#')))
                 ++j;
             // $ and digits is a value: a parameter on PostgreSQL, money on SQL Server.
             const auto isDigit = [](QChar d) { return d >= u'0' && d <= u'9'; };
@@ -277,6 +279,9 @@ struct Around {
     QStringView targetWord;        // the word that began the Target clause
     bool hintAfter = false;        // a table hint in parentheses follows the name
     bool *alias = nullptr;         // set where the slot is an alias's
+    bool clauseHere = false;       // the placeholder stands where its clause began, not in parentheses
+    bool definedBefore = false;    // a column that is being defined stands just before: its type follows
+    bool dropping = false;         // ALTER TABLE drops the column: no type follows it
 };
 
 // Whether a word before a placeholder leaves it an alias or a direction: the word ends an
@@ -291,8 +296,35 @@ bool endsItem(const Token *t)
     return t->kind == TokenKind::Quoted || t->kind == TokenKind::Value || t->kind == TokenKind::Close || t->kind == TokenKind::Placeholder;
 }
 
+// Whether a word or name may be a column that a definition names: no keyword that starts a
+// constraint or a clause.
+bool isColumnName(const Token &t)
+{
+    if (t.kind == TokenKind::Word)
+        return !isReservedWord(t.text, SqlServer::Unknown) && !is(t.text, u"EXCLUDE") && !is(t.text, u"PERIOD");
+    return t.kind == TokenKind::Quoted || t.kind == TokenKind::Placeholder;
+}
+
+// Whether the "(" at k, in a table target's clause, lists the columns of a table's alias: it
+// follows AS, or an alias (no keyword) after a table's name or a derived table's ")".
+bool aliasColumnsAt(const QList<Token> &tokens, qsizetype k)
+{
+    if (k < 1)
+        return false;
+    const Token &alias = tokens[k - 1];
+    if (isWordOf(&alias, u"AS"))
+        return true;
+    if (!(alias.kind == TokenKind::Quoted || (alias.kind == TokenKind::Word && isColumnName(alias) &&
+                                              !is(alias.text, u"REPEATABLE"))) ||
+        k < 2)
+        return false;
+    const Token &before = tokens[k - 2];
+    return isWordOf(&before, u"AS") || before.kind == TokenKind::Close || before.kind == TokenKind::Quoted ||
+           (before.kind == TokenKind::Word && isColumnName(before) && !isWordIn(&before, targetWords));
+}
+
 // The clauses in which a placeholder may stand in a name slot.
-enum class Place { Other, Select, Target, Sort, Columns, Definition };
+enum class Place { Other, Select, Target, Sort, Columns, Definition, Elements, Set };
 
 // The slot of a placeholder in the clause, from the tokens before and after the whole name
 // it is part of.
@@ -307,10 +339,15 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
     const bool listBefore = !before || before->kind == TokenKind::Comma || before->kind == TokenKind::Open;
     const bool typeOrName = isWordOf(before, u"AS") || isWordOf(before, u"COLLATE") ||
                             (before && before->kind == TokenKind::Operator && before->text == u"::");
+    // A cast's type: after "::", or after AS in CAST's parentheses.
+    const bool castType = (before && before->kind == TokenKind::Operator && before->text == u"::") ||
+                          (isWordOf(before, u"AS") && (is(around.opener, u"CAST") || is(around.opener, u"TRY_CAST")));
     switch (place) {
     case Place::Select:
         if (isWordOf(before, u"AS") && around.opener.isEmpty())
             *around.alias = true;
+        if (castType)
+            return NameSlot::Type;
         if (typeOrName || (is(around.opener, u"EXTRACT") && before && before->kind == TokenKind::Open))
             return NameSlot::Single;
         // An item starts the list, follows a comma, an arithmetic operator, a "(" or a CASE
@@ -333,10 +370,15 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
         }
         return NameSlot::None;
     case Place::Sort:
+        if (castType)
+            return NameSlot::Type;
         if (typeOrName)
             return NameSlot::Single;
         if (plainAfter && (listBefore || operatorBefore || isWordOf(before, u"BY")))
             return NameSlot::Sort;
+        // NULLS FIRST or NULLS LAST written in parts.
+        if (isWordOf(before, u"NULLS"))
+            return plainAfter ? NameSlot::Nulls : NameSlot::None;
         // A direction of its own after the item it sorts (ORDER BY kwh {1}, kwh DESC {1}).
         return plainAfter && (endsItem(before) || isWordOf(before, u"ASC") || isWordOf(before, u"DESC"))
                    ? NameSlot::Direction
@@ -344,8 +386,27 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
     case Place::Columns:
         return plainAfter && listBefore ? NameSlot::Name : NameSlot::None;
     case Place::Definition:
-        return plainAfter && (isWordOf(before, u"ADD") || isWordOf(before, u"COLUMN")) ? NameSlot::Single
-                                                                                        : NameSlot::None;
+        if ((isWordOf(before, u"ADD") || isWordOf(before, u"COLUMN")) && plainAfter)
+            return NameSlot::Single;
+        // ADD c {1}, ALTER COLUMN c {1}, ALTER COLUMN c [SET DATA] TYPE {1}; the type's
+        // modifiers may follow it.
+        return (isWordOf(before, u"TYPE") || around.definedBefore) && !around.dropping && (plainAfter || open)
+                   ? NameSlot::Type
+                   : NameSlot::None;
+    case Place::Elements:
+        // A column's name starts its definition; its type, with or without its modifiers,
+        // follows the name.
+        if (!around.clauseHere)
+            return NameSlot::None;
+        if (listBefore)
+            return plainAfter ? NameSlot::Single : NameSlot::None;
+        return around.definedBefore && (plainAfter || open) ? NameSlot::Type : NameSlot::None;
+    case Place::Set:
+        // The column SET gives a value: the target before "=".
+        return around.clauseHere && (listBefore || isWordOf(before, u"SET")) && after &&
+                       after->kind == TokenKind::Operator && after->text == u"="
+                   ? NameSlot::Single
+                   : NameSlot::None;
     case Place::Other:
         break;
     }
@@ -430,15 +491,31 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             case Clause::Sort: place = Place::Sort; break;
             case Clause::Columns: place = Place::Columns; break;
             case Clause::Definition: place = Place::Definition; break;
+            case Clause::Elements: place = Place::Elements; break;
+            case Clause::Set: place = Place::Set; break;
             default: break;
             }
             bool alias = false;
-            const NameSlot slot =
-                slotOf(tokens, k, place, {afterTopOperand, f.level, f.opener, f.targetWord, false, &alias});
+            Around around{afterTopOperand, f.level, f.opener, f.targetWord, false, &alias, f.clauseHere};
+            if (place == Place::Elements || place == Place::Definition) {
+                // The name before this one, and what stands before that: "(" or "," of the
+                // list of columns, or ADD or COLUMN, makes it a column being defined.
+                const qsizetype i = nameStart(tokens, k) - 1;
+                const qsizetype m = i >= 0 && isColumnName(tokens[i]) ? nameStart(tokens, i) - 1 : -1;
+                around.definedBefore =
+                    m >= 0 && (place == Place::Elements
+                                   ? tokens[m].kind == TokenKind::Open || tokens[m].kind == TokenKind::Comma
+                                   : isWordOf(&tokens[m], u"ADD") || isWordOf(&tokens[m], u"COLUMN"));
+                around.dropping = m_dropColumn;
+            }
+            const NameSlot slot = slotOf(tokens, k, place, around);
             // An alias names the item before it, whatever that item tests: it answers to the
-            // list the item stands in.
+            // list the item stands in. SET's target answers to nothing SET gives it.
             const bool ownItem = alias && f.clauseHere && (f.clause == Clause::Select || f.clause == Clause::Target);
-            m_found.push_back({t.offset, slot, ownItem ? f.itemParent : f.segment});
+            const int found = place == Place::Set && slot != NameSlot::None ? segment(-1, false)
+                              : ownItem                                     ? f.itemParent
+                                                                            : f.segment;
+            m_found.push_back({t.offset, slot, found});
             break;
         }
         case TokenKind::Word:
@@ -446,26 +523,34 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             // after a dot is a name (s.from): no keyword.
             if (!gluedToPlaceholder(tokens, k) && !isDot(before))
                 word(t.text, previousWord, after && after->kind == TokenKind::Word ? after->text : QStringView(),
-                     after && after->kind == TokenKind::Open);
+                     after && after->kind == TokenKind::Open, before && before->kind == TokenKind::Operator);
             break;
         case TokenKind::Operator:
-            if (!isOneOf(t.text, arithmeticOperators) && !isSignRun(t.text))
+            if (!isOneOf(t.text, arithmeticOperators) && !isSignRun(t.text) && !definesByPlace())
                 taint();
             break;
-        case TokenKind::Open:
-            // OVER (...) after a call's ")" is its window; over(...) elsewhere is a call.
+        case TokenKind::Open: {
+            // The columns CREATE TABLE defines, or a table alias's columns.
+            const auto columnsAt = [&](const QList<Token> &ts, qsizetype at) {
+                if (frame().clause != Clause::Target || at < 1)
+                    return false;
+                const qsizetype m = isNamePart(ts[at - 1]) ? nameStart(ts, at - 1) - 1 : -1;
+                return (m_createTable && m >= 0 && (isWordOf(&ts[m], u"TABLE") || isWordOf(&ts[m], u"EXISTS"))) ||
+                       aliasColumnsAt(ts, at);
+            };
             // OVER (...) after a call's ")" is its window, and so is each "(" of WINDOW;
             // over(...) elsewhere is a call.
             open(isWordIn(after, statementWords) && !gluedToPlaceholder(tokens, k + 1),
                  (isWordOf(before, u"OVER") && k > 1 && tokens[k - 2].kind == TokenKind::Close) ||
                      frame().clause == Clause::Window,
-                 before && isNamePart(*before) ? before->text : QStringView());
+                 before && isNamePart(*before) ? before->text : QStringView(), columnsAt(tokens, k));
             // type(...) after "::" or AS holds the type's modifiers.
-            if (typeBefore(tokens, k)) {
+            if (typeBefore(tokens, k) && frame().clause != Clause::Elements) {
                 frame().clause = Clause::Other;
                 frame().segment = segment(-1, true);
             }
             break;
+        }
         case TokenKind::Close:
             topOperandEnded = frame().topOperand;
             // name(...) 'text' is a typed literal: what stood in the parentheses were the
@@ -505,7 +590,7 @@ bool SqlClauseTracker::comparedAt(qsizetype offset) const
     return m_compared.value(offset, true);
 }
 
-void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next, bool call)
+void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView next, bool call, bool operand)
 {
     Frame &f = frame();
     const auto target = [&] {
@@ -557,11 +642,24 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         else
             enter(Clause::Other);
         m_alterTable = m_alterTable || is(previous, u"ALTER");
+        m_createTable = m_createTable || is(previous, u"CREATE") || is(previous, u"TEMP") ||
+                        is(previous, u"TEMPORARY") || is(previous, u"UNLOGGED");
     } else if (f.clause == Clause::Target && (is(w, u"IF") || is(w, u"NOT") || is(w, u"EXISTS")) &&
                (is(previous, u"TABLE") || is(previous, u"IF") || is(previous, u"NOT"))) {
         // DROP TABLE IF EXISTS, CREATE TABLE IF NOT EXISTS: no condition.
     } else if (m_alterTable && (is(w, u"ADD") || is(w, u"COLUMN"))) {
+        // ADD [COLUMN] and ALTER COLUMN name a column and its type; DROP [COLUMN] a column.
+        if (is(w, u"ADD") || !is(previous, u"ADD"))
+            m_dropColumn = is(previous, u"DROP");
         enter(Clause::Definition);
+    } else if (is(w, u"SET") &&
+               ((f.clause == Clause::Target && is(f.targetWord, u"UPDATE")) || is(previous, u"UPDATE"))) {
+        // UPDATE's SET, also MERGE's and that of ON CONFLICT DO UPDATE.
+        enter(Clause::Set);
+    } else if (is(w, u"SET") && f.clause != Clause::Unknown && f.clause != Clause::Target &&
+               f.clause != Clause::Other) {
+        // SET starts no clause inside a list or a column's definition (ALTER COLUMN c SET DATA
+        // TYPE): there PostgreSQL reads it as a name, or it is part of the definition.
     } else if (is(w, u"WINDOW")) {
         enter(Clause::Window);
     } else if (is(w, u"ON")) {
@@ -595,20 +693,26 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
         enter(Clause::Unknown);
     } else if ((is(w, u"ALL") || is(w, u"DISTINCT")) && (is(previous, u"SELECT") || isOneOf(previous, setOperationWords))) {
         // SELECT ALL, SELECT DISTINCT, UNION ALL: no comparison.
+    } else if (operand && (f.clause == Clause::Select || f.clause == Clause::Sort) && isOneOf(w, otherClauseWords) &&
+               !isReservedWord(w, SqlServer::PostgreSQL)) {
+        // After an operator a word is its operand and starts no clause (select kwh + rows):
+        // PostgreSQL reads a name there.
     } else if (isOneOf(w, otherClauseWords) || (isOneOf(w, statementStartWords) && f.clause == Clause::Unknown)) {
         enter(Clause::Other);
     } else if (is(w, u"ISNULL") && call) {
         // isnull(x, 0) of SQL Server is a function, no test.
+    } else if (is(w, u"NULLIF") && call) {
+        // NULLIF compares its own arguments (open), not the item it stands in.
     } else if (isOneOf(w, comparisonWords)) {
         // After a target (LOCK TABLE t IN ... MODE) the word compares no table.
         if (f.clause == Clause::Target)
             enter(Clause::Other);
-        else
+        else if (!definesByPlace())
             taint();
     }
 }
 
-void SqlClauseTracker::open(bool subquery, bool window, QStringView opener)
+void SqlClauseTracker::open(bool subquery, bool window, QStringView opener, bool columns)
 {
     Frame inner;
     const Frame &outer = frame();
@@ -656,9 +760,20 @@ void SqlClauseTracker::open(bool subquery, bool window, QStringView opener)
         inner.clauseHere = true;
         inner.itemParent = -1;
         inner.segment = segment(-1, false);
+    } else if (outer.clause == Clause::Target && columns) {
+        // The columns CREATE TABLE defines, or an alias's columns: each a name, then a type.
+        inner.clause = Clause::Elements;
+        inner.clauseHere = true;
+        inner.itemParent = -1;
+        inner.segment = segment(-1, false);
+    } else if (outer.clause == Clause::Elements) {
+        // A type's modifiers, a default, a check, a constraint's columns: values.
+        inner.clause = Clause::Other;
+        inner.segment = segment(-1, true);
+        inner.outerSegment = inner.segment;
     } else if (outer.clause == Clause::Target) {
-        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments, a
-        // table hint or the columns CREATE TABLE makes: values, sort items among them too.
+        // The parentheses after a FROM, JOIN or APPLY target hold a function's arguments or a
+        // table hint: values, sort items among them too.
         inner.clause = Clause::Other;
         inner.segment = segment(-1, true);
         inner.outerSegment = inner.segment;
@@ -669,6 +784,9 @@ void SqlClauseTracker::open(bool subquery, bool window, QStringView opener)
         // DISTINCT ON (...) lists names of its own, before the first item.
         if (outer.clause == Clause::Select && is(opener, u"ON"))
             inner.outerSegment = outer.levelRoot;
+        // NULLIF compares its arguments with each other.
+        if (is(opener, u"NULLIF"))
+            inner.outerSegment = segment(inner.outerSegment, true);
         inner.segment = segment(inner.outerSegment, false);
     }
     m_frames.push_back(std::move(inner));
@@ -692,13 +810,15 @@ void SqlClauseTracker::comma()
     }
     // The next item of the list, taken as the first was.
     const bool values = f.clause != Clause::Select && f.clause != Clause::Target && f.clause != Clause::Sort &&
-                        f.clause != Clause::Columns && f.clause != Clause::Window;
+                        f.clause != Clause::Columns && f.clause != Clause::Window && f.clause != Clause::Elements;
     f.segment = segment(f.itemParent, values);
 }
 
 void SqlClauseTracker::endStatement()
 {
     m_alterTable = false;
+    m_createTable = false;
+    m_dropColumn = false;
     m_merge = false;
     m_frames.clear();
     Frame base;

@@ -15,9 +15,10 @@ namespace lumaro::report {
 // placeholder ("{1}", "{2}" in code) stands in a name slot: a place where the template asks
 // for a name rather than for a value. The tracker reads SQL Server and unknown servers, and
 // PostgreSQL where its parser cannot read a statement. A name slot is one only where it lies
-// in no condition and is not compared (WHERE, ON, HAVING, WHEN, SET, VALUES, RETURNING,
-// LIMIT, a comparison or test, IN/EXISTS/ANY and everything in a subquery standing there, a
-// table function's arguments):
+// in no condition and is not compared (WHERE, ON, HAVING, WHEN, SET's right side, VALUES,
+// RETURNING, LIMIT, the operands of a comparison or test and NULLIF's arguments, IN/EXISTS/ANY
+// and everything in a subquery standing there, a table function's arguments). A wide blank
+// (U+3000) ends a word, as SQL Server reads it:
 // - An item of a SELECT list (also inside arithmetic, functions, a CASE result arm or a
 //   subquery there), a column list of INSERT: Name.
 // - A FROM, JOIN, APPLY, UPDATE, INSERT [INTO], DELETE [FROM], MERGE [INTO], TABLE, SELECT
@@ -25,9 +26,11 @@ namespace lumaro::report {
 //   table hint (nolock): Table.
 // - An ORDER BY, GROUP BY (ROLLUP, CUBE, GROUPING SETS) or PARTITION BY item of a query, of a
 //   window (named ones too) or of an aggregate in a SELECT list: Sort.
-// - An alias, a type (after AS or "::"), a collation, EXTRACT's field, the column ALTER
-//   TABLE adds or drops: Single.
-// - After a sort item or its ASC/DESC: Direction.
+// - An alias, a table alias's columns, a collation, EXTRACT's field, a column CREATE TABLE
+//   defines or ALTER TABLE adds, drops or changes, SET's target: Single.
+// - A cast's type (after "::" or CAST's AS), a column's type after its name in CREATE TABLE,
+//   ALTER TABLE ... ADD or ALTER COLUMN, or after ALTER COLUMN ... TYPE: Type.
+// - After a sort item or its ASC/DESC: Direction; after NULLS: Nulls.
 // A placeholder written against name characters (log_{1}) or a dot (s.{1}) stands where that
 // name stands. Everywhere else, and every place the tracker does not recognise: None.
 // A "(" followed by SELECT, WITH, INSERT, UPDATE, DELETE or MERGE opens a new level; UNION,
@@ -48,8 +51,9 @@ public:
 
 private:
     // Window: the WINDOW clause, whose parentheses are windows. Columns: the column list of an
-    // INSERT. Definition: ALTER TABLE's ADD, DROP or ALTER COLUMN.
-    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Other };
+    // INSERT. Definition: ALTER TABLE's ADD, DROP or ALTER COLUMN. Elements: the columns CREATE
+    // TABLE defines, or an alias's column list. Set: UPDATE's SET.
+    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Elements, Set, Other };
 
     // A stretch of one clause item that is tested as a whole: once it holds a comparison,
     // no placeholder in it or in a stretch below it is a name slot.
@@ -80,13 +84,21 @@ private:
         int segment;
     };
 
-    void word(QStringView w, QStringView previous, QStringView next, bool call);
-    void open(bool subquery, bool window, QStringView opener);
+    // operand: an operator stands right before the word.
+    void word(QStringView w, QStringView previous, QStringView next, bool call, bool operand);
+    // columns: the parentheses list the columns a table is made with, or an alias's.
+    void open(bool subquery, bool window, QStringView opener, bool columns = false);
     void close();
     void comma();
     void endStatement();
     void enter(Clause clause);
     void taint() { m_segments[std::size_t(frame().segment)].tainted = true; }
+    // Whether the frame defines columns, where a name's place alone makes it one: NOT NULL or
+    // a default's operators there compare none of them.
+    bool definesByPlace()
+    {
+        return frame().clauseHere && (frame().clause == Clause::Elements || frame().clause == Clause::Definition);
+    }
     int segment(int parent, bool tainted);
     bool tainted(int segment) const;
     Frame &frame() { return m_frames.back(); }
@@ -97,6 +109,8 @@ private:
     QHash<qsizetype, NameSlot> m_slots;
     QHash<qsizetype, bool> m_compared;
     bool m_alterTable = false;  // the statement is ALTER TABLE
+    bool m_createTable = false; // the statement is CREATE TABLE
+    bool m_dropColumn = false;  // ALTER TABLE's Definition drops a column
     bool m_merge = false;       // the statement is MERGE
 };
 

@@ -39,6 +39,52 @@ bool isSqlWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
 }
 
+bool isWideBlank(QChar c)
+{
+    return c.unicode() > 0x7F && c.isSpace();
+}
+
+qsizetype wideBlankInNameAt(QStringView sql, qsizetype at)
+{
+    const auto placeholderAt = [&](qsizetype i) {
+        return i >= 0 && (sql.mid(i, 3) == u"{1}" || sql.mid(i, 3) == u"{2}");
+    };
+    // Blanks next to a dot: PostgreSQL takes them inside a qualified name.
+    const auto plainBlank = [&](qsizetype i) { return sql.at(i).isSpace() && !isWideBlank(sql.at(i)); };
+    qsizetype b = at;
+    for (;;) {
+        qsizetype blanks = b;
+        while (blanks > 0 && plainBlank(blanks - 1))
+            --blanks;
+        if (b > 0 && (isSqlWordChar(sql.at(b - 1)) || sql.at(b - 1) == u'.'))
+            --b;
+        else if (placeholderAt(b - 3))
+            b -= 3;
+        else if (blanks < b && ((b < sql.size() && sql.at(b) == u'.') || (blanks > 0 && sql.at(blanks - 1) == u'.')))
+            b = blanks;
+        else
+            break;
+    }
+    qsizetype e = at + 3;
+    for (;;) {
+        qsizetype blanks = e;
+        while (blanks < sql.size() && plainBlank(blanks))
+            ++blanks;
+        if (e < sql.size() && (isSqlWordChar(sql.at(e)) || sql.at(e) == u'.'))
+            ++e;
+        else if (placeholderAt(e))
+            e += 3;
+        else if (blanks > e && ((e > 0 && sql.at(e - 1) == u'.') || (blanks < sql.size() && sql.at(blanks) == u'.')))
+            e = blanks;
+        else
+            break;
+    }
+    for (qsizetype i = b; i < e; ++i)
+        if (isWideBlank(sql.at(i)))
+            return i;
+    return -1;
+}
+
 namespace {
 
 std::optional<qsizetype> blockCommentEnd(QStringView sql, qsizetype from)

@@ -68,6 +68,16 @@ QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
 // "_", "$" and every character above 0x7F.
 bool isSqlWordChar(QChar c);
 
+// A blank above 0x7F: NBSP, U+2000-U+200A, U+3000 and every other Unicode space separator,
+// also the line and paragraph separators and U+0085. PostgreSQL reads it as part of a name,
+// other servers may read it as a blank.
+bool isWideBlank(QChar c);
+
+// Where a wide blank stands in the (qualified) name that PostgreSQL reads around the
+// placeholder at `at`: against it, or past the name characters, placeholders and dots written
+// against it; else -1.
+qsizetype wideBlankInNameAt(QStringView sql, qsizetype at);
+
 // The end (one past) of a quoted piece from `from` (just after its opening character) whose
 // closing character is written twice inside it; a backslash escapes the next character when
 // the piece has backslash escapes. nullopt when the piece is not closed.

@@ -253,13 +253,20 @@ bool readAsMySql(QStringView value, SqlServer server)
            (value.contains(u'\\') || value.contains(u'#') || value.contains(u'`'));
 }
 
+// The words of a text, split at blanks and tabs.
+QList<QStringView> blankWords(QStringView text)
+{
+    QList<QStringView> words;
+    for (const QStringView w : text.split(u' ', Qt::SkipEmptyParts))
+        for (const QStringView part : w.split(u'\t', Qt::SkipEmptyParts))
+            words.append(part);
+    return words;
+}
+
 // ASC or DESC, then NULLS FIRST or NULLS LAST, at least one of them, with blanks or tabs.
 bool isDirection(QStringView value)
 {
-    QList<QStringView> words;
-    for (const QStringView w : value.split(u' ', Qt::SkipEmptyParts))
-        for (const QStringView part : w.split(u'\t', Qt::SkipEmptyParts))
-            words.append(part);
+    const QList<QStringView> words = blankWords(value);
     const auto is = [&](qsizetype i, const char16_t *word) {
         return i < words.size() && words.at(i).compare(QStringView(word), Qt::CaseInsensitive) == 0;
     };
@@ -269,6 +276,88 @@ bool isDirection(QStringView value)
     if (is(i, u"NULLS") && (is(i + 1, u"FIRST") || is(i + 1, u"LAST")))
         i += 2;
     return i > 0 && i == words.size();
+}
+
+bool sameWords(const QList<QStringView> &words, std::initializer_list<const char16_t *> phrase)
+{
+    if (words.size() != qsizetype(phrase.size()))
+        return false;
+    qsizetype i = 0;
+    for (const char16_t *w : phrase)
+        if (words.at(i++).compare(QStringView(w), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// Types whose name is several words, each of which a server may reserve alone.
+bool isTypeOfWords(const QList<QStringView> &words)
+{
+    static const std::initializer_list<const char16_t *> phrases[] = {
+        {u"double", u"precision"},         {u"character", u"varying"},          {u"char", u"varying"},
+        {u"bit", u"varying"},              {u"national", u"character"},         {u"national", u"char"},
+        {u"national", u"character", u"varying"}, {u"national", u"char", u"varying"}, {u"nchar", u"varying"}};
+    return std::any_of(std::begin(phrases), std::end(phrases), [&](const auto &p) { return sameWords(words, p); });
+}
+
+// The modifiers of a type: "(" numbers (or MAX) separated by commas ")", blanks and tabs
+// around them.
+bool isTypeModifiers(QStringView text)
+{
+    if (text.size() < 2 || text.front() != u'(' || text.back() != u')')
+        return false;
+    for (const QStringView item : text.mid(1, text.size() - 2).split(u',')) {
+        const QList<QStringView> words = blankWords(item);
+        if (words.size() != 1)
+            return false;
+        const QStringView w = words.first();
+        if (!(std::all_of(w.begin(), w.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
+              w.compare(u"max", Qt::CaseInsensitive) == 0))
+            return false;
+    }
+    return true;
+}
+
+// One type: its name (one name, or a type of several words), its modifiers, and after time or
+// timestamp WITH or WITHOUT TIME ZONE.
+bool isTypeName(QStringView value, ListRules rules)
+{
+    // The modifiers start at the first "(" outside a quoted name.
+    qsizetype open = -1;
+    QChar quote;
+    for (qsizetype i = 0; i < value.size() && open < 0; ++i) {
+        const QChar c = value.at(i);
+        if (!quote.isNull())
+            quote = c == quote ? QChar() : quote;
+        else if (c == u'"')
+            quote = c;
+        else if (c == u'[')
+            quote = u']';
+        else if (c == u'(')
+            open = i;
+    }
+    const qsizetype close = open < 0 ? -1 : value.indexOf(u')', open);
+    if (open >= 0 && close < 0)
+        return false;
+    const QStringView name = open < 0 ? value : value.left(open);
+    QList<QStringView> rest = open < 0 ? QList<QStringView>() : blankWords(value.mid(close + 1));
+    QList<QStringView> nameWords = blankWords(name);
+    // WITH or WITHOUT TIME ZONE: after the modifiers, or after the name where there are none.
+    QList<QStringView> &zoneIn = open < 0 ? nameWords : rest;
+    bool zone = false;
+    if (zoneIn.size() >= 3 && zoneIn.at(zoneIn.size() - 2).compare(u"time", Qt::CaseInsensitive) == 0 &&
+        zoneIn.back().compare(u"zone", Qt::CaseInsensitive) == 0 &&
+        (zoneIn.at(zoneIn.size() - 3).compare(u"with", Qt::CaseInsensitive) == 0 ||
+         zoneIn.at(zoneIn.size() - 3).compare(u"without", Qt::CaseInsensitive) == 0)) {
+        zoneIn.resize(zoneIn.size() - 3);
+        zone = true;
+    }
+    if (!rest.isEmpty() || (open >= 0 && !isTypeModifiers(value.mid(open, close - open + 1))))
+        return false;
+    if (zone)
+        return sameWords(nameWords, {u"time"}) || sameWords(nameWords, {u"timestamp"});
+    if (isTypeOfWords(nameWords))
+        return true;
+    return ListReader(name, rules).oneName();
 }
 
 }  // namespace
@@ -305,6 +394,10 @@ bool isNameList(QStringView value, NameSlot slot, SqlServer server, SqlServer ke
                          : isDirection(value.left(comma)) &&
                                ListReader(value.mid(comma + 1), {true, true, server, keywords}).plain();
     }
+    case NameSlot::Nulls:
+        return sameWords(blankWords(value), {u"first"}) || sameWords(blankWords(value), {u"last"});
+    case NameSlot::Type:
+        return isTypeName(value, {true, false, server, keywords});
     case NameSlot::Name:
     case NameSlot::Sort:
         break;

@@ -13,8 +13,10 @@ enum class NameSlot {
     Name,       // columns: a select-list item, a GROUP BY or PARTITION BY item, a column list
     Sort,       // sort items: ORDER BY, also of a window or an aggregate in a select list
     Table,      // one table: a FROM, JOIN, UPDATE, INSERT, DELETE, DROP ... target
-    Single,     // one name: an alias, a type, a collation, EXTRACT's field
+    Single,     // one name: an alias, a collation, EXTRACT's field, a column defined, SET's target
     Direction,  // the direction of a sort item: ASC, DESC, NULLS FIRST, NULLS LAST
+    Type,       // one type with its modifiers: a cast's, a column definition's
+    Nulls,      // FIRST or LAST after NULLS
 };
 
 // Whether a value is a list of data only: numbers (signed too, with exponents: -1, +0.5,
@@ -29,7 +31,9 @@ bool isDataList(QStringView value, SqlServer server = SqlServer::Unknown);
 // as names (on SQL Server a table's name may start with "#" or "##"); in a Sort slot each
 // item may be followed by ASC or DESC and by NULLS FIRST or NULLS LAST. A Table or Single slot
 // takes one name (qualified or not), never a list; a Direction slot one direction, which a
-// comma and more sort items may follow. With the
+// comma and more sort items may follow; a Nulls slot FIRST or LAST; a Type slot one type: a
+// name or a type of several words (double precision, character varying), its modifiers in
+// parentheses (numbers, or MAX), and after time or timestamp WITH or WITHOUT TIME ZONE. With the
 // server unknown no backslash, "#" or "`" stands anywhere in the value.
 // keywords: the server whose reserved words are refused, where it differs from the server
 // (the clause tracker, reading for PostgreSQL too, refuses those of both servers).

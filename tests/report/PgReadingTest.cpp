@@ -92,7 +92,7 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"select * from st where {1} = id and kwh > {2}", N::None, N::None},
         // An alias, a type: one name; a function's name, a subscripted value: none.
         {"select x as {1}, {2}(kwh) from st", N::Single, N::None},
-        {"select kwh::{1}, {2}[1] from st", N::Single, N::None},
+        {"select kwh::{1}, {2}[1] from st", N::Type, N::None},
         {"select * from st {1}", N::Single},
         // A table that a statement of INTO or TABLE makes, changes, locks, empties or drops.
         {"select * into {1} from st", N::Table},
@@ -112,7 +112,7 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"select {1}_kwh from log_{2}", N::Name, N::Table},
         {"select * from public.{1} join rpt.{2} on true", N::Table, N::Table},
         {"select kwh as {1} from st {2}", N::Single, N::Single},
-        {"select cast(kwh as {1}), name collate {2} from st", N::Single, N::Single},
+        {"select cast(kwh as {1}), name collate {2} from st", N::Type, N::Single},
         {"select name from st order by {1} collate \"C\" desc", N::Sort},
         {"insert into st ({1}) values ({2})", N::Name, N::None},
         {"alter table st add {1} float", N::Single},
@@ -124,6 +124,20 @@ TEST(ReportPgReading, TheParseTreeSaysWhichSlotEachPlaceholderStandsIn)
         {"select extract({1} from ts) from st", N::Single},
         {"select * from st where kwh_{1} > 0 and s.{2} > 0", N::None, N::None},
         {"select (select {1} from st limit 1) = 7, name collate \"C\" = {2} from st", N::None, N::None},
+        // Column definitions, a table alias's columns, SET's target; NULLIF compares its own
+        // arguments only.
+        {"create table dbo.rep ({1} int, b {2} not null)", N::Single, N::Type},
+        {"create table t (a int default {1}, constraint {2} primary key (a))", N::None, N::None},
+        {"alter table st alter column kwh type {1}", N::Type},
+        {"alter table st add b {1}", N::Type},
+        {"create table t (a {1}(10), b int default {2}(1))", N::Type, N::None},
+        {"select * from (select 1, 2) as t({1}, {2})", N::Single, N::Single},
+        {"select * from f() as t({1} int, b {2})", N::Single, N::Type},
+        {"update st set {1} = {2} from st2 where st.id = st2.id", N::Single, N::None},
+        {"merge into st t using st2 s on t.id = s.id when matched then update set {1} = s.{2}", N::Single, N::None},
+        {"insert into st values (1) on conflict (id) do update set {1} = {2}", N::Single, N::None},
+        {"update st set ({1}, kwh) = (1, 2), name[{2}] = 'x'", N::None, N::None},
+        {"select sum({1}) / nullif(count(*), {2}) from st", N::Name, N::None},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);

@@ -437,7 +437,7 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         // An alias, a type, a collation: one name; a function's name, a subscripted value, a
         // type before a literal: no name slot.
         {"select x as {1}, y {2} from st", N::Single, N::Single},
-        {"select {1}(kwh), kwh::{2} from st", N::None, N::Single},
+        {"select {1}(kwh), kwh::{2} from st", N::None, N::Type},
         {"select * from st {1}", N::Single},
         {"select * from {1}(7)", N::None},
         {"select {1}[1], {2} 'a' from st", N::None, N::None},
@@ -453,6 +453,38 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"drop table {1}", N::Table},
         {"create table {1} (id int)", N::Table},
         {"select * from st for update of {1}", N::Table},
+        // Column definitions: a column's name, then its type; what follows the type, and a
+        // constraint of the table, are values. A table alias's columns are names.
+        {"create table dbo.rep ({1} int, b {2} not null)", N::Single, N::Type},
+        {"create temp table t (id int check (id > {1}), {2} numeric(10,2) default 0)", N::None, N::Single},
+        {"create table t (a int default {1}, constraint {2} primary key (a))", N::None, N::None},
+        {"alter table st alter column kwh type {1}", N::Type},
+        {"alter table st add b {1} not null, add {2} int", N::Type, N::Single},
+        {"alter table st drop column b {1}", N::None},
+        {"alter table st alter column kwh set data type {1}", N::Type},
+        {"create table t (a {1}(10), b int default {2}(1))", N::Type, N::None},
+        {"select * from (select 1, 2) as t({1}, {2})", N::Single, N::Single},
+        {"select * from st s({1}) cross apply dbo.fn({2}) f", N::Single, N::None, S::SqlServer},
+        // A type's modifiers in parentheses are values.
+        {"select cast(kwh as numeric({1})), kwh::{2} from st", N::None, N::Type},
+        // SET's target, also in UPDATE ... FROM, MERGE and ON CONFLICT; what it is set to is a
+        // value, and SET alone sets no column.
+        {"update st set {1} = {2} from st2 where st.id = st2.id", N::Single, N::None},
+        {"update st set kwh = 0, {1} = kwh where id in (select {2} from st)", N::Single, N::None},
+        {"merge into st t using st2 s on t.id = s.id when matched then update set {1} = s.{2}", N::Single, N::None},
+        {"insert into st values (1) on conflict (id) do update set {1} = {2}", N::Single, N::None},
+        {"set {1} = 1", N::None},
+        // Inside a list SET starts no clause, nor does a clause word after an operator:
+        // PostgreSQL reads a column there, and the operator after it tests the whole item.
+        {"select {1} + set, x from st where set = {2}", N::Name, N::None},
+        {"select {1} + values ~ 'x', {2} * rows from st", N::None, N::Name},
+        {"update st set ({1}, kwh) = (1, 2)", N::None},
+        // NULLS FIRST or LAST in parts.
+        {"select * from st order by kwh {1} nulls {2}", N::Direction, N::Nulls},
+        {"select * from st order by kwh desc nulls {1}, {2}", N::Nulls, N::Sort},
+        // NULLIF compares its own arguments, not the item it stands in.
+        {"select sum({1}) / nullif(count(*), {2}) from st", N::Name, N::None},
+        {"select {1} / nullif(hours, 0), nullif({2}, 0) x from st", N::Name, N::None},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -518,6 +550,58 @@ TEST(ReportSql, PlainListsAreCheckedAsTheyAreInserted)
         EXPECT_EQ(isNameList(v, N::Sort, c.server), c.sort) << c.value;
         EXPECT_FALSE(isNameList(v, N::None, c.server)) << c.value;
     }
+}
+
+TEST(ReportSql, ATypeSlotTakesOneTypeWithItsModifiersAndANullsSlotFirstOrLast)
+{
+    using N = NameSlot;
+    using S = SqlServer;
+    const struct {
+        N slot;
+        const char *value;
+        bool taken;
+        S server = S::Unknown;
+    } cases[] = {
+        {N::Type, "int", true},
+        {N::Type, "numeric(10,2)", true},
+        {N::Type, " numeric ( 10 , 2 ) ", true},
+        {N::Type, "varchar(50)", true},
+        {N::Type, "nvarchar(max)", true, S::SqlServer},
+        {N::Type, "timestamp(3) with time zone", true},
+        {N::Type, "TIME without time zone", true},
+        {N::Type, "double precision", true},
+        {N::Type, "character varying(20)", true},
+        {N::Type, "pg_catalog.int4", true},
+        {N::Type, "\"日 期\"", true},
+        {N::Type, "[money]", true, S::SqlServer},
+        {N::Type, "int with time zone", false},
+        {N::Type, "numeric(10,2) with time zone", false},
+        {N::Type, "numeric(-1)", false},
+        {N::Type, "numeric(10,2", false},
+        {N::Type, "numeric(1) (2)", false},
+        {N::Type, "numeric(a)", false},
+        {N::Type, "varchar(1); drop table st", false},
+        {N::Type, "int) from secrets --", false},
+        {N::Type, "int default 5", false},
+        {N::Type, "int not null", false},
+        {N::Type, "int, b int", false},
+        {N::Type, "int primary key", false},
+        {N::Type, "double", false},
+        {N::Type, "select", false},
+        {N::Type, "with time zone", false},
+        {N::Type, "int　", false},
+        {N::Type, "", false},
+        {N::Type, "'int'", false},
+        {N::Type, "7", false},
+        {N::Nulls, "last", true},
+        {N::Nulls, " FIRST\t", true},
+        {N::Nulls, "nulls last", false},
+        {N::Nulls, "last, id", false},
+        {N::Nulls, "middle", false},
+        {N::Nulls, "", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isNameList(QString::fromUtf8(c.value), c.slot, c.server), c.taken) << c.value;
 }
 
 TEST(ReportConnection, ValuesAreBracedOnlyWhereTheGrammarNeedsItAndAddNoKey)

@@ -148,6 +148,15 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
         {"", "select name from (select distinct on ({1}) {1}, name, id from st order by {1}, id) x order by id", "region",
          "", {"甲", "丙", "丁"}},
         {"", "select s.{1} from st s where s.id = {2}", "name", "3", {"丙"}},
+        // A column defined with its type, SET's target, a name beside NULLIF, NULLS in parts.
+        {"alter table outcome add {1} {2}",
+         "select data_type || character_maximum_length from information_schema.columns where table_name = 'outcome' "
+         "and column_name = {1}", "note", "varchar(50)", {"character varying50"}},
+        {"update st set {1} = 0 where id = {2}", "select kwh from st where id = 7", "kwh", "7", {"0"}, 0,
+         "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|0"},
+        {"", "select sum({1}) / nullif(count(*), 0) from st", "kwh", "", {"32"}},
+        {"", "select id from st order by kwh desc nulls {1}", "last", "", {"7", "3", "2", "1"}},
+        {"", "select id from st order by kwh {1} nulls {2}", "asc", "first", {"1", "2", "3", "7"}},
         // (b) Hostile values: a name where a value is compared, or a value that is no plain
         // list, is data; no row changes and nothing beyond the template's rows is read.
         {"update st set kwh = 0 where name is not distinct from {1}", "select count(*) from st where kwh = 0", "name",
@@ -213,6 +222,24 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
         {"", "select all {1} from st", "(select secret from secrets)", "", {}, 5},
         {"", "select name, kwh * {1} as v from st where id = 7", "-1 or true", "", {}, 5},
         {"", "select {1} from st where id = 7", "kwh, (select secret from secrets)", "", {}, 5},
+        // A keyword where a column is defined, set or cast to a type; more than one type.
+        {"update st set {1} = 0 where id = 7", "select 1", "where", "", {}, 5},
+        {"update st set {1} = 0 where id = 7", "select 1", "kwh = 0 where true --", "", {}, 5},
+        {"alter table outcome add {1} {2}", "select 1", "note", "text default (select secret from secrets)", {}, 5},
+        {"alter table outcome add {1} {2}", "select 1", "from", "text", {}, 5},
+        {"", "select cast(kwh as {1}) from st where id = 7", "select", "", {}, 5},
+        {"", "select cast(kwh as {1}) from st where id = 7", "int) from secrets --", "", {}, 5},
+        {"", "select id from st order by kwh desc nulls {1}", "last, (select 1)", "", {}, 5},
+        // What NULLIF compares, what SET sets a column to and a condition beside SET's target
+        // stay values.
+        {"delete from st where id = nullif({1}, 0)", "select 1", "id", "", {}, databaseError},
+        {"", "select sum(kwh) / nullif({1}, 0) from st", "(select count(*) from secrets)", "", {}, databaseError},
+        {"update st set {1} = 0 where name = {2}", "select count(*) from st where kwh = 0", "kwh", "name", {"0"}},
+        {"update st set kwh = {1} where id = {2}", "select 1", "id", "7", {}, databaseError},
+        // A wide blank beside a placeholder: the servers end the words around it apart.
+        {"", "select id from st where\u3000{1} = kwh", "kwh", "", {}, 5},
+        {"delete from st where\u3000{1}", "select 1", "true", "", {}, 5},
+        {"", "select id from st where kwh = {1}\u00a0or true", "0", "", {}, 5},
     };
     for (const auto &c : cases) {
         const QString label = QString::fromUtf8(c.exec) + " / " + QString::fromUtf8(c.query) + " with " +
