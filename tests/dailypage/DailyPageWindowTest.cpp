@@ -334,10 +334,12 @@ TEST_F(DailyPageTest, BadRepliesChangeNoBox)
         com7.collectFor(50);
         daily->readDatasA2(kDayBlock);
         ASSERT_TRUE(com7.write(reply));
-        spin(300);
+        // The port is given back once the reply has been read and handled, however long a
+        // busy machine takes for it: only then does what the reply changed show.
+        ASSERT_TRUE(waitUntil([this] { return !daily->MSComm1->port().portOpen(); }, 60000))
+            << "the reply is read and the port given back";
         for (const auto &[box, text] : dayBoxes())
             EXPECT_EQ(box->text(), QString::fromLatin1(text)) << text;
-        EXPECT_FALSE(daily->MSComm1->port().portOpen()) << "the reply is read and the port given back";
     }
 }
 

@@ -96,11 +96,19 @@ protected:
         core::SetMainWindow(nullptr);
     }
 
-    // Chooses a station and takes its identification request off the line.
+    // Chooses a station and takes its identification request off the line, once it has
+    // gone out however long a busy machine takes; a station that cannot be addressed
+    // sends none.
     void choose(const QString &station)
     {
         viewer->Combo1->setEditText(station);
-        com7.collectFor(100);
+        const char *id = station == station1 ? "1" : station == station2 ? "2" : nullptr;
+        if (!id) {
+            com7.collectFor(100);
+            return;
+        }
+        ASSERT_EQ(com7.readExactly(8, 60000), *core::RequestFrame(QString::fromLatin1(id), core::request::kReadProductInfo))
+            << "the identification request";
     }
 
     void startRead(const QString &days)
@@ -112,7 +120,7 @@ protected:
     // The request for `day` as it goes out; the test answers with `reply` (nothing when empty).
     void answer(int day, const core::Bytes &reply)
     {
-        ASSERT_EQ(com7.readExactly(8, 2000), DayRequest(day)) << "day " << day;
+        ASSERT_EQ(com7.readExactly(8, 60000), DayRequest(day)) << "day " << day;
         if (!reply.empty()) {
             ASSERT_TRUE(com7.write(reply));
         }
