@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 namespace lumaro::platform {
 namespace {
@@ -22,6 +23,28 @@ bool hasHungUp(const QSerialPort &port)
 {
     pollfd fd{int(port.handle()), POLLIN, 0};
     return ::poll(&fd, 1, 0) < 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Whether output of the device has not gone out yet: in the port's own buffer, or in
+// the driver's (a failed query counts as some).
+bool hasOutputWaiting(const QSerialPort &port)
+{
+    if (port.bytesToWrite() > 0)
+        return true;
+    int queued = 0;
+    return ::ioctl(int(port.handle()), TIOCOUTQ, &queued) != 0 || queued > 0;
+}
+
+// Empties the device's output only when some waits. A pseudo-terminal passes what is
+// written on to its other end at once and reports nothing waiting, but its flush takes
+// back what that end has not yet been handed: the request an earlier session wrote
+// just before would vanish from the line when the next session empties its output.
+void clearWaitingOutput(QSerialPort &port, QSerialPort::Directions directions)
+{
+    if ((directions & QSerialPort::Output) && !hasOutputWaiting(port))
+        directions.setFlag(QSerialPort::Output, false);
+    if (directions)
+        port.clear(directions);
 }
 
 }  // namespace
@@ -214,7 +237,7 @@ void SerialDevices::clear(const PortSessionPtr &session, QSerialPort::Directions
     Device *device = deviceOf(session);
     if (!device || device->broken)
         return;
-    device->port->clear(directions);
+    clearWaitingOutput(*device->port, directions);
     device->port->clearError();
     if (directions & QSerialPort::Input)
         session->clearInput();
@@ -330,7 +353,7 @@ void SerialDevices::closeDevice(std::unique_ptr<Device> &device)
     if (port->isOpen()) {
         // Output still waiting by now is stuck (a device that takes nothing); closing
         // a device with output pending would wait for it.
-        port->clear(QSerialPort::Output);
+        clearWaitingOutput(*port, QSerialPort::Output);
         port->close();
     }
     device.reset();

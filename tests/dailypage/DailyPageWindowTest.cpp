@@ -23,6 +23,10 @@ using core::request::kReadLiveData;
 using core::request::kReadProductInfo;
 using monitoring::LiveCurves;
 
+// What a test waits for comes in a working program; only a broken one would take this
+// long, and no check rests on it.
+constexpr int kHangGuardMs = TimerTicks::kHangGuardMs;
+
 const core::Bytes kDayBlock = LiveBlock({{0x010B, 125}, {0x010C, 143}, {0x010D, 1025}, {0x010E, 50}, {0x010F, 250},
                                          {0x0110, 20}, {0x0111, 45}, {0x0112, 30}, {0x0113, 987}, {0x0114, 350}});
 
@@ -86,23 +90,24 @@ TEST_F(DailyPageTest, StationChoiceMirrorsTheLivePageAndReadsOnceAfter900Ms)
     EXPECT_EQ(daily->CommState, 1);
     EXPECT_EQ(page->AutoStartFlag, 1);
     // The live page's own choice: identification at once, one live block after 300 ms.
-    ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadProductInfo));
-    ASSERT_EQ(com7.readExactly(8, 1000), Request("1", kReadLiveData));
+    // Read together: on a busy machine both may be on the line by the first look.
+    ASSERT_EQ(com7.readExactly(16, kHangGuardMs),
+              InTurn({Request("1", kReadProductInfo), Request("1", kReadLiveData)}));
     ASSERT_TRUE(com7.write(OnTheLine(kPanelBlock)));
-    ASSERT_TRUE(waitUntil([this] { return page->Text3->text() == QStringLiteral("18.2"); }, 1000));
+    ASSERT_TRUE(waitUntil([this] { return page->Text3->text() == QStringLiteral("18.2"); }, kHangGuardMs));
     EXPECT_EQ(daily->Text23->text(), QStringLiteral("0.0")) << "the live page hands its block over";
 
     // The daily page's own read.
-    ASSERT_EQ(com7.readExactly(8, 2000), Request("1", kReadLiveData));
+    ASSERT_EQ(com7.readExactly(8, kHangGuardMs), Request("1", kReadLiveData));
     EXPECT_GE(clock.elapsed(), 880);
     EXPECT_EQ(daily->CommState, 2);
     ASSERT_TRUE(com7.write(OnTheLine(kDayBlock)));
-    ASSERT_TRUE(waitUntil([this] { return daily->Text12->text() == QStringLiteral("0.350"); }, 1000));
+    ASSERT_TRUE(waitUntil([this] { return daily->Text12->text() == QStringLiteral("0.350"); }, kHangGuardMs));
     for (const auto &[box, text] : dayBoxes())
         EXPECT_EQ(box->text(), QString::fromLatin1(text)) << text;
     EXPECT_EQ(page->Text3->text(), QStringLiteral("18.2")) << "the page's own read feeds only the statistics";
 
-    ASSERT_TRUE(waitUntil([this] { return daily->isMonitoring() && page->isMonitoring(); }, 1500))
+    ASSERT_TRUE(waitUntil([this] { return daily->isMonitoring() && page->isMonitoring(); }, kHangGuardMs))
         << "the automatic start";
     EXPECT_FALSE(daily->Combo1->isEnabled());
     EXPECT_TRUE(daily->Command9->isEnabled());
@@ -293,12 +298,19 @@ TEST_F(DailyPageTest, ASilentControllerGetsThePortGivenBack)
 
 TEST_F(DailyPageTest, AReplyBegunJustBeforeTheDeadlineStillFillsTheStatistics)
 {
+    // The page's deadline starts at the tick of its read, as the request is handed over;
+    // the clock starts there too, not when the request has reached this end.
+    QElapsedTimer sinceRequest;
+    QObject tickWatch;
+    QObject::connect(daily->Timer1, &platform::WinTimer::tick, &tickWatch, [&] {
+        if (!sinceRequest.isValid())
+            sinceRequest.start();
+    });
     daily->Combo1->setEditText(station1);
     // The live page's identification and live read stay unanswered.
-    ASSERT_EQ(com7.readExactly(16, 1000).size(), 16u);
-    ASSERT_EQ(com7.readExactly(8, 2000), Request("1", kReadLiveData));
-    QElapsedTimer sinceRequest;
-    sinceRequest.start();
+    ASSERT_EQ(com7.readExactly(16, kHangGuardMs).size(), 16u);
+    ASSERT_EQ(com7.readExactly(8, kHangGuardMs), Request("1", kReadLiveData));
+    ASSERT_TRUE(sinceRequest.isValid());
     // The answer begins 420 ms after the request, 80 ms before the page's deadline;
     // its read falls 20 ms after it.
     while (sinceRequest.elapsed() < 420)
@@ -306,10 +318,10 @@ TEST_F(DailyPageTest, AReplyBegunJustBeforeTheDeadlineStillFillsTheStatistics)
     ASSERT_TRUE(com7.write(OnTheLine(kDayBlock)));
     if (sinceRequest.elapsed() > 480)
         GTEST_SKIP() << "the machine was too slow to place the answer before the deadline";
-    ASSERT_TRUE(waitUntil([this] { return daily->Text12->text() == QStringLiteral("0.350"); }, 1500));
+    ASSERT_TRUE(waitUntil([this] { return daily->Text12->text() == QStringLiteral("0.350"); }, kHangGuardMs));
     for (const auto &[box, text] : dayBoxes())
         EXPECT_EQ(box->text(), QString::fromLatin1(text)) << text;
-    EXPECT_TRUE(waitUntil([this] { return !daily->MSComm1->port().portOpen(); }, 1000));
+    EXPECT_TRUE(waitUntil([this] { return !daily->MSComm1->port().portOpen(); }, kHangGuardMs));
 }
 
 TEST_F(DailyPageTest, BadRepliesChangeNoBox)

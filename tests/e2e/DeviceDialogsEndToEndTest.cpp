@@ -12,6 +12,7 @@
 #include "platform/base/WinTimer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgramRig.h"
+#include "tests/support/TimerTicks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,9 +33,9 @@ namespace {
 
 using platform::MessageAnswer;
 
-// Long enough for a poll cycle of one or two stations at a read interval of one
-// second, with ticks of 200 ms, on a loaded machine.
-constexpr int kCycleWaitMs = 8000;
+// What a test waits for comes in a working program; only a broken one would take this
+// long, and no check rests on it.
+constexpr int kHangGuardMs = TimerTicks::kHangGuardMs;
 
 // What the simulator has seen on the line: the number of good frames and the last one.
 struct LineLog {
@@ -91,7 +92,7 @@ public:
         const int before = m_returns;
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
         // The release follows the press, which has been handled by then.
-        ASSERT_TRUE(waitUntil([&] { return m_returns > before; }, 10000)) << "the Return key reached the program";
+        ASSERT_TRUE(waitUntil([&] { return m_returns > before; }, kHangGuardMs)) << "the Return key reached the program";
     }
     void type(QComboBox *picker, const QString &text)
     {
@@ -99,7 +100,7 @@ public:
             ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), text}), 0);
         else
             QTest::keyClicks(QApplication::focusWidget(), text);
-        ASSERT_TRUE(waitUntil([&] { return picker->currentText() == text; }, 10000)) << "the typed text arrived";
+        ASSERT_TRUE(waitUntil([&] { return picker->currentText() == text; }, kHangGuardMs)) << "the typed text arrived";
     }
 
 protected:
@@ -142,7 +143,7 @@ protected:
         core::PutIniString(QStringLiteral("Maintenance Record"), QStringLiteral("Read Interval"), QStringLiteral("1"));
         main = rig.openMainWindow();
         live = core::Windows::get<monitoring::FrmRealTimeMonitoring>();
-        ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == stations.size(); }, 20000)) << "discovery";
+        ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == stations.size(); }, kHangGuardMs)) << "discovery";
     }
 
     QString reg(int device, const char *address)
@@ -200,7 +201,7 @@ TEST_F(DeviceDialogsEndToEnd, FactoryCommandsReachTheControllerOnlyWhenConfirmed
         if (expected.isEmpty()) {
             spin(600);
         } else {
-            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(expected); }, 3000)) << step.message;
+            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(expected); }, kHangGuardMs)) << step.message;
         }
         const LineLog after = lineLog(bus);
         if (QByteArray(step.lastFrame).isEmpty()) {
@@ -227,11 +228,15 @@ TEST_F(DeviceDialogsEndToEnd, FactoryCommandsReachTheControllerOnlyWhenConfirmed
     for (const char *fault : faults) {
         ASSERT_EQ(bus->command(fault), "ok");
         rig.messages().clear();
+        const int before = lineLog(bus).count;
         dialog->Command4->click();
-        spin(800);
+        // The request has reached the line, and the port has been given back: by the
+        // answer's handling, or at the deadline when none came. What the answer would
+        // show has been shown by then.
+        ASSERT_TRUE(waitUntil([&] { return lineLog(bus).count == before + 1; }, kHangGuardMs)) << fault;
+        EXPECT_TRUE(waitUntil([&] { return !dialog->MSComm1->port().portOpen(); }, kHangGuardMs)) << fault;
         EXPECT_TRUE(rig.messages().texts().isEmpty()) << fault;
         EXPECT_EQ(dialog->Text1->text(), QString::fromUtf8("当前RS485通讯口用于：通讯")) << fault;
-        EXPECT_FALSE(dialog->MSComm1->port().portOpen()) << fault;
     }
     ASSERT_EQ(bus->command("clear 5"), "ok");
     count = lineLog(bus).count;
@@ -283,7 +288,7 @@ TEST_F(DeviceDialogsEndToEnd, ReturnInAStationPickerPressesNoButton)
         ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
         c.picker->setCurrentIndex(0);
         c.picker->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return c.picker->hasFocus(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return c.picker->hasFocus(); }, kHangGuardMs));
         if (*c.typed) {
             c.picker->setEditText(QString());
             keys.type(c.picker, QString::fromLatin1(c.typed));
@@ -300,7 +305,7 @@ TEST_F(DeviceDialogsEndToEnd, ReturnInAStationPickerPressesNoButton)
     // Nothing reached the line: the next frame on it is the one a button sends.
     factory->Combo1->setCurrentIndex(0);
     factory->button(device::FactoryCommand::Rs485Communication)->click();
-    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置成功")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置成功")); }, kHangGuardMs));
     const LineLog after = lineLog(bus);
     EXPECT_EQ(after.count, before + 1);
     EXPECT_TRUE(after.last.startsWith(QLatin1String("0506E3270000"), Qt::CaseInsensitive)) << after.last.toStdString();
@@ -316,7 +321,7 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
         ASSERT_EQ(bus->command(set), "ok");
     live->Combo1->setCurrentIndex(0);
     emit live->Combo1->activated(0);
-    ASSERT_TRUE(waitUntil([&] { return live->isMonitoring(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return live->isMonitoring(); }, kHangGuardMs));
     spin(2000);
     EXPECT_FALSE(live->Picture9->isEnabled()) << "light control: the switch stays locked";
 
@@ -349,7 +354,7 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
     refused(QString::fromUtf8("请先读取数据"));
 
     dialog->Command1->click();
-    ASSERT_TRUE(waitUntil([&] { return dialog->Option3->isChecked(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dialog->Option3->isChecked(); }, kHangGuardMs));
     EXPECT_EQ(dialog->ComboOnVolt->currentText(), QStringLiteral("6"));
     EXPECT_EQ(dialog->ComboOnDelay->currentText(), QStringLiteral("5"));
     count = lineLog(bus).count;
@@ -375,14 +380,14 @@ TEST_F(DeviceDialogsEndToEnd, LoadModeSetToManualOpensTheLiveLoadSwitch)
     dialog->Option4->click();
     rig.messages().clear();
     dialog->Command2->click();
-    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置参数成功")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设置参数成功")); }, kHangGuardMs));
     EXPECT_EQ(reg(1, "E01D 3"), QStringLiteral("ok 15 5 6"));
     saveShotOf(dialog, QStringLiteral("load-mode.png"));
     EXPECT_EQ(reg(2, "E01D"), QStringLiteral("ok 15")) << "factory setting of the other station, untouched";
 
     // The poller's next load-mode read opens the live page's switch.
     core::Poller()->setCounterEnabled(true);
-    EXPECT_TRUE(waitUntil([&] { return live->Picture9->isEnabled(); }, kCycleWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return live->Picture9->isEnabled(); }, kHangGuardMs));
 
     // An exception to the write shows nothing.
     ASSERT_EQ(bus->command("fault 1:exception"), "ok");
@@ -429,7 +434,7 @@ TEST_F(DeviceDialogsEndToEnd, ClosingTheLoadModeOrFactoryDialogMidRequestGivesTh
         ASSERT_TRUE(c.channel->port().portOpen()) << "a request waits for its answer";
         c.dialog->reject();
         EXPECT_FALSE(c.channel->port().portOpen()) << "given back at the close";
-        EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count == before + 1; }, 3000)) << "the request went out";
+        EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count == before + 1; }, kHangGuardMs)) << "the request went out";
         spin(800);
         EXPECT_TRUE(rig.messages().texts().isEmpty()) << "the late answer reaches no closed dialog";
         EXPECT_FALSE(c.channel->port().portOpen());
@@ -439,7 +444,7 @@ TEST_F(DeviceDialogsEndToEnd, ClosingTheLoadModeOrFactoryDialogMidRequestGivesTh
     ASSERT_EQ(bus->command("clear 1"), "ok");
     const int before = lineLog(bus).count;
     core::Poller()->setCounterEnabled(true);
-    EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count > before; }, kCycleWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return lineLog(bus).count > before; }, kHangGuardMs));
 }
 
 // A controller that answers 450 ms after the request: its reply begins before the
@@ -482,8 +487,8 @@ TEST_F(DeviceDialogsEndToEnd, AReplyBegunBeforeTheDeadlineIsTakenWhole)
         SCOPED_TRACE(c.name);
         rig.messages().clear();
         c.request();
-        EXPECT_TRUE(waitUntil(c.shown, 3000));
-        EXPECT_TRUE(waitUntil([&] { return !c.channel->port().portOpen(); }, 2000)) << "given back after the reply";
+        EXPECT_TRUE(waitUntil(c.shown, kHangGuardMs));
+        EXPECT_TRUE(waitUntil([&] { return !c.channel->port().portOpen(); }, kHangGuardMs)) << "given back after the reply";
     }
     EXPECT_EQ(reg(1, "E01D 3"), QStringLiteral("ok 15 5 6"));
     EXPECT_TRUE(bus->command("dump 1").contains(QStringLiteral("E327=1")));
@@ -491,8 +496,8 @@ TEST_F(DeviceDialogsEndToEnd, AReplyBegunBeforeTheDeadlineIsTakenWhole)
     // Silence still gives the port back at the deadline.
     ASSERT_EQ(bus->command("fault 1:silent"), "ok");
     loadMode->Command1->click();
-    ASSERT_TRUE(waitUntil([&] { return loadMode->MSComm1->port().portOpen(); }, 1000));
-    EXPECT_TRUE(waitUntil([&] { return !loadMode->MSComm1->port().portOpen(); }, 1500));
+    ASSERT_TRUE(waitUntil([&] { return loadMode->MSComm1->port().portOpen(); }, kHangGuardMs));
+    EXPECT_TRUE(waitUntil([&] { return !loadMode->MSComm1->port().portOpen(); }, kHangGuardMs));
     ASSERT_EQ(bus->command("clear 1"), "ok");
     loadMode->reject();
     factory->reject();
@@ -516,12 +521,12 @@ TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
 
     // Start between two poll passes: from then on only probes may reach the bus.
     auto *poll = poller();
-    ASSERT_TRUE(waitUntil([&] { return !poll->Timer1->isEnabled() && !poll->Timer3->isEnabled(); }, kCycleWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !poll->Timer1->isEnabled() && !poll->Timer3->isEnabled(); }, kHangGuardMs));
     const int before = lineLog(bus).count;
     dialog.Command1->click();
     EXPECT_FALSE(poll->Timer2->isEnabled()) << "polling paused while scanning";
     EXPECT_FALSE(dialog.Command1->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return dialog.TextDeviceId->text() == QLatin1String("37"); }, 37 * 300 + 15000));
+    ASSERT_TRUE(waitUntil([&] { return dialog.TextDeviceId->text() == QLatin1String("37"); }, kHangGuardMs));
     // Taken at once: the poll cycle that resumes now needs more than half a second.
     const LineLog scanned = lineLog(bus);
     EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 37);
@@ -543,9 +548,9 @@ TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
     rig.messages().clear();
     dialog.TextDeviceId->setText(QStringLiteral("38"));
     dialog.Command2->click();
-    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, kHangGuardMs));
     EXPECT_EQ(bus->command("list"), QStringLiteral("ok 38"));
-    EXPECT_TRUE(waitUntil([&] { return !dialog.MSComm3->port().portOpen(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !dialog.MSComm3->port().portOpen(); }, kHangGuardMs));
     dialog.reject();
     EXPECT_TRUE(poll->Timer2->isEnabled());
 
@@ -555,8 +560,8 @@ TEST_F(DeviceDialogsEndToEnd, ScanFindsTheControllerAndTheWriteMovesIt)
     record->DeviceID = QStringLiteral("38");
     ASSERT_TRUE(core::UpdateStation(station1, *record));
     main->ReloadStations();
-    ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == 0; }, 2000));
-    EXPECT_TRUE(waitUntil([&] { return live->Combo1->count() == 1; }, 20000)) << "answers at 38";
+    ASSERT_TRUE(waitUntil([&] { return live->Combo1->count() == 0; }, kHangGuardMs));
+    EXPECT_TRUE(waitUntil([&] { return live->Combo1->count() == 1; }, kHangGuardMs)) << "answers at 38";
 }
 
 // The address a scan found is that bus's: a write on another port, where another
@@ -575,7 +580,7 @@ TEST_F(DeviceDialogsEndToEnd, AnAddressFoundOnOneBusIsWrittenOnlyOnThatBus)
         scan.show();
         scan.Combo1->setCurrentIndex(0);
         scan.Command1->click();
-        ASSERT_TRUE(waitUntil([&] { return scan.TextDeviceId->text() == QLatin1String("5"); }, 5 * 300 + 15000));
+        ASSERT_TRUE(waitUntil([&] { return scan.TextDeviceId->text() == QLatin1String("5"); }, kHangGuardMs));
         EXPECT_EQ(device::FrmDeviceIDSetting::FoundOnPort, QStringLiteral("COM1,9600"));
         scan.reject();
     }
@@ -606,7 +611,7 @@ TEST_F(DeviceDialogsEndToEnd, AnAddressFoundOnOneBusIsWrittenOnlyOnThatBus)
             EXPECT_EQ(lineLog(other).count, before) << "nothing on the other bus";
             EXPECT_EQ(bus->command("list"), QStringLiteral("ok 5"));
         } else {
-            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, kHangGuardMs));
             EXPECT_EQ(bus->command("list"), QStringLiteral("ok 9"));
         }
         EXPECT_EQ(other->command("list"), QStringLiteral("ok 5")) << "the other bus's controller keeps its address";
@@ -626,7 +631,7 @@ TEST_F(DeviceDialogsEndToEnd, ASecondWriteGoesToTheAddressTheFirstOneGave)
     dialog.show();
     dialog.Combo1->setCurrentIndex(0);
     dialog.Command1->click();
-    ASSERT_TRUE(waitUntil([&] { return dialog.TextDeviceId->text() == QLatin1String("1"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return dialog.TextDeviceId->text() == QLatin1String("1"); }, kHangGuardMs));
 
     const auto framesTo = [&](int address) { return bus->command(QStringLiteral("frames %1").arg(address)); };
     struct Step {
@@ -644,11 +649,11 @@ TEST_F(DeviceDialogsEndToEnd, ASecondWriteGoesToTheAddressTheFirstOneGave)
         rig.messages().clear();
         dialog.TextDeviceId->setText(QString::fromLatin1(step.typed));
         dialog.Command2->click();
-        ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return rig.messages().texts().contains(QString::fromUtf8("设备ID设置成功")); }, kHangGuardMs));
         EXPECT_EQ(bus->command("list"), QLatin1String(step.held));
         EXPECT_TRUE(lineLog(bus).last.startsWith(QLatin1String(step.sentTo), Qt::CaseInsensitive))
             << lineLog(bus).last.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return !dialog.MSComm3->port().portOpen(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !dialog.MSComm3->port().portOpen(); }, kHangGuardMs));
         if (toOneAfterFirstWrite.isEmpty())
             toOneAfterFirstWrite = framesTo(1);
     }
@@ -670,14 +675,18 @@ TEST_F(DeviceDialogsEndToEnd, ScanOfABusWithoutAnAnswerEndsAfter241ProbesAndPoll
     dialog.show();
     dialog.Combo1->setCurrentIndex(0);
     auto *poll = poller();
-    ASSERT_TRUE(waitUntil([&] { return !poll->Timer1->isEnabled() && !poll->Timer3->isEnabled(); }, kCycleWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !poll->Timer1->isEnabled() && !poll->Timer3->isEnabled(); }, kHangGuardMs));
     const int before = lineLog(bus).count;
     dialog.Command1->click();
-    ASSERT_TRUE(waitUntil([&] { return dialog.Command1->isEnabled(); }, 241 * 300 + 30000));
+    ASSERT_TRUE(waitUntil([&] { return dialog.Command1->isEnabled(); }, kHangGuardMs));
     EXPECT_EQ(dialog.ScanAddress, 241);
     EXPECT_TRUE(dialog.TextDeviceId->text().isEmpty());
     EXPECT_TRUE(poll->Timer2->isEnabled());
-    spin(300);
+    // Counted once the simulator has read the last probe, which went out at the tick
+    // that ended the scan; the poll cycle that resumes then needs more than half a
+    // second before its first request.
+    ASSERT_TRUE(waitUntil([&] { return bus->command(QStringLiteral("frames 241")).section(u' ', 1, 1).toInt() == 1; },
+                          kHangGuardMs));
     EXPECT_EQ(lineLog(bus).count - before, 241);
     EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 0);
 }
@@ -692,7 +701,7 @@ TEST_F(DeviceDialogsEndToEnd, AScanTakesNoFaultyAnswerForAController)
         dialog.show();
         dialog.Combo1->setCurrentIndex(0);
         dialog.Command1->click();
-        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 8; }, 15000)) << fault;
+        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 8; }, kHangGuardMs)) << fault;
         EXPECT_TRUE(dialog.TextDeviceId->text().isEmpty()) << fault;
         EXPECT_EQ(device::FrmDeviceIDSetting::FoundDeviceId, 0) << fault;
         EXPECT_FALSE(dialog.Command1->isEnabled()) << fault << ": the scan goes on";
@@ -710,9 +719,9 @@ TEST_F(DeviceDialogsEndToEnd, APulledOutBusOrAClosedDialogEndsTheScanWithPolling
         dialog.show();
         dialog.Combo1->setCurrentIndex(0);
         dialog.Command1->click();
-        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 10; }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 10; }, kHangGuardMs));
         ASSERT_TRUE(bus->stop());
-        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 20; }, 15000)) << "the scan goes on without its bus";
+        ASSERT_TRUE(waitUntil([&] { return dialog.ScanAddress >= 20; }, kHangGuardMs)) << "the scan goes on without its bus";
         EXPECT_FALSE(poll->Timer2->isEnabled());
         dialog.reject();
         EXPECT_TRUE(poll->Timer2->isEnabled()) << "closing the dialog resumes polling at once";

@@ -4,6 +4,7 @@
 #include "tests/livepage/LivePageFixture.h"
 #include "tests/livepage/Replies.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/TimerTicks.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -246,16 +247,18 @@ TEST_F(LivePageTest, PickingFromTheListIsOneChoice)
 {
     page->Combo1->addItem(station1);
     page->Combo1->addItem(station2);
-    // A pick changes the text and then reports the pick.
+    // A pick changes the text and then reports the pick: one identification read, and
+    // the live read that follows one choice (a second choice would send a second
+    // identification read before it).
+    const core::Bytes oneChoice = InTurn({Request("2", kReadProductInfo), Request("2", kReadLiveData)});
     page->Combo1->setCurrentIndex(1);
     emit page->Combo1->activated(1);
-    EXPECT_EQ(com7.collectFor(100), Request("2", kReadProductInfo));
-    ASSERT_TRUE(waitUntil([this] { return page->CommState == 2; }, 1000));
-    com7.collectFor(50);
+    EXPECT_EQ(com7.readExactly(oneChoice.size(), TimerTicks::kHangGuardMs), oneChoice);
+    ASSERT_TRUE(waitUntil([this] { return page->CommState == 2; }, TimerTicks::kHangGuardMs));
 
     // Picking the station already shown reads it again.
     emit page->Combo1->activated(1);
-    EXPECT_EQ(com7.collectFor(100), Request("2", kReadProductInfo));
+    EXPECT_EQ(com7.readExactly(oneChoice.size(), TimerTicks::kHangGuardMs), oneChoice);
 }
 
 TEST_F(LivePageTest, UnknownStationSendsNothingAndStillStarts)

@@ -52,4 +52,12 @@ core::Bytes Request(const char *deviceId, const char *tail)
     return *core::RequestFrame(QString::fromLatin1(deviceId), tail);
 }
 
+core::Bytes InTurn(std::initializer_list<core::Bytes> frames)
+{
+    core::Bytes all;
+    for (const core::Bytes &frame : frames)
+        all.insert(all.end(), frame.begin(), frame.end());
+    return all;
+}
+
 }  // namespace lumaro::test

@@ -30,4 +30,7 @@ core::Bytes OnTheLine(const core::Bytes &reply);
 // The frame the program sends for a device ID and a request tail.
 core::Bytes Request(const char *deviceId, const char *tail);
 
+// Frames one after the other on the line, as the controller end reads them.
+core::Bytes InTurn(std::initializer_list<core::Bytes> frames);
+
 }  // namespace lumaro::test

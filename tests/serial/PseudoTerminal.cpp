@@ -1,6 +1,7 @@
 #include "tests/serial/PseudoTerminal.h"
 
 #include "tests/support/EventLoop.h"
+#include "tests/support/ProtocolTime.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +17,8 @@ namespace lumaro::test {
 
 PseudoTerminal::PseudoTerminal()
 {
+    // The test plays the controller, in protocol time.
+    keepProtocolTime();
     const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (fd < 0)
         return;

@@ -366,6 +366,47 @@ TEST_F(SerialIoTest, EveryOpenStartsWithAnEmptyInputWhateverReachedTheDeviceBefo
     }
 }
 
+// A request goes out whole, whoever opens the device next: a port that opens and
+// empties its output right after an earlier port's request (as every request does)
+// takes nothing of that request off the line, also on a pseudo-terminal, where the
+// written bytes may not yet have been handed to the other end. Many requests in a row,
+// each on a fresh open, arrive whole and in order.
+TEST_F(SerialIoTest, EmptyingTheOutputAtAnOpenTakesBackNoRequestAnEarlierPortSent)
+{
+    struct Case {
+        const char *name;
+        IoWaits waits;
+        bool sameObject;  // the next request on the same port object, else another one
+    };
+    const Case cases[] = {
+        {"queued, one object", IoWaits::Queued, true},
+        {"queued, two objects", IoWaits::Queued, false},
+        {"waiting, one object", IoWaits::Waiting, true},
+        {"waiting, two objects", IoWaits::Waiting, false},
+    };
+    constexpr int kRequests = 60;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialPortControl ports[2];
+        ByteVector sent;
+        for (int i = 0; i < kRequests; ++i) {
+            for (SerialPortControl &earlier : ports)
+                earlier.setPortOpen(false);
+            SerialPortControl &port = ports[c.sameObject ? 0 : i % 2];
+            port.setIoWaits(c.waits);
+            ASSERT_TRUE(open(port, 7)) << i;
+            ASSERT_TRUE(port.setInBufferCount(0));
+            ASSERT_TRUE(port.setOutBufferCount(0));
+            const ByteVector request{0x01, 0x03, std::uint8_t(i), 0x0A};
+            ASSERT_TRUE(port.output({request.begin(), request.end()})) << i;
+            sent.insert(sent.end(), request.begin(), request.end());
+        }
+        EXPECT_EQ(com7.readExactly(sent.size(), 20000), sent);
+        for (SerialPortControl &port : ports)
+            port.setPortOpen(false);
+    }
+}
+
 namespace {
 
 enum class LinkChange { RenamedOver, MadeAgain, SameTargetAgain, Removed, FolderMadeAgain };

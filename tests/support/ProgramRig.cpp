@@ -7,6 +7,7 @@
 #include "app/core/StationTable.h"
 #include "app/core/Startup.h"
 #include "app/core/Windows.h"
+#include "tests/support/ProtocolTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@ namespace lumaro::test {
 
 ProgramRig::ProgramRig(const QString &timeScale)
 {
+    // Before the simulators and the serial I/O thread start, so that they inherit it.
+    keepProtocolTime();
     m_previousScale = qgetenv("LUMARO_TIME_SCALE");
     qputenv("LUMARO_TIME_SCALE", timeScale.toLatin1());
     QDir(m_home.path()).mkpath(QStringLiteral("dosdevices"));
