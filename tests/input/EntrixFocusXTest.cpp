@@ -60,9 +60,9 @@ TEST(EntrixFocusX, FocusThroughActivationIsAnEntry)
     EXPECT_EQ(s["text"].toString(), "12") << describe(s).toStdString();
 }
 
-// With the calendar open, the window system's close request (Alt+F4 through the window
-// manager) only closes the calendar, and the next one closes the window; a close by
-// program closes the window at once.
+// With the calendar open, the window system's close request (through the window manager,
+// as its close box or Alt+F4 make it) only closes the calendar, and the next one closes
+// the window; a close by program closes the window at once.
 TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
 {
     if (!XSession::serverInstalled())
@@ -85,12 +85,12 @@ TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
         const auto closeRequests = [](int n) {
             return [n](const QJsonObject &s) { return s["close requests"].toInt() >= n; };
         };
-        ASSERT_TRUE(x.xdotool({"key", "alt+F4"}));
+        ASSERT_TRUE(x.closeThroughManager(QStringLiteral("Entrix focus")));
         QJsonObject s = host.waitFor(closeRequests(1));
         ASSERT_EQ(s["close requests"].toInt(), 1) << describe(s).toStdString() << host.errors().toStdString();
         EXPECT_FALSE(s["calendar"].toBool()) << describe(s).toStdString();
         EXPECT_TRUE(s["shown"].toBool()) << "the first close request is held back";
-        ASSERT_TRUE(x.xdotool({"key", "alt+F4"}));
+        ASSERT_TRUE(x.closeThroughManager(QStringLiteral("Entrix focus")));
         s = host.waitFor(closeRequests(2));
         ASSERT_EQ(s["close requests"].toInt(), 2) << describe(s).toStdString() << host.errors().toStdString();
         EXPECT_FALSE(s["shown"].toBool()) << "the second one closes the window";
