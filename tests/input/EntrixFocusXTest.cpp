@@ -1,6 +1,7 @@
 // Focus that arrives through window activation, on a real X server with a window
 // manager: the offscreen platform activates windows at once and cannot show it.
 #include "HostProcess.h"
+#include "ManagerClose.h"
 #include "XSession.h"
 
 #include "ComTestSupport.h"
@@ -85,12 +86,12 @@ TEST(EntrixFocusX, OnlyTheWindowSystemsCloseIsHeldBackWhileTheCalendarIsOpen)
         const auto closeRequests = [](int n) {
             return [n](const QJsonObject &s) { return s["close requests"].toInt() >= n; };
         };
-        ASSERT_TRUE(x.closeThroughManager(QStringLiteral("Entrix focus")));
+        ASSERT_TRUE(closeThroughManager(x, QStringLiteral("Entrix focus")));
         QJsonObject s = host.waitFor(closeRequests(1));
         ASSERT_EQ(s["close requests"].toInt(), 1) << describe(s).toStdString() << host.errors().toStdString();
         EXPECT_FALSE(s["calendar"].toBool()) << describe(s).toStdString();
         EXPECT_TRUE(s["shown"].toBool()) << "the first close request is held back";
-        ASSERT_TRUE(x.closeThroughManager(QStringLiteral("Entrix focus")));
+        ASSERT_TRUE(closeThroughManager(x, QStringLiteral("Entrix focus")));
         s = host.waitFor(closeRequests(2));
         ASSERT_EQ(s["close requests"].toInt(), 2) << describe(s).toStdString() << host.errors().toStdString();
         EXPECT_FALSE(s["shown"].toBool()) << "the second one closes the window";

@@ -27,10 +27,6 @@ public:
     QProcessEnvironment environment() const;
     // Runs xdotool with the arguments on this display; true when it succeeded.
     bool xdotool(const QStringList &args) const;
-    // Asks the window manager to close the shown window of that title, as its close box
-    // or Alt+F4 does: the manager then sends the window its close request. True when the
-    // request went to the manager.
-    bool closeThroughManager(const QString &title) const;
 
     // Runs this test program again on this display, with the cases the filter selects,
     // for a table of cases that needs real window activation and focus.
