@@ -25,8 +25,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   clang-14 libclang-rt-14-dev llvm-14
   libreoffice-dev libreoffice-calc
-  libqt6sql6-odbc unixodbc unixodbc-dev libpg-query-dev odbc-postgresql tdsodbc odbc-mariadb postgresql-15 python3
-  openbox xdotool procps debootstrap wget iproute2 git
+  libqt6sql6-odbc unixodbc unixodbc-dev libpg-query-dev odbc-postgresql tdsodbc odbc-mariadb postgresql-15 mariadb-server python3
+  openbox xdotool procps acl debootstrap wget iproute2 git
 )
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
@@ -66,7 +66,7 @@ $sudo apt-get update -qq
 server=()
 others=()
 for p in "${missing[@]}"; do
-  case "$p" in postgresql-[0-9]*) server+=("$p") ;; *) others+=("$p") ;; esac
+  case "$p" in postgresql-[0-9]*|mariadb-server) server+=("$p") ;; *) others+=("$p") ;; esac
 done
 [ ${#others[@]} -eq 0 ] || $sudo "${apt[@]}" "${others[@]}"
 [ ${#server[@]} -eq 0 ] && exit 0
