@@ -1,0 +1,360 @@
+#pragma once
+
+// The path walk shared by the guarded layer's files: the walk itself, the folder frames it
+// holds and the small helpers its users share. Not for use outside platform/base.
+
+#include "platform/base/GuardedPlace.h"
+#include "platform/base/LinkGuard.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace lumaro::platform::pathwalk {
+
+// As many links as the kernel follows in one path before it gives up with ELOOP.
+inline constexpr int kMaxLinks = 40;
+// As many folders as one path can name: each takes a character and a slash at least.
+inline constexpr int kMaxMade = PATH_MAX / 2;
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd = -1;
+};
+
+// A folder every user may write to, sticky (/tmp) or not: anyone may add a name there,
+// and without the sticky bit rename or remove any name too.
+inline bool sharedFolder(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH);
+}
+
+// The user running the program, or root: the only owners whose links and files are
+// taken at their word below a shared folder.
+inline bool oursOrRoot(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+// Whether the user is in the group, as the kernel sees it when it checks access.
+inline bool userInGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Runs the hook that tests set with setLinkGuardRaceHook, if any.
+void runRaceHook(const QString &path);
+
+// One folder of the walk, held open (O_PATH) so the next part is looked up in it and
+// nowhere else.
+struct Frame {
+    Fd fd;
+    QByteArray path;        // the folder's path as the walk reached it
+    bool shared = false;    // every user may write to this folder
+    bool inShared = false;  // this folder is a shared one or lies below one
+    // Below a shared folder, this folder or one between it and the shared folder belongs
+    // to another user (neither the user nor root): that user may have put anything here.
+    bool taken = false;
+};
+
+inline QString folderName(const Frame &frame)
+{
+    return QFile::decodeName(frame.path);
+}
+
+// Why another user could swap what lies in the folder, by the rule for a path handed to a
+// library (LibraryPathJudge.cpp); nothing when no one but the user, root or the user's team
+// can.
+std::optional<QString> folderRisk(const struct stat &st, const Frame &frame);
+
+// Walks a path the way the kernel does, one part at a time, to the folder that holds
+// its last part, judging each link it meets before following it.
+class PathWalk {
+public:
+    enum class Outcome { Reached, Refused, Failed };
+
+    explicit PathWalk(const QString &path) : m_path(path) {}
+
+    // Folders missing on the way to the last part are made (with `mode`, less the umask)
+    // as the walk reaches them, each in the folder handle the walk holds; off again with
+    // nothing.
+    void makeMissingFolders(std::optional<mode_t> mode) { m_makeMode = mode; }
+
+    // Judges every folder the walk enters under the rule for a path handed to a library
+    // (libraryPathRefusal): the walk is refused at the first one that fails, and
+    // judgement() says which and why.
+    void judgeFolders() { m_judge = true; }
+    const std::optional<QString> &judgement() const { return m_judgement; }
+
+    // Reaches the folder that holds the last part. A link at the last part is followed
+    // too unless `followLast` is false; the last part is then the name of a file that
+    // is not a link, or of nothing, at the moment it was looked at.
+    Outcome walk(bool followLast = true)
+    {
+        if (m_frames.empty() && !start())
+            return Outcome::Failed;
+        while (!m_rest.empty()) {
+            if (m_judgement)
+                return Outcome::Refused;
+            QByteArray part = std::move(m_rest.back());
+            m_rest.pop_back();
+            const bool last = m_rest.empty();
+            if (part.isEmpty() || part == ".") {
+                if (last)
+                    return fail(EISDIR);
+                continue;
+            }
+            if (part == "..") {
+                if (m_frames.size() > 1)
+                    m_frames.pop_back();
+                if (last)
+                    return fail(EISDIR);
+                continue;
+            }
+            Fd entry(::openat(folder(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!entry.isOpen()) {
+                if (last && errno == ENOENT) {
+                    m_leaf = part;
+                    return Outcome::Reached;
+                }
+                if (errno == ENOENT && m_makeMode && ++m_made <= kMaxMade) {
+                    // Made here, or by someone else meanwhile: looked at again either way.
+                    if (::mkdirat(folder(), part.constData(), *m_makeMode) != 0 && errno != EEXIST)
+                        return fail(errno);
+                    m_rest.push_back(std::move(part));
+                    continue;
+                }
+                return fail(errno);
+            }
+            struct stat st {};
+            if (::fstat(entry.get(), &st) != 0)
+                return fail(errno);
+            if (S_ISLNK(st.st_mode) && (!last || followLast)) {
+                if (const Outcome o = follow(entry, st, part); o != Outcome::Reached)
+                    return o;
+                continue;
+            }
+            if (last) {
+                m_leaf = part;
+                return Outcome::Reached;
+            }
+            if (!S_ISDIR(st.st_mode))
+                return fail(ENOTDIR);
+            push(std::move(entry), st, part);
+            if (m_judgement)
+                return Outcome::Refused;
+        }
+        return fail(EISDIR);
+    }
+
+    // The last part, looked at again from the folder reached: for an open that found a
+    // link planted there after the walk.
+    Outcome again(bool followLast = true)
+    {
+        m_rest.push_back(std::exchange(m_leaf, {}));
+        return walk(followLast);
+    }
+
+    int folder() const { return m_frames.back().fd.get(); }
+    const QByteArray &leaf() const { return m_leaf; }
+    int error() const { return m_error; }
+
+    // The folder reached, handed over to the caller; the walk is done with it.
+    int takeFolder() { return m_frames.back().fd.release(); }
+
+    // Whether a link of that owner in the folder reached is followed: anywhere but in a
+    // shared folder or a taken one, and there only when the link is the user's or root's
+    // and no folder between it and the shared folder is another user's.
+    bool linkTrustedHere(uid_t owner) const
+    {
+        const Frame &in = m_frames.back();
+        return !exposed(in) || (!in.taken && oursOrRoot(owner));
+    }
+
+    // Whether the file (its stat) in the folder reached may be written to: in a shared or
+    // taken folder only one with no second name that is the user's own, or root's where no
+    // folder between is another user's.
+    bool mayWriteHere(const struct stat &st) const
+    {
+        const Frame &in = m_frames.back();
+        return !exposed(in)
+            || (st.st_nlink == 1 && (st.st_uid == ::geteuid() || (st.st_uid == 0 && !in.taken)));
+    }
+
+    // Whether the folder reached is a shared one or a taken one.
+    bool exposedHere() const { return exposed(m_frames.back()); }
+    // The path of the folder reached, as the walk reached it.
+    const QByteArray &folderPath() const { return m_frames.back().path; }
+
+    // Judges the folder at the last part, as one the walk would enter: a path that names
+    // a folder is handed on with it.
+    std::optional<QString> judgeLastFolder(const struct stat &st) const
+    {
+        return folderRisk(st, describe(st, m_leaf));
+    }
+
+private:
+    bool start()
+    {
+        QByteArray path = QFile::encodeName(m_path);
+        if (path.isEmpty()) {
+            m_error = ENOENT;
+            return false;
+        }
+        if (!path.startsWith('/')) {
+            // The physical current folder: the folders above it are walked too.
+            char cwd[PATH_MAX];
+            if (!::getcwd(cwd, sizeof cwd)) {
+                m_error = errno;
+                return false;
+            }
+            path = QByteArray(cwd) + '/' + path;
+        }
+        if (!restartAtRoot())
+            return false;
+        pushParts(path);
+        return true;
+    }
+
+    bool restartAtRoot()
+    {
+        Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!root.isOpen() || ::fstat(root.get(), &st) != 0) {
+            m_error = errno;
+            return false;
+        }
+        m_frames.clear();
+        push(std::move(root), st, {});
+        return true;
+    }
+
+    // Puts the parts of `path` in front of the parts still to walk.
+    void pushParts(const QByteArray &path)
+    {
+        const QList<QByteArray> parts = path.split('/');
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+            m_rest.push_back(*it);
+    }
+
+    void push(Fd fd, const struct stat &st, const QByteArray &name)
+    {
+        Frame frame = describe(st, name);
+        frame.fd = std::move(fd);
+        if (m_judge && !m_judgement)
+            m_judgement = folderRisk(st, frame);
+        m_frames.push_back(std::move(frame));
+    }
+
+    // The frame of a folder (its stat) named `name` in the folder the walk holds.
+    Frame describe(const struct stat &st, const QByteArray &name) const
+    {
+        Frame frame;
+        frame.path = "/";
+        frame.shared = sharedFolder(st);
+        frame.inShared = frame.shared;
+        if (!m_frames.empty()) {
+            const Frame &above = m_frames.back();
+            frame.path = (above.path == "/" ? QByteArray() : above.path) + '/' + name;
+            frame.inShared = frame.inShared || above.inShared;
+            // A folder that another user made below a shared one, their own sticky 1777
+            // folder in /tmp included, is theirs to fill: nothing in it or below it is
+            // taken at its owner's word, whoever the owner of the shared folder is.
+            frame.taken = above.taken || (above.inShared && !oursOrRoot(st.st_uid));
+        }
+        return frame;
+    }
+
+    static bool exposed(const Frame &frame) { return frame.shared || frame.taken; }
+
+    Outcome follow(const Fd &link, const struct stat &st, const QByteArray &name)
+    {
+        if (!linkTrustedHere(st.st_uid)) {
+            if (m_judge)
+                m_judgement = QStringLiteral("the link %1 belongs to %2 and lies in a folder other users may write to")
+                                  .arg(QDir(folderName(m_frames.back())).filePath(QFile::decodeName(name)),
+                                       ownerName(st.st_uid));
+            return Outcome::Refused;
+        }
+        if (++m_links > kMaxLinks)
+            return fail(ELOOP);
+        // The target is read from the link that was judged, not looked up again by name.
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(link.get(), "", target, sizeof target);
+        if (n < 0)
+            return fail(errno);
+        if (n == 0 || std::size_t(n) >= sizeof target)
+            return fail(n == 0 ? ENOENT : ENAMETOOLONG);
+        const QByteArray text(target, n);
+        if (text.startsWith('/') && !restartAtRoot())
+            return Outcome::Failed;
+        pushParts(text);
+        return Outcome::Reached;
+    }
+
+    Outcome fail(int error)
+    {
+        m_error = error;
+        return Outcome::Failed;
+    }
+
+    QString m_path;
+    std::vector<Frame> m_frames;
+    std::vector<QByteArray> m_rest;  // the parts still to walk, the next one last
+    QByteArray m_leaf;
+    int m_links = 0;
+    int m_error = 0;
+    std::optional<mode_t> m_makeMode;
+    int m_made = 0;
+    bool m_judge = false;
+    std::optional<QString> m_judgement;
+};
+
+// Walks to the folder that holds the path's last part for a removal, a link at the last
+// part not followed: nothing once there, else what the removal returns.
+std::optional<GuardedRemove> walkToRemove(PathWalk &walk, const QString &path);
+
+}  // namespace lumaro::platform::pathwalk
