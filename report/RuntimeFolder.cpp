@@ -3,8 +3,11 @@
 #include "platform/base/LinkGuard.h"
 #include "platform/base/PrivateFolder.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace lumaro::report {
 namespace {
@@ -29,7 +32,11 @@ StandInRuntimeFolder::~StandInRuntimeFolder()
         return;
     qunsetenv(runtimeVariable);
     // Through folder handles: a folder swapped for a link takes nothing of what it leads to.
-    platform::removeTreeGuarded(m_folder);
+    const platform::GuardedRemove removed = platform::removeTreeGuarded(m_folder);
+    if (!removed.removed && removed.error != ENOENT)
+        qWarning().noquote() << QStringLiteral("The stand-in runtime folder %1 is not removed entirely: %2")
+                                    .arg(m_folder, removed.refusal ? *removed.refusal
+                                                                   : QString::fromLocal8Bit(::strerror(removed.error)));
 }
 
 }  // namespace lumaro::report

@@ -25,12 +25,18 @@ struct TreeRemoval {
     std::optional<QString> kept;  // names the first thing left that is not the user's
     int error = 0;                // the first failure otherwise
 
-    void keep(const QString &path)
+    // Names the entry `name` in the folder (a handle) and whose it is: what stands at the
+    // name now (a link put in place of a folder is its maker's), else what was seen there.
+    void keep(const QString &path, int folder, const QByteArray &name, uid_t seenOwner)
     {
-        if (!kept)
-            kept = QStringLiteral("%1 is left in place: it is not this user's, or it changed while the folder "
-                                  "around it was removed")
-                       .arg(QDir::toNativeSeparators(path));
+        if (kept)
+            return;
+        struct stat now {};
+        const uid_t owner =
+            ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 ? now.st_uid : seenOwner;
+        kept = QStringLiteral("%1, which belongs to %2, is left in place: it is not this user's, or it changed "
+                              "while the folder around it was removed")
+                   .arg(QDir::toNativeSeparators(path), ownerName(owner));
     }
     void fail(int e)
     {
@@ -71,7 +77,7 @@ void emptyFolder(int folder, const QString &path, int depth, TreeRemoval &r)
             continue;
         }
         if (st.st_uid != ::geteuid()) {
-            r.keep(entryPath);
+            r.keep(entryPath, folder, name, st.st_uid);
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -84,7 +90,7 @@ void emptyFolder(int folder, const QString &path, int depth, TreeRemoval &r)
         struct stat now {};
         if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || identityOf(now) != identityOf(st)
             || (now.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) {
-            r.keep(entryPath);
+            r.keep(entryPath, folder, name, st.st_uid);
             continue;
         }
         if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
@@ -107,7 +113,7 @@ void removeFolderIn(int parent, const QByteArray &name, const struct stat &seen,
     struct stat st {};
     if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || identityOf(st) != identityOf(seen)
         || st.st_uid != ::geteuid()) {
-        r.keep(path);
+        r.keep(path, parent, name, seen.st_uid);
         return;
     }
     // A folder of the user's own that he may not change (0555) is opened to him through
@@ -119,7 +125,7 @@ void removeFolderIn(int parent, const QByteArray &name, const struct stat &seen,
     emptyFolder(folder.get(), path, depth, r);
     runRaceHook(path);
     if (!namesFile(parent, name, identityOf(st))) {
-        r.keep(path);
+        r.keep(path, parent, name, seen.st_uid);
         return;
     }
     if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
@@ -142,7 +148,7 @@ GuardedRemove removeTreeGuarded(const QString &path)
         return {false, std::nullopt, ENOTDIR};
     TreeRemoval r;
     if (st.st_uid != ::geteuid()) {
-        r.keep(path);
+        r.keep(path, walk.folder(), walk.leaf(), st.st_uid);
         return {false, r.kept, EACCES};
     }
     runRaceHook(path);

@@ -70,7 +70,7 @@ bool fillVictim(const QString &folder)
 // opened or once it has been emptied: nothing of the victim's goes or changes, modes
 // included, whether the victim is the user himself or another user. Unswapped, the whole
 // tree goes, a read-only folder of the user's and his own link in it included (the link
-// by its name, never its target); a file another user put in it stays, named.
+// by its name, never its target); a file another user put in it stays, named with its owner.
 TEST(GuardedTreeTest, ATreeIsRemovedThroughHandlesAndNoSwapReachesAVictim)
 {
     if (!OtherUser::available())
@@ -146,10 +146,12 @@ TEST(GuardedTreeTest, ATreeIsRemovedThroughHandlesAndNoSwapReachesAVictim)
                 EXPECT_TRUE(swappedDone);
                 EXPECT_FALSE(removed.removed);
                 EXPECT_TRUE(removed.refusal && removed.refusal->contains(swapped));
+                EXPECT_TRUE(removed.refusal && removed.refusal->contains(platform::ownerName(attacker.uid())));
                 break;
             case Act::TheirFile:
                 EXPECT_FALSE(removed.removed);
                 EXPECT_TRUE(removed.refusal && removed.refusal->contains(tree + "/sub/theirs.txt"));
+                EXPECT_TRUE(removed.refusal && removed.refusal->contains(platform::ownerName(attacker.uid())));
                 EXPECT_EQ(contentOf(tree + "/sub/theirs.txt"), "theirs\n");
                 EXPECT_FALSE(exists(tree + "/a.txt"));
                 EXPECT_FALSE(exists(tree + "/ro"));
@@ -181,7 +183,7 @@ TEST(GuardedTreeTest, OnlyAFolderOfTheUsersOwnIsTakenAtTheName)
     ASSERT_TRUE(OtherUser(0).run([&] { return makeFolder(QFile::decodeName(theirs), 0777) && makeFile(theirFile, "x"); }));
     const platform::GuardedRemove theirFolder = platform::removeTreeGuarded(shared.file("theirs"));
     EXPECT_FALSE(theirFolder.removed);
-    EXPECT_TRUE(theirFolder.refusal.has_value());
+    EXPECT_TRUE(theirFolder.refusal && theirFolder.refusal->contains(platform::ownerName(OtherUser(0).uid())));
     EXPECT_EQ(contentOf(shared.file("theirs/file")), "x");
     EXPECT_EQ(platform::removeTreeGuarded(shared.file("missing")).error, ENOENT);
 }

@@ -38,13 +38,22 @@ QStringList snapshot(const QString &folder)
     return entries;
 }
 
+// The warnings written while it lives.
+QStringList warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warnings << message;
+}
+
 }  // namespace
 
 // The stand-in runtime folder is made in the temporary folder, which may be one where
 // other users rename names (a shared folder without the sticky bit). When it goes, it is
 // removed through folder handles: another user who swaps it for a link to a folder of the
-// user's takes nothing of that folder, modes included; unswapped, it goes, and the
-// variable with it.
+// user's takes nothing of that folder, modes included, and a warning names what was left
+// and whose it is; unswapped, it goes, and the variable with it, without a warning.
 TEST(StandInRuntimeFolder, GoesThroughHandlesAndASwapForALinkTakesNothing)
 {
     if (!test::OtherUser::available())
@@ -76,7 +85,10 @@ TEST(StandInRuntimeFolder, GoesThroughHandlesAndASwapForALinkTakesNothing)
                 return ::rename(name.constData(), aside.constData()) == 0 && ::symlink(target.constData(), name.constData()) == 0;
             });
         });
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
         folder.reset();
+        qInstallMessageHandler(previous);
         platform::setLinkGuardRaceHook({});
         qputenv("TMPDIR", temp);
         EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"));
@@ -84,6 +96,11 @@ TEST(StandInRuntimeFolder, GoesThroughHandlesAndASwapForALinkTakesNothing)
         EXPECT_EQ(swapped, swap);
         if (!swap) {
             EXPECT_FALSE(QFileInfo::exists(made));
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(warnings[0].contains(made)) << warnings[0].toStdString();
+            EXPECT_TRUE(warnings[0].contains(platform::ownerName(test::OtherUser().uid()))) << warnings[0].toStdString();
         }
     }
     if (hadRuntime)
