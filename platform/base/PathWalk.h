@@ -5,6 +5,7 @@
 
 #include "platform/base/GuardedPlace.h"
 #include "platform/base/LinkGuard.h"
+#include "platform/base/OtherWriters.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -58,13 +59,6 @@ private:
     int m_fd = -1;
 };
 
-// A folder every user may write to, sticky (/tmp) or not: anyone may add a name there,
-// and without the sticky bit rename or remove any name too.
-inline bool sharedFolder(const struct stat &st)
-{
-    return S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH);
-}
-
 // The user running the program, or root: the only owners whose links and files are
 // taken at their word below a shared folder.
 inline bool oursOrRoot(uid_t owner)
@@ -93,7 +87,12 @@ void runRaceHook(const QString &path);
 struct Frame {
     Fd fd;
     QByteArray path;        // the folder's path as the walk reached it
-    bool shared = false;    // every user may write to this folder
+    // A shared folder: one that other users may write to (otherWriters), every user or
+    // another group or user the access list names, sticky (/tmp) or not. They may add a
+    // name there, and without the sticky bit rename or remove any name too.
+    bool shared = false;
+    std::optional<QString> writers;  // who they are, for messages
+    bool sticky = false;
     bool inShared = false;  // this folder is a shared one or lies below one
     // Below a shared folder, this folder or one between it and the shared folder belongs
     // to another user (neither the user nor root): that user may have put anything here.
@@ -160,6 +159,8 @@ public:
                     m_leaf = part;
                     return Outcome::Reached;
                 }
+                if (errno == ENOENT && !m_makeMode)
+                    m_missing = part;
                 if (errno == ENOENT && m_makeMode && ++m_made <= kMaxMade) {
                     // Made here, or by someone else meanwhile: looked at again either way.
                     if (::mkdirat(folder(), part.constData(), *m_makeMode) != 0 && errno != EEXIST)
@@ -231,10 +232,14 @@ public:
 
     // Judges the folder at the last part, as one the walk would enter: a path that names
     // a folder is handed on with it.
-    std::optional<QString> judgeLastFolder(const struct stat &st) const
+    std::optional<QString> judgeLastFolder(int fd, const struct stat &st) const
     {
-        return folderRisk(st, describe(st, m_leaf));
+        return folderRisk(st, describe(fd, st, m_leaf));
     }
+
+    // The name the walk found missing when it failed with ENOENT on the way, in the folder
+    // reached (folderPath()); empty otherwise.
+    const QByteArray &missing() const { return m_missing; }
 
 private:
     bool start()
@@ -282,19 +287,23 @@ private:
 
     void push(Fd fd, const struct stat &st, const QByteArray &name)
     {
-        Frame frame = describe(st, name);
+        Frame frame = describe(fd.get(), st, name);
         frame.fd = std::move(fd);
         if (m_judge && !m_judgement)
             m_judgement = folderRisk(st, frame);
         m_frames.push_back(std::move(frame));
     }
 
-    // The frame of a folder (its stat) named `name` in the folder the walk holds.
-    Frame describe(const struct stat &st, const QByteArray &name) const
+    // The frame of a folder (a handle on it and its stat) named `name` in the folder the
+    // walk holds.
+    Frame describe(int fd, const struct stat &st, const QByteArray &name) const
     {
         Frame frame;
         frame.path = "/";
-        frame.shared = sharedFolder(st);
+        if (S_ISDIR(st.st_mode))
+            frame.writers = otherWriters(fd, st);
+        frame.shared = frame.writers.has_value();
+        frame.sticky = st.st_mode & S_ISVTX;
         frame.inShared = frame.shared;
         if (!m_frames.empty()) {
             const Frame &above = m_frames.back();
@@ -345,6 +354,7 @@ private:
     std::vector<Frame> m_frames;
     std::vector<QByteArray> m_rest;  // the parts still to walk, the next one last
     QByteArray m_leaf;
+    QByteArray m_missing;
     int m_links = 0;
     int m_error = 0;
     std::optional<mode_t> m_makeMode;

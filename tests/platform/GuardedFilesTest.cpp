@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -148,7 +149,8 @@ TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
     struct Case {
         const char *name;
         // "shared", "theirs" (the other user's, in the shared one), "plain" (world-writable,
-        // not sticky) or "team" (the user's, 2775, the other user's group)
+        // not sticky), "team" (the user's, 2775, the user's group, the other user in it too)
+        // or "group" (the user's, 2775, the other user's group, which the user is not in)
         const char *folder;
         Maker maker;
         int flags;
@@ -172,6 +174,11 @@ TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
         {"the user's own file in a shared folder that is not sticky", "plain", Maker::Me, append, true},
         {"another user's file in a team folder of the user's", "team", Maker::Other, append, true},
         {"a file with a second name in a team folder of the user's", "team", Maker::OtherHardLink, append, true},
+        {"another user's file in the user's folder that a group he is not in may write", "group", Maker::Other, append,
+         false},
+        {"a file with a second name in the user's folder that a group he is not in may write", "group",
+         Maker::OtherHardLink, append, false},
+        {"the user's own file in his folder that a group he is not in may write", "group", Maker::Me, append, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,24 +188,30 @@ TEST(GuardedFilesTest, InASharedFolderOnlyTheUsersOwnFileWithOneNameIsWritten)
         ASSERT_EQ(::chmod(local(plainDir.path()).constData(), 0777), 0);
         const QByteArray theirs = local(shared.file("theirs"));
         ASSERT_TRUE(OtherUser().run([&] { return ::mkdir(theirs.constData(), 0777) == 0; }));
-        const QByteArray team = local(shared.file("team"));
-        ASSERT_TRUE(::mkdir(team.constData(), 0700) == 0 && ::chown(team.constData(), uid_t(-1), OtherUser().uid()) == 0
-                    && ::chmod(team.constData(), 02775) == 0);
+        for (const char *name : {"team", "group"}) {
+            const QByteArray made = local(shared.file(QString::fromLatin1(name)));
+            const gid_t group = name == std::string_view("team") ? ::getegid() : gid_t(OtherUser().uid());
+            ASSERT_TRUE(::mkdir(made.constData(), 0700) == 0 && ::chown(made.constData(), uid_t(-1), group) == 0
+                        && ::chmod(made.constData(), 02775) == 0);
+        }
         const QLatin1String kind(c.folder);
         const QString folder = kind == QLatin1String("plain") ? plainDir.path()
             : kind == QLatin1String("theirs")                 ? shared.file("theirs")
             : kind == QLatin1String("team")                   ? shared.file("team")
+            : kind == QLatin1String("group")                  ? shared.file("group")
                                                               : shared.path();
+        // In the team folder the other user is the user's teammate.
+        const OtherUser other = kind == QLatin1String("team") ? OtherUser().inGroup(::getegid()) : OtherUser();
         const QString path = folder + "/1.csv";
         const QByteArray file = local(path);
         const QByteArray own = local(folder + "/.own");
         const QByteArray header("Time,Station Name\r\n");
         switch (c.maker) {
         case Maker::Other:
-            ASSERT_TRUE(OtherUser().run([&] { return makeFile(file, header); }));
+            ASSERT_TRUE(other.run([&] { return makeFile(file, header); }));
             break;
         case Maker::OtherHardLink:
-            ASSERT_TRUE(OtherUser().run(
+            ASSERT_TRUE(other.run(
                 [&] { return makeFile(own, header) && ::link(own.constData(), file.constData()) == 0; }));
             break;
         case Maker::Me:

@@ -1,4 +1,5 @@
 #include "platform/base/LinkGuard.h"
+#include "tests/support/AccessList.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/UnsharedFolder.h"
@@ -38,12 +39,15 @@ bool link(const QString &path, const QString &target, uid_t owner)
 
 // A path handed to a library is judged for the user (played here, not root) from the
 // root on. Every folder on the way must be out of other users' reach: a folder of his
-// own, root's (its sticky 1777 one too), a team folder (2775) of his group, and links of
-// his own between them are taken; a shared folder without the sticky bit, another user's
-// folder (also a team folder of a group he is not in), another user's folder below a
-// shared one (his team's too) and another user's link in a shared folder are refused,
-// with the folder (or link) named. Written, a file in a shared sticky folder must be his
-// own regular file there; a missing one is refused.
+// own, root's (its sticky 1777 one too), a team folder (2775) of his group, one whose
+// access list gives write only to him, his team or read to others, and links of his own
+// between them are taken; a shared folder without the sticky bit, a folder (root's too)
+// that a group he is not in may write to, one whose access list gives write to another
+// user or a group he is not in, another user's folder (also a team folder of a group he
+// is not in), another user's folder below a shared one (his team's too) and another
+// user's link in a shared folder are refused, with the folder (or link) named. Written, a
+// file in a shared sticky folder must be his own regular file there; a missing one is
+// refused, and so is a path on which a folder is missing there.
 TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
 {
     if (!OtherUser::available())
@@ -92,7 +96,36 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
          [](const Scene &s) { return folder(s.at("team"), s.colleague, s.team, 02775); }, "team/f",
          LibraryAccess::Writes, "belongs to", "team"},
         {"root's folder writable by a group the user is not in",
-         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Reads, nullptr,
+         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Reads,
+         "no sticky bit and may be written by the group ID", "grp"},
+        {"root's folder writable by the user's group",
+         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Writes, nullptr,
+         nullptr, true},
+        {"root's sticky folder writable by a group the user is not in",
+         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 03775) && folder(s.at("grp/mine"), s.me, s.me, 0700); },
+         "grp/mine/f", LibraryAccess::Reads, nullptr, nullptr},
+        {"the user's folder whose access list gives another user write",
+         [&](const Scene &s) { return home(s) && addAccessEntry(s.at("home"), QStringLiteral("u:%1:rwx").arg(s.other)); },
+         "home/f", LibraryAccess::Reads, "through its access list", "home"},
+        {"root's folder whose access list gives a group the user is not in write",
+         [&](const Scene &s) {
+             return folder(s.at("acl"), 0, 0, 0755) && addAccessEntry(s.at("acl"), QStringLiteral("g:%1:rwx").arg(s.team));
+         },
+         "acl/f", LibraryAccess::Reads, "which this user is not in, through its access list", "acl"},
+        {"root's folder whose access list gives the user's group write",
+         [&](const Scene &s) {
+             return folder(s.at("acl"), 0, 0, 0755) && addAccessEntry(s.at("acl"), QStringLiteral("g:%1:rwx").arg(s.team));
+         },
+         "acl/f", LibraryAccess::Writes, nullptr, nullptr, true},
+        {"the user's folder whose access list gives the user and root write, and another user read",
+         [&](const Scene &s) {
+             return home(s) && addAccessEntry(s.at("home"), QStringLiteral("u:%1:rwx,u:0:rwx,u:%2:r-x").arg(s.me).arg(s.other));
+         },
+         "home/f", LibraryAccess::Writes, nullptr, nullptr},
+        {"a missing folder in root's sticky folder, written", tmp, "tmp/sub/f", LibraryAccess::Writes,
+         "is missing in the folder", "tmp"},
+        {"a missing folder in root's sticky folder, read", tmp, "tmp/sub/f", LibraryAccess::Reads, nullptr, nullptr},
+        {"a missing folder in a folder of the user's own, written", home, "home/sub/f", LibraryAccess::Writes, nullptr,
          nullptr},
         {"another user's folder",
          [](const Scene &s) {
@@ -106,10 +139,10 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
          [&](const Scene &s) {
              return tmp(s) && folder(s.at("tmp/x"), s.other, s.other, 01777) && folder(s.at("tmp/x/mine"), s.me, s.me, 0700);
          },
-         "tmp/x/mine/f", LibraryAccess::Reads, "lies below a folder every user may write to", "tmp/x"},
+         "tmp/x/mine/f", LibraryAccess::Reads, "lies below a folder other users may write to", "tmp/x"},
         {"a colleague's team folder in a shared one",
          [&](const Scene &s) { return tmp(s) && folder(s.at("tmp/team"), s.colleague, s.team, 02775); }, "tmp/team/f",
-         LibraryAccess::Reads, "lies below a folder every user may write to", "tmp/team", true},
+         LibraryAccess::Reads, "lies below a folder other users may write to", "tmp/team", true},
         {"another user's link in root's sticky folder",
          [&](const Scene &s) { return home(s) && tmp(s) && link(s.at("tmp/l"), s.at("home"), s.other); }, "tmp/l/f",
          LibraryAccess::Reads, "the link", "tmp/l"},

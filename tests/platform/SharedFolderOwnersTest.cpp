@@ -1,5 +1,6 @@
 #include "platform/base/IniProfile.h"
 #include "platform/base/LinkGuard.h"
+#include "tests/support/AccessList.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SharedFolder.h"
@@ -37,11 +38,11 @@ bool makeTeamFolder(const QByteArray &path, uid_t owner, gid_t group)
 
 // The victim, another user (the attacker), a teammate of the victim's, and root, around
 // a shared folder like /tmp. The victim keeps a file of notes in a folder of their own
-// outside it. Users' groups are their user ids.
+// outside it. Users' groups are their user ids; the victim is in the teammate's too.
 struct Scene {
     const SharedFolder &shared;
     QString home;
-    OtherUser victim{1};
+    OtherUser victim = OtherUser(1).inGroup(OtherUser(2).uid());
     OtherUser attacker{0};
     OtherUser teammate{2};
 
@@ -68,12 +69,14 @@ struct Scene {
 enum class Write { Append, Replace };
 
 // Below a shared folder, played by a victim who is not root: another user's own sticky
-// 1777 folder there, or a shared folder without the sticky bit, holds links and files of
-// that user's (a link to the victim's notes, a station folder that leads to the victim's
-// folder, a file of theirs at the name) and nothing of them is used, nor the victim's
-// own link or root's in that user's folder. The victim's own 1777 folder, a team folder
-// (2775), a folder of the victim's own, and root's links and files in the shared folder
-// are used as before.
+// 1777 folder there, a shared folder without the sticky bit, or a folder of the victim's
+// that a group he is not in or the attacker through its access list may write to, holds
+// links and files of that user's (a link to the victim's notes, a station folder that
+// leads to the victim's folder, a file of theirs at the name) and nothing of them is used,
+// nor the victim's own link or root's in that user's folder. The victim's own 1777 folder,
+// a team folder (2775) of his group, a folder of the victim's own (one whose access list
+// gives others only read too), and root's links and files in the shared folder are used
+// as before.
 TEST(SharedFolderOwnersTest, BelowASharedFolderOnlyLinksAndFilesOfTheUserOrRootAreUsed)
 {
     if (!OtherUser::available())
@@ -179,6 +182,37 @@ TEST(SharedFolderOwnersTest, BelowASharedFolderOnlyLinksAndFilesOfTheUserOrRootA
                            "team/MSCON.DLL");
          },
          inShared("team/MSCON.DLL")},
+        {"the victim's folder that a group he is not in may write (2775): that group's link", Write::Append,
+         [&](const Scene &s) {
+             return orNull(makeTeamFolder(s.in("grp"), s.victim.uid(), s.attacker.uid())
+                               && s.linkOf(s.attacker, "grp/msg.jsonl", s.notes()),
+                           "grp/msg.jsonl");
+         },
+         refused},
+        {"the victim's folder whose access list gives the attacker write: his link", Write::Append,
+         [&](const Scene &s) {
+             return orNull(s.folderOf(s.victim, "acl", 0755)
+                               && addAccessEntry(s.shared.file("acl"), QStringLiteral("u:%1:rwx").arg(s.attacker.uid()))
+                               && s.linkOf(s.attacker, "acl/msg.jsonl", s.notes()),
+                           "acl/msg.jsonl");
+         },
+         refused},
+        {"the victim's folder whose access list gives the attacker write: his file replaced", Write::Replace,
+         [&](const Scene &s) {
+             return orNull(s.folderOf(s.victim, "acl", 0755)
+                               && addAccessEntry(s.shared.file("acl"), QStringLiteral("u:%1:rwx").arg(s.attacker.uid()))
+                               && s.fileOf(s.attacker, "acl/MSCON.DLL"),
+                           "acl/MSCON.DLL");
+         },
+         refused, "acl/MSCON.DLL"},
+        {"the victim's folder whose access list gives the attacker read: the victim's own link", Write::Append,
+         [&](const Scene &s) {
+             return orNull(s.folderOf(s.victim, "acl", 0755)
+                               && addAccessEntry(s.shared.file("acl"), QStringLiteral("u:%1:r-x").arg(s.attacker.uid()))
+                               && s.linkOf(s.victim, "acl/St", s.home),
+                           "acl/St/3.csv");
+         },
+         inHome("3.csv")},
         {"a folder of the victim's own: his station folder link", Write::Append,
          [&](const Scene &s) {
              return orNull(s.folderOf(s.victim, "own", 0755) && s.linkOf(s.victim, "own/St", s.home), "own/St/2.csv");

@@ -559,7 +559,7 @@ TEST_F(TabuloOffice, TheOfficeGetsTheCopyOnlyWhereNoOtherUserCanSwapAFolderOnThe
     const Case cases[] = {
         {"a shared folder without the sticky bit", 0, 0, 0777, "no sticky bit"},
         {"another user's sticky folder in a shared one", attacker.uid(), attacker.uid(), 01777,
-         "lies below a folder every user may write to"},
+         "lies below a folder other users may write to"},
         {"root's sticky folder", 0, 0, 01777, nullptr},
         {"a team folder", 0, team, 02775, nullptr},
     };
