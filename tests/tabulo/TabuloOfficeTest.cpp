@@ -538,8 +538,10 @@ mode_t modeOf(const QString &path)
 // his own sticky folder in a shared one), he swaps the "lumaro" folder once the guarded
 // copy has landed, for one of his whose copy's name leads to a victim's workbook: the
 // office is never given the copy, nothing of the victim's changes, and the report fails
-// with the folder named. Where no one else may rename it (root's sticky folder, a team
-// folder of the user's group) his swap fails and the report is filled and saved.
+// with the folder named; so does a folder that a group the user is not in may write to,
+// whose members may rename what lies in it. Where no one else may rename it (root's sticky
+// folder, a team folder of the user's group) his swap fails and the report is filled and
+// saved.
 TEST_F(TabuloOffice, TheOfficeGetsTheCopyOnlyWhereNoOtherUserCanSwapAFolderOnTheWay)
 {
     if (!OtherUser::available())
@@ -555,13 +557,16 @@ TEST_F(TabuloOffice, TheOfficeGetsTheCopyOnlyWhereNoOtherUserCanSwapAFolderOnThe
         gid_t group;
         mode_t mode;
         const char *refusal;  // words of the failure, or nullptr when the report is saved
+        bool attackerInGroup = false;  // the attacker is in the folder's group
     };
     const Case cases[] = {
         {"a shared folder without the sticky bit", 0, 0, 0777, "no sticky bit"},
         {"another user's sticky folder in a shared one", attacker.uid(), attacker.uid(), 01777,
          "lies below a folder other users may write to"},
         {"root's sticky folder", 0, 0, 01777, nullptr},
-        {"a team folder", 0, team, 02775, nullptr},
+        {"a team folder of the user's group", 0, ::getegid(), 02775, nullptr},
+        {"root's folder writable by a group the user is not in", 0, team, 02775, "no sticky bit and may be written by",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,7 +603,7 @@ TEST_F(TabuloOffice, TheOfficeGetsTheCopyOnlyWhereNoOtherUserCanSwapAFolderOnThe
             const QByteArray hisCopies = his + "/TempReport";
             const QByteArray copyLink = hisCopies + "/" + QFile::encodeName(QFileInfo(path).fileName());
             const QByteArray target = QFile::encodeName(workbook);
-            swapped = attacker.run([&] {
+            swapped = (c.attackerInGroup ? attacker.inGroup(c.group) : attacker).run([&] {
                 return ::mkdir(his.constData(), 0755) == 0 && ::mkdir(hisCopies.constData(), 0755) == 0
                     && ::symlink(target.constData(), copyLink.constData()) == 0
                     && ::rename(lumaro.constData(), aside.constData()) == 0
