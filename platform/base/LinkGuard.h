@@ -10,8 +10,9 @@
 
 namespace lumaro::platform {
 
-// The rule for links and files below a shared folder, one that every user may write to,
-// sticky (the shared temporary folder) or not. The kernel's protected_symlinks rule is
+// The rule for links and files below a shared folder, one that other users may write to,
+// sticky (the shared temporary folder) or not: every user, a group the user is not in, or
+// another user or group the folder's access list gives write (OtherWriters.h). The kernel's protected_symlinks rule is
 // applied here whatever that setting is, and more strictly: it trusts a sticky folder's
 // owner, and a user who makes a 1777 folder in /tmp would make his own links trusted
 // there. Here a link that stands in a shared folder is followed only when the link
@@ -19,8 +20,8 @@ namespace lumaro::platform {
 // (a shared folder's owner's link counts only when that owner is the user or root). A
 // folder below a shared one that belongs to another user is taken: that user may have
 // put anything in it, so no link in it or below it is followed. Links in the user's or
-// root's own folders below a shared one that not every user may write to (a team folder
-// among them), and in folders that lie below no shared one, are followed as anywhere.
+// root's own folders below a shared one that no other user may write to (a team folder of
+// the user's group among them), and in folders that lie below no shared one, are followed as anywhere.
 //
 // The rule holds for every link on the way, not only the last part of the path: the
 // path is walked one part at a time, each part opened without following it, and a link
@@ -118,14 +119,16 @@ GuardedRemove removeTreeGuarded(const QString &path);
 // folder and why. The path is walked as openGuarded walks it, every link on the way (the
 // last part's too) judged under the rule, and every folder the walk enters from the root
 // on, and the last part when it is a folder, must be out of other users' reach: none that
-// every user may write to without the sticky bit, none that another user made below a
-// shared one, none that another user (not root) owns, as an owner may rename what lies in
-// his folder, sticky or not; a team folder (writable by its group, the user in that group)
-// counts as the user's, as it does for the rule above. With Writes the file itself, when
-// it lies in a shared sticky folder, must be a regular file the user may write there
-// (openGuarded's rule); a missing one there is refused, as it would be made by name. A
-// path whose walk fails on the way (a missing folder) is not refused here: nothing on it
-// is another user's to swap, and the library fails as well.
+// other users may write to (every user, a group the user is not in, whom its access list
+// gives write) without the sticky bit, none that another user made below a shared one,
+// none that another user (not root) owns, as an owner may rename what lies in his folder,
+// sticky or not; a team folder (writable by its group, the user in that group) counts as
+// the user's, as it does for the rule above. With Writes the file itself, when it lies in
+// a shared sticky folder, must be a regular file the user may write there (openGuarded's
+// rule); a missing one there is refused, as it would be made by name, and so is a path on
+// which a folder is missing there, as another user may make it first. Elsewhere a path
+// whose walk fails on the way (a missing folder) is not refused here: nothing on it is
+// another user's to swap, and the library fails as well.
 enum class LibraryAccess { Reads, Writes };
 std::optional<QString> libraryPathRefusal(const QString &path, LibraryAccess access = LibraryAccess::Reads);
 

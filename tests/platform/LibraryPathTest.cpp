@@ -40,8 +40,8 @@ bool link(const QString &path, const QString &target, uid_t owner)
 // A path handed to a library is judged for the user (played here, not root) from the
 // root on. Every folder on the way must be out of other users' reach: a folder of his
 // own, root's (its sticky 1777 one too), a team folder (2775) of his group, one whose
-// access list gives write only to him, his team or read to others, and links of his own
-// between them are taken; a shared folder without the sticky bit, a folder (root's too)
+// access list gives write only to him, his team or read to others (or write its mask
+// takes away), and links of his own between them are taken; a shared folder without the sticky bit, a folder (root's too)
 // that a group he is not in may write to, one whose access list gives write to another
 // user or a group he is not in, another user's folder (also a team folder of a group he
 // is not in), another user's folder below a shared one (his team's too) and another
@@ -120,6 +120,11 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
         {"the user's folder whose access list gives the user and root write, and another user read",
          [&](const Scene &s) {
              return home(s) && addAccessEntry(s.at("home"), QStringLiteral("u:%1:rwx,u:0:rwx,u:%2:r-x").arg(s.me).arg(s.other));
+         },
+         "home/f", LibraryAccess::Writes, nullptr, nullptr},
+        {"the user's folder whose access list gives another user write that its mask takes away",
+         [&](const Scene &s) {
+             return home(s) && addAccessEntry(s.at("home"), QStringLiteral("u:%1:rwx,m::r-x").arg(s.other));
          },
          "home/f", LibraryAccess::Writes, nullptr, nullptr},
         {"a missing folder in root's sticky folder, written", tmp, "tmp/sub/f", LibraryAccess::Writes,
