@@ -1,4 +1,5 @@
 #include "platform/base/OtherWriters.h"
+#include "platform/base/LinkGuard.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -11,16 +12,13 @@
 #include <grp.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
-#include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 namespace lumaro::platform {
-namespace {
 
-// Whether the user is in the group, as the kernel sees it when it checks access.
-bool inGroup(gid_t group)
+bool userInGroup(gid_t group)
 {
     if (group == ::getegid())
         return true;
@@ -32,13 +30,7 @@ bool inGroup(gid_t group)
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
-QString userName(uid_t user)
-{
-    const struct passwd *account = ::getpwuid(user);
-    if (!account)
-        return QStringLiteral("user ID %1").arg(user);
-    return QStringLiteral("%1 (user ID %2)").arg(QString::fromLocal8Bit(account->pw_name)).arg(user);
-}
+namespace {
 
 QString foreignGroup(gid_t group)
 {
@@ -98,7 +90,7 @@ std::optional<QString> otherWriters(int handle, const struct stat &st)
     if (!list)
         return QStringLiteral("whoever its access list names, which cannot be read");
     if (list->isEmpty())
-        return inGroup(st.st_gid) ? std::nullopt : std::optional<QString>(foreignGroup(st.st_gid));
+        return userInGroup(st.st_gid) ? std::nullopt : std::optional<QString>(foreignGroup(st.st_gid));
 
     posix_acl_xattr_header header {};
     const std::size_t entrySize = sizeof(posix_acl_xattr_entry);
@@ -130,14 +122,14 @@ std::optional<QString> otherWriters(int handle, const struct stat &st)
         case ACL_USER:
             // An entry for the owner never applies: the kernel takes the owner's own first.
             if (entry.id != ::geteuid() && entry.id != 0 && entry.id != st.st_uid)
-                return userName(entry.id) + QStringLiteral(", through its access list");
+                return ownerName(entry.id) + QStringLiteral(", through its access list");
             break;
         case ACL_GROUP_OBJ:
-            if (!inGroup(st.st_gid))
+            if (!userInGroup(st.st_gid))
                 return foreignGroup(st.st_gid);
             break;
         case ACL_GROUP:
-            if (!inGroup(entry.id))
+            if (!userInGroup(entry.id))
                 return foreignGroup(entry.id) + QStringLiteral(", through its access list");
             break;
         case ACL_OTHER:

@@ -21,4 +21,8 @@ namespace lumaro::platform {
 // may write, for example "the group staff (group ID 50), which this user is not in".
 std::optional<QString> otherWriters(int handle, const struct stat &st);
 
+// Whether the user is in the group, as the kernel sees it when it checks his access: his
+// effective group or one of his supplementary groups.
+bool userInGroup(gid_t group);
+
 }  // namespace lumaro::platform

@@ -66,19 +66,6 @@ inline bool oursOrRoot(uid_t owner)
     return owner == ::geteuid() || owner == 0;
 }
 
-// Whether the user is in the group, as the kernel sees it when it checks access.
-inline bool userInGroup(gid_t group)
-{
-    if (group == ::getegid())
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-
 // Runs the hook that tests set with setLinkGuardRaceHook, if any.
 void runRaceHook(const QString &path);
 
