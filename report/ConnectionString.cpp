@@ -1,7 +1,6 @@
 #include "report/ConnectionString.h"
 
 #include "platform/base/IniProfile.h"
-#include "platform/base/LinkGuard.h"
 #include "platform/base/ObeyedFile.h"
 #include "report/ReportError.h"
 
@@ -24,8 +23,8 @@ DriverSettings readDriverSettings(const QString &iniFile)
     // A driver named by its path is loaded from there: only where no other user can swap
     // it. One named by its ODBC name is the driver manager's to find.
     if (s.driver.contains(u'/'))
-        if (const std::optional<QString> refusal = platform::libraryPathRefusal(s.driver))
-            throw ReportError(75, QStringLiteral("The ODBC driver named in %1 is not loaded: %2").arg(iniFile, *refusal));
+        if (const std::optional<QString> refusal = platform::codeLoadRefusal(s.driver))
+            throw ReportError(75, QStringLiteral("The ODBC driver named in %1: %2").arg(iniFile, *refusal));
     s.options = platform::profileString(ini, QStringLiteral("Database"), QStringLiteral("Options"));
     const int timeout = platform::profileInt(ini, QStringLiteral("Database"), QStringLiteral("LoginTimeout"), 0);
     if (timeout > 0)

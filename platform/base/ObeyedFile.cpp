@@ -106,7 +106,51 @@ std::optional<QString> whyNotTheUsers(const QString &path)
     return QStringLiteral("it belongs to %1 and lies in a folder other users may write to").arg(ownerName(st.st_uid));
 }
 
+// The folder that holds the open file, as the kernel names the handle's path.
+std::optional<struct stat> holdingFolder(int fd)
+{
+    char target[PATH_MAX];
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(proc.constData(), target, sizeof target);
+    if (n <= 0 || std::size_t(n) >= sizeof target || target[0] != '/')
+        return std::nullopt;
+    QByteArray folder(target, n);
+    folder.truncate(std::max<qsizetype>(1, folder.lastIndexOf('/')));
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return st;
+}
+
 }  // namespace
+
+std::optional<QString> codeLoadRefusal(const QString &path)
+{
+    const auto refusedLoad = [&path](const QString &why) {
+        return QStringLiteral("The library %1 is not loaded: %2").arg(QDir::toNativeSeparators(path), why);
+    };
+    if (const std::optional<QString> refusal = libraryPathRefusal(path))
+        return refusedLoad(*refusal);
+    // Opened only to look at the file the loader will map: every folder on the way is out
+    // of other users' reach, so that file stays the one looked at.
+    const GuardedOpen open = openGuarded(path, O_RDONLY | O_NONBLOCK);
+    if (open.refusal)
+        return refusedLoad(*open.refusal);
+    if (open.fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool seen = ::fstat(open.fd, &st) == 0;
+    const std::optional<struct stat> folder = seen ? holdingFolder(open.fd) : std::nullopt;
+    ::close(open.fd);
+    if (!seen)
+        return std::nullopt;
+    if (const std::optional<QString> writers = otherWriters(st))
+        return refusedLoad(*writers);
+    const bool teamFolder = folder && (folder->st_mode & S_IWGRP) && userInGroup(folder->st_gid);
+    if (!oursOrRoot(st.st_uid) && !teamFolder)
+        return refusedLoad(QStringLiteral("it belongs to %1, who may change it").arg(ownerName(st.st_uid)));
+    return std::nullopt;
+}
 
 ObeyedOpen openObeyed(const QString &path)
 {

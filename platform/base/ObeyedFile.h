@@ -32,4 +32,13 @@ struct ObeyedRead {
 // The whole content of the file, read through openObeyed's handle.
 ObeyedRead readObeyed(const QString &path);
 
+// Judges a library before it is loaded by its path (dlopen, a driver named by path): its
+// code runs as the user, so nothing on the way may be swappable by another user, as
+// libraryPathRefusal judges a path, and the file itself must be one no other user may
+// change: not writable by every user or by a group the user is not in, and the user's
+// own or root's, unless it lies in a team folder of the user's (writable by a group he
+// is in), whose members may replace it anyway. Nothing when it may be loaded (a missing
+// file too: the loader fails on it), else the message naming the file and why.
+std::optional<QString> codeLoadRefusal(const QString &path);
+
 }  // namespace lumaro::platform

@@ -1,6 +1,6 @@
 #include "platform/com/ComHost.h"
 
-#include "platform/base/LinkGuard.h"
+#include "platform/base/ObeyedFile.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/TypeLibrary.h"
 
@@ -27,8 +27,8 @@ HResult loadLibrary(const QString &path, void **handle)
         return hr::DllNotFound;
     // The library's code runs as the user: it is loaded only from where no other user
     // can swap it or a folder on its way, at every load as at registration.
-    if (const std::optional<QString> refusal = platform::libraryPathRefusal(path)) {
-        qWarning().noquote() << QStringLiteral("The library %1 is not loaded: %2").arg(path, *refusal);
+    if (const std::optional<QString> refusal = platform::codeLoadRefusal(path)) {
+        qWarning().noquote() << *refusal;
         return hr::AccessDenied;
     }
     // outside the guarded layer (library-judged-folder): every folder on the way was judged just above

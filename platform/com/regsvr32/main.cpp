@@ -4,7 +4,7 @@
 // /s silences both. The exit status is the Windows tool's: 0 success, 1 bad arguments,
 // 3 library not loaded, 4 entry point missing, 5 the entry point failed.
 
-#include "platform/base/LinkGuard.h"
+#include "platform/base/ObeyedFile.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/Registry.h"
 
@@ -77,7 +77,7 @@ int registerOne(const Options &options, const QString &file)
     }
     // Its code runs as the user, and hosts load it again from this path: only from where
     // no other user can swap it or a folder on its way.
-    if (const std::optional<QString> refusal = lumaro::platform::libraryPathRefusal(path)) {
+    if (const std::optional<QString> refusal = lumaro::platform::codeLoadRefusal(path)) {
         say(options, stderr,
             QStringLiteral("The module \"%1\" failed to load.\n\n%2").arg(file, *refusal));
         return FailLoad;
