@@ -129,8 +129,11 @@ std::optional<QString> codeLoadRefusal(const QString &path)
     const auto refusedLoad = [&path](const QString &why) {
         return QStringLiteral("The library %1 is not loaded: %2").arg(QDir::toNativeSeparators(path), why);
     };
-    if (const std::optional<QString> refusal = libraryPathRefusal(path))
-        return refusedLoad(*refusal);
+    if (const std::optional<QString> refusal = libraryPathRefusal(path)) {
+        // The judge's message names the path first; said once here.
+        const QString named = QDir::toNativeSeparators(path) + QStringLiteral(" is not handed to the library: ");
+        return refusedLoad(refusal->startsWith(named) ? refusal->mid(named.size()) : *refusal);
+    }
     // Opened only to look at the file the loader will map: every folder on the way is out
     // of other users' reach, so that file stays the one looked at.
     const GuardedOpen open = openGuarded(path, O_RDONLY | O_NONBLOCK);
@@ -146,7 +149,9 @@ std::optional<QString> codeLoadRefusal(const QString &path)
         return std::nullopt;
     if (const std::optional<QString> writers = otherWriters(st))
         return refusedLoad(*writers);
-    const bool teamFolder = folder && (folder->st_mode & S_IWGRP) && userInGroup(folder->st_gid);
+    // A team folder: its group may write to it, the user in that group, and no one else.
+    const bool teamFolder = folder && (folder->st_mode & S_IWGRP) && !(folder->st_mode & S_IWOTH)
+        && userInGroup(folder->st_gid);
     if (!oursOrRoot(st.st_uid) && !teamFolder)
         return refusedLoad(QStringLiteral("it belongs to %1, who may change it").arg(ownerName(st.st_uid)));
     return std::nullopt;
