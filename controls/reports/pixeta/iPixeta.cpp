@@ -310,6 +310,7 @@ void iPixeta::openCopy(const QString &path)
     }
     // The desktop's opener starts the program for the file's type (xdg-open, by argument
     // vector); the control does not wait for it.
+    // outside the guarded layer (library-judged-folder): the copy and every folder on its way were judged above
     QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
 }
 
