@@ -31,7 +31,7 @@ HResult loadLibrary(const QString &path, void **handle)
         qWarning().noquote() << *refusal;
         return hr::AccessDenied;
     }
-    // outside the guarded layer (library-judged-folder): every folder on the way was judged just above
+    // outside the guarded layer (code-load): the file and every folder on its way were judged just above
     void *loaded = dlopen(QFile::encodeName(path).constData(), RTLD_LOCAL | RTLD_NOW);
     if (!loaded)
         return hr::ErrorInDll;

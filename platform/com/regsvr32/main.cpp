@@ -84,7 +84,7 @@ int registerOne(const Options &options, const QString &file)
     }
     // RTLD_LOCAL keeps the library's symbols to itself; RTLD_NOW refuses a library
     // whose dependencies do not all resolve, before any of its code is called.
-    // outside the guarded layer (library-judged-folder): every folder on the way was judged just above
+    // outside the guarded layer (code-load): the file and every folder on its way were judged just above
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_LOCAL | RTLD_NOW);
     if (!handle) {
         say(options, stderr,
