@@ -76,7 +76,8 @@ bool PutIniStrings(const QString &section, const QList<std::pair<QString, QStrin
     for (const auto &[key, value] : keyValues)
         writes.push_back({section, key, value});
     // The file holds the administrator's password hash: only its owner may read it.
-    return platform::writeProfileStrings(IniPath, writes, platform::ProfileAccess::OwnerOnly);
+    return platform::writeProfileStrings(IniPath, writes, platform::ProfileAccess::OwnerOnly,
+                                         platform::ProfileUse::Obeyed);
 }
 
 QString DefaultAdminPassword()

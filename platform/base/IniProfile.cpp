@@ -92,10 +92,12 @@ public:
         return obeyedLocked(file).refusal;
     }
 
-    bool write(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access)
+    bool write(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access, ProfileUse use)
     {
         std::lock_guard lock(mutex_);
-        ProfileDocument next = *documentLocked(file);
+        if (use == ProfileUse::Obeyed && obeyedLocked(file).refusal)
+            return false;
+        ProfileDocument next = use == ProfileUse::Obeyed ? *obeyedLocked(file).document : *documentLocked(file);
         if (!next.apply(writes))
             return false;
         // Replaced through the folder's handle, with every link on the way judged under
@@ -224,14 +226,15 @@ std::optional<QString> profileRefusal(const QString &file)
 }
 
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value, ProfileAccess access)
+                        const QString &value, ProfileAccess access, ProfileUse use)
 {
-    return writeProfileStrings(file, {{section, key, value}}, access);
+    return writeProfileStrings(file, {{section, key, value}}, access, use);
 }
 
-bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access)
+bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access,
+                         ProfileUse use)
 {
-    return writes.empty() || cache().write(file, writes, access);
+    return writes.empty() || cache().write(file, writes, access, use);
 }
 
 }  // namespace lumaro::platform

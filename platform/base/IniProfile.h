@@ -57,11 +57,14 @@ enum class ProfileAccess { Usual, OwnerOnly };
 // the old file is then left as it was. Names that would break the file (empty, holding
 // a line break, '=' in a key, ']' in a section) and texts the file's encoding cannot
 // hold are refused the same way.
+// With ProfileUse::Obeyed the rest of the file is kept as it is read obeyed: a file that
+// reading refuses is not written either, so nothing of it is carried into the new file.
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value, ProfileAccess access = ProfileAccess::Usual);
+                        const QString &value, ProfileAccess access = ProfileAccess::Usual,
+                        ProfileUse use = ProfileUse::Data);
 
 // Several writes in one atomic replacement of the file: all of them or none.
 bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes,
-                         ProfileAccess access = ProfileAccess::Usual);
+                         ProfileAccess access = ProfileAccess::Usual, ProfileUse use = ProfileUse::Data);
 
 }  // namespace lumaro::platform

@@ -205,9 +205,11 @@ TEST(ObeyedFileTest, AMissingOrUnreadableFileIsNoRefusal)
     }
 }
 
-// The settings file read as obeyed: another user's in a shared program folder reads as a
-// missing file and its refusal names it, while the same file read as data (an imported
-// parameter file) is read as before; the user's own file there is read.
+// The settings file read as obeyed: another user's in a shared program folder, or the
+// user's own that every user may write to there, reads as a missing file, its refusal
+// names it, and a write that keeps the rest of it fails and leaves it as it was; the same
+// file read as data (an imported parameter file) is read as before. The user's own file
+// and root's there are read, and the user's own is written.
 TEST(ObeyedFileTest, AProfileReadAsObeyedIsReadOnlyWhereTheUserCouldWriteIt)
 {
     if (!OtherUser::available())
@@ -217,9 +219,13 @@ TEST(ObeyedFileTest, AProfileReadAsObeyedIsReadOnlyWhereTheUserCouldWriteIt)
     const struct {
         const char *name;
         uid_t owner;
-        bool used;
-    } cases[] = {{"another user's settings file", attacker.uid(), false}, {"the user's own", me.uid(), true},
-                 {"root's", 0, true}};
+        mode_t mode;
+        const char *refusal;  // words of the refusal, or nullptr when the file is used
+        bool writable = false;  // the user may write the file
+    } cases[] = {{"another user's settings file", attacker.uid(), 0644, "belongs to user ID"},
+                 {"the user's own that every user may write to", me.uid(), 0666, "every user may write", true},
+                 {"the user's own", me.uid(), 0644, nullptr, true},
+                 {"root's, which the user may not write", 0, 0644, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         UnsharedFolder base(me);
@@ -227,22 +233,28 @@ TEST(ObeyedFileTest, AProfileReadAsObeyedIsReadOnlyWhereTheUserCouldWriteIt)
             GTEST_SKIP() << kUnsharedFolderMissing;
         const Scene scene{base.path(), me.uid(), attacker.uid(), 0, 0};
         const QString ini = scene.at("tmp/MSCON.DLL");
-        ASSERT_TRUE(scene.tmp() && file(ini, c.owner));
+        ASSERT_TRUE(scene.tmp() && file(ini, c.owner, c.mode));
+        const QByteArray before = contentOf(ini);
         EXPECT_TRUE(me.run([&] {
             using platform::ProfileUse;
             const QString obeyed = platform::readProfileString(ini, "Database", "Driver", "none", 500, ProfileUse::Obeyed);
             const QStringList keys = platform::readProfileKeys(ini, "Database", ProfileUse::Obeyed);
             const std::optional<QString> refusal = platform::profileRefusal(ini);
             const QString data = platform::readProfileString(ini, "Database", "Driver", "none");
+            const bool written = platform::writeProfileString(ini, "Main", "config", "mine",
+                                                              platform::ProfileAccess::OwnerOnly, ProfileUse::Obeyed);
             const bool right = data == "x"
-                && (c.used ? obeyed == "x" && keys == QStringList{"Driver"} && !refusal
-                           : obeyed == "none" && keys.isEmpty() && refusal && refusal->contains(ini)
-                                 && refusal->contains(QStringLiteral("user ID %1").arg(c.owner)));
+                && (!c.refusal ? obeyed == "x" && keys == QStringList{"Driver"} && !refusal && written == c.writable
+                               : obeyed == "none" && keys.isEmpty() && refusal && refusal->contains(ini)
+                                     && refusal->contains(QString::fromUtf8(c.refusal)) && !written);
             if (!right)
                 std::fprintf(stderr, "obeyed %s, data %s, %s\n", qPrintable(obeyed), qPrintable(data),
                              refusal ? qPrintable(*refusal) : "used");
             return right;
         }));
+        if (c.refusal || !c.writable) {
+            EXPECT_EQ(contentOf(ini), before);
+        }
     }
 }
 
