@@ -178,8 +178,8 @@ TEST(ObeyedFileTest, AFileIsObeyedOnlyWhereTheUserCouldWriteIt)
     }
 }
 
-// A missing, unreadable or non-regular file is no refusal: it fails as it did, and the
-// caller goes on as without the file.
+// A missing file (also below a missing folder), an unreadable or a non-regular one is no
+// refusal: it fails as it did, and the caller goes on as without the file.
 TEST(ObeyedFileTest, AMissingOrUnreadableFileIsNoRefusal)
 {
     if (!OtherUser::available())
@@ -195,7 +195,7 @@ TEST(ObeyedFileTest, AMissingOrUnreadableFileIsNoRefusal)
     const struct {
         const char *path;
         int error;
-    } cases[] = {{"tmp/missing", ENOENT}, {"tmp/closed", EACCES}, {"tmp/fifo", ENXIO}};
+    } cases[] = {{"tmp/missing", ENOENT}, {"tmp/missing-folder/f", ENOENT}, {"tmp/closed", EACCES}, {"tmp/fifo", ENXIO}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_TRUE(me.run([&] {
