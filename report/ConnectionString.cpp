@@ -1,6 +1,8 @@
 #include "report/ConnectionString.h"
 
 #include "platform/base/IniProfile.h"
+#include "platform/base/ObeyedFile.h"
+#include "report/ReportError.h"
 
 #include <QStringList>
 
@@ -8,12 +10,23 @@ namespace lumaro::report {
 
 DriverSettings readDriverSettings(const QString &iniFile)
 {
+    // The file names the library the driver manager loads: it is read through a handle
+    // judged as one the user could write, and another user's ends the run.
+    const platform::ObeyedRead read = platform::readObeyed(iniFile);
+    if (read.refusal)
+        throw ReportError(75, *read.refusal);
+    const platform::ProfileDocument ini = platform::ProfileDocument::parse(read.ok() ? read.bytes : QByteArray());
     DriverSettings s;
-    const QString driver = platform::readProfileString(iniFile, QStringLiteral("Database"), QStringLiteral("Driver"));
+    const QString driver = platform::profileString(ini, QStringLiteral("Database"), QStringLiteral("Driver"));
     if (!driver.isEmpty())
         s.driver = driver;
-    s.options = platform::readProfileString(iniFile, QStringLiteral("Database"), QStringLiteral("Options"));
-    const int timeout = platform::readProfileInt(iniFile, QStringLiteral("Database"), QStringLiteral("LoginTimeout"), 0);
+    // A driver named by its path is loaded from there: only where no other user can swap
+    // it. One named by its ODBC name is the driver manager's to find.
+    if (s.driver.contains(u'/'))
+        if (const std::optional<QString> refusal = platform::codeLoadRefusal(s.driver))
+            throw ReportError(75, QStringLiteral("The ODBC driver named in %1: %2").arg(iniFile, *refusal));
+    s.options = platform::profileString(ini, QStringLiteral("Database"), QStringLiteral("Options"));
+    const int timeout = platform::profileInt(ini, QStringLiteral("Database"), QStringLiteral("LoginTimeout"), 0);
     if (timeout > 0)
         s.loginTimeoutSeconds = timeout;
     return s;

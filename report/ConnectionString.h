@@ -14,7 +14,9 @@ struct DatabaseLogin {
 
 // The ODBC driver settings read from the file "Report.ini" beside the program, section
 // [Database]: Driver (the driver's name, FreeTDS for SQL Server unless set) and Options
-// (further key=value pairs appended as they are, e.g. TDS_Version=7.4).
+// (further key=value pairs appended as they are, e.g. TDS_Version=7.4). The file is used
+// only where the user could write it, and a driver named by its path only where no other
+// user can swap it: otherwise ReportError 75 names the file and whose it is.
 struct DriverSettings {
     QString driver = QStringLiteral("FreeTDS");
     QString options;

@@ -41,6 +41,9 @@ QStringList loadedLibraries()
 // the function.
 bool exports(const QString &path, const char *function)
 {
+    // RTLD_NOLOAD finds a library already loaded (the path is one the loader listed) and
+    // loads nothing: no code of the file runs, so the path is not judged.
+    // outside the guarded layer (loaded-already): only looks up a library that is already loaded
     void *library = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
     if (!library)
         return false;

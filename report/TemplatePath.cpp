@@ -1,8 +1,10 @@
 #include "report/TemplatePath.h"
 
+#include "platform/base/ObeyedFile.h"
 #include "report/ReportError.h"
 
 #include <QDir>
+#include <unistd.h>
 
 namespace lumaro::report {
 
@@ -16,6 +18,14 @@ QString templatePathIn(const QString &programFolder, const QString &name)
     const QString path = QDir::cleanPath(reportFolder + u'/' + normalized);
     if (!path.startsWith(reportFolder + u'/'))
         throw ReportError(75, QStringLiteral("The template \"%1\" must be a file in the folder %2").arg(name, reportFolder));
+    // The template's statements run with the user's database login: one that another
+    // user could have written ends the run here, before any connection is made. A missing
+    // one is the office's to report, as before.
+    const platform::ObeyedOpen judged = platform::openObeyed(path);
+    if (judged.fd >= 0)
+        ::close(judged.fd);
+    if (judged.refusal)
+        throw ReportError(75, *judged.refusal);
     return path;
 }
 

@@ -32,16 +32,27 @@ bool PutIniStringToFile(const QString &section, const QString &key, const QStrin
     return !file.isEmpty() && platform::writeProfileString(file, section, key, value);
 }
 
+// The settings file decides what the program does (the administrator's password among
+// it): it is read only where the user could write it, and a refused one reads as none.
 QString GetIniString(const QString &section, const QString &key)
 {
-    return GetIniStringFromFile(section, key, IniPath);
+    if (IniPath.isEmpty())
+        return {};
+    return cleaned(platform::readProfileString(IniPath, section, key, {}, kBufferSize, platform::ProfileUse::Obeyed));
 }
 
 int GetIniInt(const QString &section, const QString &key)
 {
     if (IniPath.isEmpty())
         return 0;
-    return platform::readProfileInt(IniPath, section, key, 0);
+    return platform::readProfileInt(IniPath, section, key, 0, platform::ProfileUse::Obeyed);
+}
+
+std::optional<QString> SettingsFileRefusal()
+{
+    if (IniPath.isEmpty())
+        return std::nullopt;
+    return platform::profileRefusal(IniPath);
 }
 
 bool PutIniString(const QString &section, const QString &key, const QString &value)
@@ -53,7 +64,7 @@ QStringList GetIniKeys(const QString &section)
 {
     if (IniPath.isEmpty())
         return {};
-    return platform::readProfileKeys(IniPath, section);
+    return platform::readProfileKeys(IniPath, section, platform::ProfileUse::Obeyed);
 }
 
 bool PutIniStrings(const QString &section, const QList<std::pair<QString, QString>> &keyValues)
@@ -65,7 +76,8 @@ bool PutIniStrings(const QString &section, const QList<std::pair<QString, QStrin
     for (const auto &[key, value] : keyValues)
         writes.push_back({section, key, value});
     // The file holds the administrator's password hash: only its owner may read it.
-    return platform::writeProfileStrings(IniPath, writes, platform::ProfileAccess::OwnerOnly);
+    return platform::writeProfileStrings(IniPath, writes, platform::ProfileAccess::OwnerOnly,
+                                         platform::ProfileUse::Obeyed);
 }
 
 QString DefaultAdminPassword()

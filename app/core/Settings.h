@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 namespace lumaro::core {
@@ -16,6 +17,10 @@ QString GetIniString(const QString &section, const QString &key);
 int GetIniInt(const QString &section, const QString &key);
 // Returns false when the value could not be written; the file then keeps its old content.
 bool PutIniString(const QString &section, const QString &key, const QString &value);
+
+// Why the settings file is not used: it lies where another user could have written it (see
+// ObeyedFile.h), and reads as a missing file. Nothing when it is used or missing.
+std::optional<QString> SettingsFileRefusal();
 
 // The keys of a section of the settings file, in file order.
 QStringList GetIniKeys(const QString &section);

@@ -2,6 +2,7 @@
 
 #include "app/core/CoreState.h"
 #include "app/core/Login.h"
+#include "app/core/Settings.h"
 #include "app/core/StationDatabase.h"
 #include "app/core/StationLockRetry.h"
 #include "platform/base/MessageBox.h"
@@ -109,6 +110,11 @@ bool Main()
 {
     CheckDatabase();
     IniPath = SettingsFilePath();
+    // A settings file another user could have written is read as none: the program starts
+    // as without one, and says which file it left and whose it is.
+    if (const std::optional<QString> refusal = SettingsFileRefusal())
+        platform::showMessage(QStringLiteral("设置文件未被采用，程序按没有设置文件的情况启动。\n") + *refusal,
+                              platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     auto *login = new Login({ShowMainWindow, [] { QCoreApplication::quit(); }});
     login->show();
     return true;

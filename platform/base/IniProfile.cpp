@@ -2,6 +2,7 @@
 
 #include "platform/base/AnsiText.h"
 #include "platform/base/LinkGuard.h"
+#include "platform/base/ObeyedFile.h"
 #include "platform/base/ProfileDocument.h"
 
 #include <QFile>
@@ -18,18 +19,24 @@ namespace lumaro::platform {
 namespace {
 
 // What tells one state of a file from another without reading it: a replaced file
-// (every write here replaces it) has a new inode, an edited one a new time or size.
+// (every write here replaces it) has a new inode, an edited one a new time or size. Its
+// owner, mode and count of names decide whether a file that is obeyed is used.
 struct FileStamp {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
 
     bool operator==(const FileStamp &o) const
     {
         return exists == o.exists && device == o.device && inode == o.inode && size == o.size
-            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec && owner == o.owner
+            && group == o.group && mode == o.mode && links == o.links;
     }
 };
 
@@ -38,7 +45,7 @@ FileStamp stampOf(const QString &file)
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_uid, st.st_gid, st.st_mode, st.st_nlink};
 }
 
 qint64 nanoseconds(const timespec &t)
@@ -57,6 +64,7 @@ struct CachedFile {
     FileStamp stamp;
     qint64 readAt = 0;
     std::shared_ptr<const ProfileDocument> document;
+    std::optional<QString> refusal;  // why an obeyed file is not used
 
     // File times advance in ticks of the kernel's coarse clock (up to 10 ms): a change
     // of the same size within the tick of the last read keeps the stamp. So a file is
@@ -72,16 +80,24 @@ struct CachedFile {
 // ever in use (the settings file, a parameter file or two).
 class ProfileCache {
 public:
-    std::shared_ptr<const ProfileDocument> document(const QString &file)
+    std::shared_ptr<const ProfileDocument> document(const QString &file, ProfileUse use)
     {
         std::lock_guard lock(mutex_);
-        return documentLocked(file);
+        return use == ProfileUse::Obeyed ? obeyedLocked(file).document : documentLocked(file);
     }
 
-    bool write(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access)
+    std::optional<QString> refusal(const QString &file)
     {
         std::lock_guard lock(mutex_);
-        ProfileDocument next = *documentLocked(file);
+        return obeyedLocked(file).refusal;
+    }
+
+    bool write(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access, ProfileUse use)
+    {
+        std::lock_guard lock(mutex_);
+        if (use == ProfileUse::Obeyed && obeyedLocked(file).refusal)
+            return false;
+        ProfileDocument next = use == ProfileUse::Obeyed ? *obeyedLocked(file).document : *documentLocked(file);
         if (!next.apply(writes))
             return false;
         // Replaced through the folder's handle, with every link on the way judged under
@@ -89,7 +105,10 @@ public:
         const ReplaceAccess mode = access == ProfileAccess::OwnerOnly ? ReplaceAccess::OwnerOnly : ReplaceAccess::KeepMode;
         if (!replaceGuarded(file, next.bytes(), mode).written)
             return false;
-        remember(file, {stampOf(file), nowNanoseconds(), std::make_shared<const ProfileDocument>(std::move(next))});
+        remember(file, {stampOf(file), nowNanoseconds(), std::make_shared<const ProfileDocument>(std::move(next)),
+                        std::nullopt});
+        // What was written is read again, and judged, when it is next obeyed.
+        obeyed_.remove(file);
         return true;
     }
 
@@ -112,8 +131,29 @@ private:
                 ::close(opened.fd);
         }
         auto document = std::make_shared<const ProfileDocument>(ProfileDocument::parse(bytes));
-        remember(file, {stamp, readAt, document});
+        remember(file, {stamp, readAt, document, std::nullopt});
         return document;
+    }
+
+    // The file read as one the program obeys: through openObeyed's handle, a file it
+    // refuses reading as none.
+    const CachedFile &obeyedLocked(const QString &file)
+    {
+        const FileStamp stamp = stampOf(file);
+        if (auto it = obeyed_.constFind(file); it != obeyed_.cend() && it->stillValid(stamp))
+            return *it;
+        CachedFile cached{stamp, nowNanoseconds(), nullptr, std::nullopt};
+        QByteArray bytes;
+        if (stamp.exists) {
+            ObeyedRead read = readObeyed(file);
+            cached.refusal = read.refusal;
+            if (read.ok())
+                bytes = std::move(read.bytes);
+        }
+        cached.document = std::make_shared<const ProfileDocument>(ProfileDocument::parse(bytes));
+        if (obeyed_.size() >= kMaxFiles && !obeyed_.contains(file))
+            obeyed_.clear();
+        return *obeyed_.insert(file, std::move(cached));
     }
 
     void remember(const QString &file, CachedFile cached)
@@ -126,6 +166,7 @@ private:
     static constexpr qsizetype kMaxFiles = 16;
     std::mutex mutex_;
     QHash<QString, CachedFile> files_;
+    QHash<QString, CachedFile> obeyed_;
 };
 
 ProfileCache &cache()
@@ -136,17 +177,16 @@ ProfileCache &cache()
 
 }  // namespace
 
-QString readProfileString(const QString &file, const QString &section, const QString &key,
-                          const QString &defaultValue, int bufferSize)
+QString profileString(const ProfileDocument &document, const QString &section, const QString &key,
+                      const QString &defaultValue, int bufferSize)
 {
-    const QString value = cache().document(file)->value(section, key).value_or(defaultValue);
+    const QString value = document.value(section, key).value_or(defaultValue);
     return truncateAnsi(value, std::max(0, bufferSize - 1));
 }
 
-int readProfileInt(const QString &file, const QString &section, const QString &key,
-                   int defaultValue)
+int profileInt(const ProfileDocument &document, const QString &section, const QString &key, int defaultValue)
 {
-    const auto value = cache().document(file)->value(section, key);
+    const auto value = document.value(section, key);
     if (!value)
         return defaultValue;
     const QString t = value->trimmed();
@@ -163,20 +203,38 @@ int readProfileInt(const QString &file, const QString &section, const QString &k
     return static_cast<int>(negative ? -n : n);
 }
 
-QStringList readProfileKeys(const QString &file, const QString &section)
+QString readProfileString(const QString &file, const QString &section, const QString &key,
+                          const QString &defaultValue, int bufferSize, ProfileUse use)
 {
-    return cache().document(file)->keys(section);
+    return profileString(*cache().document(file, use), section, key, defaultValue, bufferSize);
+}
+
+int readProfileInt(const QString &file, const QString &section, const QString &key, int defaultValue,
+                   ProfileUse use)
+{
+    return profileInt(*cache().document(file, use), section, key, defaultValue);
+}
+
+QStringList readProfileKeys(const QString &file, const QString &section, ProfileUse use)
+{
+    return cache().document(file, use)->keys(section);
+}
+
+std::optional<QString> profileRefusal(const QString &file)
+{
+    return cache().refusal(file);
 }
 
 bool writeProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value, ProfileAccess access)
+                        const QString &value, ProfileAccess access, ProfileUse use)
 {
-    return writeProfileStrings(file, {{section, key, value}}, access);
+    return writeProfileStrings(file, {{section, key, value}}, access, use);
 }
 
-bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access)
+bool writeProfileStrings(const QString &file, const std::vector<ProfileWrite> &writes, ProfileAccess access,
+                         ProfileUse use)
 {
-    return writes.empty() || cache().write(file, writes, access);
+    return writes.empty() || cache().write(file, writes, access, use);
 }
 
 }  // namespace lumaro::platform

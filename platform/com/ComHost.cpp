@@ -1,11 +1,13 @@
 #include "platform/com/ComHost.h"
 
+#include "platform/base/ObeyedFile.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/TypeLibrary.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QDebug>
 #include <dlfcn.h>
 
 namespace lumaro::com {
@@ -23,6 +25,13 @@ HResult loadLibrary(const QString &path, void **handle)
     }
     if (!QFileInfo(path).isFile())
         return hr::DllNotFound;
+    // The library's code runs as the user: it is loaded only from where no other user
+    // can swap it or a folder on its way, at every load as at registration.
+    if (const std::optional<QString> refusal = platform::codeLoadRefusal(path)) {
+        qWarning().noquote() << *refusal;
+        return hr::AccessDenied;
+    }
+    // outside the guarded layer (code-load): the file and every folder on its way were judged just above
     void *loaded = dlopen(QFile::encodeName(path).constData(), RTLD_LOCAL | RTLD_NOW);
     if (!loaded)
         return hr::ErrorInDll;

@@ -3,13 +3,17 @@
 #include "app/core/PortList.h"
 #include "app/core/PasswordHash.h"
 #include "app/core/Settings.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UnsharedFolder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro::core;
 
@@ -214,4 +218,48 @@ TEST_F(SettingsTest, TenThousandPortEntriesLoadInOnePass)
     EXPECT_EQ(loadPorts(), expected);
     EXPECT_EQ(loadPorts(), expected);
     EXPECT_LT(t.elapsed(), 3000);
+}
+
+// The settings file decides what the program does, the administrator's password among it.
+// In a program folder every user may write to, another user's settings file is read as a
+// missing one: the built-in password is in force, his port list is not taken, a save
+// leaves his file alone, and the refusal names the file and whose it is. The user's own
+// file and root's there are read as before.
+TEST(SettingsInASharedFolder, AnotherUsersSettingsFileIsReadAsNone)
+{
+    using lumaro::test::OtherUser;
+    if (!OtherUser::available())
+        GTEST_SKIP() << "playing other users needs root";
+    const OtherUser me(3);
+    const OtherUser other(0);
+    const struct {
+        const char *name;
+        uid_t owner;
+        bool used;
+    } cases[] = {{"another user's settings file", other.uid(), false},
+                 {"the user's own", me.uid(), true},
+                 {"root's", 0, true}};
+    const QByteArray text = "[Main]\r\nconfig=" + HashPassword("his").toUtf8() + "\r\n[COMS]\r\nListCount=1\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumaro::test::UnsharedFolder base(me);
+        if (!base.isValid())
+            GTEST_SKIP() << lumaro::test::kUnsharedFolderMissing;
+        const QString program = base.path() + "/prog";
+        const QByteArray file = QFile::encodeName(program + "/MSCON.DLL");
+        ASSERT_EQ(::mkdir(QFile::encodeName(program).constData(), 01777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 01777), 0);
+        ASSERT_TRUE(lumaro::test::makeFile(file, text, 0644));
+        ASSERT_EQ(::chown(file.constData(), c.owner, c.owner), 0);
+        EXPECT_TRUE(me.run([&] {
+            IniPath = QFile::decodeName(file);
+            const std::optional<QString> refusal = SettingsFileRefusal();
+            if (c.used)
+                return !refusal && CheckAdminPassword("his") && GetIniInt("COMS", "ListCount") == 1;
+            return refusal && refusal->contains(IniPath)
+                && refusal->contains(QStringLiteral("user ID %1").arg(other.uid())) && ReadAdminPassword() == DefaultAdminPassword()
+                && GetIniInt("COMS", "ListCount") == 0 && GetIniKeys("COMS").isEmpty() && !StoreAdminPassword("mine");
+        }));
+        EXPECT_EQ(lumaro::test::contentOf(program + "/MSCON.DLL"), text);
+    }
 }

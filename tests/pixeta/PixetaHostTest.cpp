@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -223,6 +224,39 @@ TEST_F(PixetaHost, MouseUpComesFirstAndItsButtonDecidesTheOpening)
     QTest::mouseMove(slot, QPoint(30, 30));
     QTest::mouseMove(slot, QPoint(31, 31));
     EXPECT_TRUE(events.filter("MouseMove").size() >= 1) << events.join(' ').toStdString();
+}
+
+// The desktop's opener opens the copy by its name: it gets it only where no other user can
+// swap it or a folder on its way. With the runtime folder below a folder every user may
+// write to without the sticky bit nothing is handed over and a box names that folder;
+// below a sticky one (as /tmp) the copy is opened as before.
+TEST_F(PixetaHost, TheCopyGoesToTheOpenerOnlyWhereNoOtherUserCanSwapIt)
+{
+    pick(0, picture("a.jpg", {64, 48}, Qt::yellow));
+    const struct {
+        const char *name;
+        mode_t mode;
+        bool opened;
+    } cases[] = {{"below a folder every user may write to", 0777, false}, {"below a sticky shared folder", 01777, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shared = dir.filePath(QStringLiteral("shared-%1").arg(c.mode, 0, 8));
+        ASSERT_TRUE(QDir().mkpath(shared + "/run"));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared + "/run").constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared + "/run"));
+        recorder.opened.clear();
+        messages.clear();
+        QTest::mouseClick(slotButtons()[0], Qt::RightButton);
+        if (c.opened) {
+            ASSERT_EQ(recorder.opened.size(), 1) << messages.join(' ').toStdString();
+            EXPECT_EQ(recorder.opened[0].toLocalFile(), shared + "/run/lumaro-pixeta/pic.jpg");
+        } else {
+            EXPECT_TRUE(recorder.opened.isEmpty());
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(shared + " may be written by every user")) << messages[0].toStdString();
+        }
+    }
 }
 
 TEST_F(PixetaHost, ScrollBarAppearsWhenTheSlotsOutgrowTheControl)

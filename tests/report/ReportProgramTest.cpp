@@ -6,6 +6,7 @@
 #include "controls/reports/tabulo/office/OfficeProcess.h"
 #include "report/OdbcChecks.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/OtherUser.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -25,6 +26,7 @@
 #include <string>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaro;
 using namespace lumaro::test;
@@ -1090,4 +1092,50 @@ TEST_F(ReportProgram, AFolderOthersCanSwapNamesInEndsTheRunBeforeTheOfficeGetsTh
         rig.endOfficesUnder(rig.dir());
         rig.endOfficesUnder(open);
     }
+}
+
+// Report obeys Report.ini (the driver library it loads) and its template (the statements
+// it runs with the user's login). In a program folder every user may write to, another
+// user's Report.ini or template ends the run with status 1 and a message naming the file
+// and whose it is, before any connection: the server given is a closed port, whose
+// failure would be the message otherwise. The user's own files there go on to connect.
+TEST_F(ReportProgram, AnotherUsersReportIniOrTemplateInASharedProgramFolderEndsTheRunBeforeItConnects)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "playing another user needs root";
+    const OtherUser other;
+    const QByteArray home = QFile::encodeName(rig.file("home"));
+    const QByteArray report = QFile::encodeName(rig.file("home/report"));
+    const QString ini = rig.file("home/Report.ini");
+    const QString xls = rig.file("home/report/Mine.xls");
+    ASSERT_EQ(::chmod(home.constData(), 01777), 0);
+    ASSERT_EQ(::chmod(report.constData(), 01777), 0);
+    ASSERT_TRUE(writeFile(xls, "not read: the run ends before the office opens it"));
+    const QString closed = closedServer();
+    ASSERT_FALSE(closed.isEmpty());
+    const struct {
+        const char *name;
+        uid_t iniOwner, templateOwner;
+        QString named;  // the file the message names, or none when the run goes on
+    } cases[] = {
+        {"another user's Report.ini", other.uid(), ::geteuid(), ini},
+        {"another user's template", ::geteuid(), other.uid(), xls},
+        {"the user's own files", ::geteuid(), ::geteuid(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), c.iniOwner, c.iniOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(xls).constData(), c.templateOwner, c.templateOwner), 0);
+        const RunResult run = runReport({line("Mine.xls", "", "x", "", closed)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        if (!c.named.isEmpty()) {
+            EXPECT_TRUE(run.err.contains(c.named) && run.err.contains(QStringLiteral("user ID %1").arg(other.uid())))
+                << run.told();
+            EXPECT_FALSE(run.err.contains("Cannot connect")) << run.told();
+        } else {
+            EXPECT_TRUE(run.err.contains("Cannot connect")) << run.told();
+        }
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), ::geteuid(), ::getegid()), 0);
 }

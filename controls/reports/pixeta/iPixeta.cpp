@@ -298,6 +298,10 @@ void iPixeta::openCopy(const QString &path)
         const platform::GuardedReplace written = platform::replaceGuarded(copy, source.readAll());
         if (!written.written)
             failure = written.refusal.value_or(written.error);
+        // The opener's program opens the copy by its name: only where no other user can
+        // swap it, or a folder on its way, for a file of his.
+        else if (const std::optional<QString> refusal = platform::libraryPathRefusal(copy, platform::LibraryAccess::Writes))
+            failure = *refusal;
     }
     if (!failure.isEmpty()) {
         platform::showMessage(QStringLiteral("无法打开文件 %1：%2").arg(QDir::toNativeSeparators(path), failure),
@@ -306,6 +310,7 @@ void iPixeta::openCopy(const QString &path)
     }
     // The desktop's opener starts the program for the file's type (xdg-open, by argument
     // vector); the control does not wait for it.
+    // outside the guarded layer (library-judged-folder): the copy and every folder on its way were judged above
     QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
 }
 

@@ -8,6 +8,7 @@
 #include "controls/reports/tabulo/office/OfficeError.h"
 #include "controls/reports/tabulo/office/OfficeProcess.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/ObeyedFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,15 +63,19 @@ QString numberedName(const QString &path, int n)
 // Copies the template to a file of the given name that did not exist before, never
 // replacing a file (another report may still have it open); returns the name taken. The
 // copy is made only in a folder that passes ReportCopyFolder's judgement, through its
-// handle.
+// handle. The template's directives and statements are obeyed: it is read through a handle
+// judged as a file the user could write, and another user's in a shared folder is refused.
 QString copyExclusively(const QString &templatePath, const QString &copyPath)
 {
-    QFile source(templatePath);
-    if (!QFileInfo(templatePath).isFile())
+    const platform::ObeyedRead source = platform::readObeyed(templatePath);
+    if (source.refusal)
+        raiseError(TabuloError::FileNotFound, *source.refusal);
+    if (source.error == ENOENT || source.error == ENOTDIR || source.error == EISDIR || source.error == ENXIO)
         raiseError(TabuloError::FileNotFound, templatePath);
-    if (!source.open(QIODevice::ReadOnly))
-        raiseError(TabuloError::FileNotFound, QStringLiteral("%1 cannot be read (%2)").arg(templatePath, source.errorString()));
-    const QByteArray contents = source.readAll();
+    if (!source.ok())
+        raiseError(TabuloError::FileNotFound, QStringLiteral("%1 cannot be read (%2)")
+                                                  .arg(templatePath, QString::fromLocal8Bit(::strerror(source.error))));
+    const QByteArray &contents = source.bytes;
     const ReportCopyFolder folder(QFileInfo(copyPath).path());
     if (folder.refusal())
         raiseError(TabuloError::PathNotFound, *folder.refusal());

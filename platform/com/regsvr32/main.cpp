@@ -4,6 +4,7 @@
 // /s silences both. The exit status is the Windows tool's: 0 success, 1 bad arguments,
 // 3 library not loaded, 4 entry point missing, 5 the entry point failed.
 
+#include "platform/base/ObeyedFile.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/Registry.h"
 
@@ -74,8 +75,16 @@ int registerOne(const Options &options, const QString &file)
                            "The specified module could not be found.").arg(file));
         return FailLoad;
     }
+    // Its code runs as the user, and hosts load it again from this path: only from where
+    // no other user can swap it or a folder on its way.
+    if (const std::optional<QString> refusal = lumaro::platform::codeLoadRefusal(path)) {
+        say(options, stderr,
+            QStringLiteral("The module \"%1\" failed to load.\n\n%2").arg(file, *refusal));
+        return FailLoad;
+    }
     // RTLD_LOCAL keeps the library's symbols to itself; RTLD_NOW refuses a library
     // whose dependencies do not all resolve, before any of its code is called.
+    // outside the guarded layer (code-load): the file and every folder on its way were judged just above
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_LOCAL | RTLD_NOW);
     if (!handle) {
         say(options, stderr,

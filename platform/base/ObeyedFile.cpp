@@ -1,0 +1,209 @@
+#include "platform/base/ObeyedFile.h"
+
+#include "platform/base/LinkGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lumaro::platform {
+namespace {
+
+QString refused(const QString &path, const QString &why)
+{
+    return QStringLiteral("The file %1 is not used: %2.").arg(QDir::toNativeSeparators(path), why);
+}
+
+bool userInGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+bool oursOrRoot(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+// Who besides the user may write to the file (its stat), by its mode: every user, or a
+// group the user is not in. Nothing when no one else may.
+std::optional<QString> otherWriters(const struct stat &st)
+{
+    const QString mode = QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0');
+    if (st.st_mode & S_IWOTH)
+        return QStringLiteral("every user may write to it (mode %1)").arg(mode);
+    if ((st.st_mode & S_IWGRP) && !userInGroup(st.st_gid))
+        return QStringLiteral("the group with ID %1, which this user is not in, may write to it (mode %2)")
+            .arg(st.st_gid)
+            .arg(mode);
+    return std::nullopt;
+}
+
+// Whether the folder that holds the open file is a shared one (every user may write to
+// it) or lies below one in a folder that another user made: where the rule asks more of
+// a file than elsewhere. Read from the path the kernel gives for the handle, which holds
+// no link; when it cannot be read the file is taken to lie in such a folder.
+bool inSharedPlace(int fd)
+{
+    char target[PATH_MAX];
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(proc.constData(), target, sizeof target);
+    if (n <= 0 || std::size_t(n) >= sizeof target || target[0] != '/')
+        return true;
+    const QList<QByteArray> parts = QByteArray(target, n).split('/');
+    QByteArray folder;
+    bool inShared = false;
+    bool shared = false;
+    bool taken = false;
+    // Every folder from the root to the one that holds the file (the last part).
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (i == 0)
+            folder = "/";
+        else if (parts[i].isEmpty())
+            continue;
+        else
+            folder += (folder == "/" ? QByteArray() : QByteArray("/")) + parts[i];
+        struct stat st {};
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return true;
+        taken = taken || (inShared && !oursOrRoot(st.st_uid));
+        shared = (st.st_mode & S_IWOTH) != 0;
+        inShared = inShared || shared;
+    }
+    return shared || taken;
+}
+
+// Why a file that the guarded open refused as one the user may not write there is not
+// his to obey: looked at again only to name whose it is.
+std::optional<QString> whyNotTheUsers(const QString &path)
+{
+    const GuardedOpen again = openGuarded(path, O_RDONLY | O_NONBLOCK);
+    if (again.fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool seen = ::fstat(again.fd, &st) == 0;
+    ::close(again.fd);
+    if (!seen)
+        return std::nullopt;
+    if (st.st_nlink > 1)
+        return QStringLiteral("it lies in a folder other users may write to and has a second name (a hard link), "
+                              "which may be another user's file");
+    if (st.st_uid == 0)
+        return QStringLiteral("it belongs to root but lies in a folder that another user made below a folder every "
+                              "user may write to, where he may have put it");
+    return QStringLiteral("it belongs to %1 and lies in a folder other users may write to").arg(ownerName(st.st_uid));
+}
+
+// The folder that holds the open file, as the kernel names the handle's path.
+std::optional<struct stat> holdingFolder(int fd)
+{
+    char target[PATH_MAX];
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(proc.constData(), target, sizeof target);
+    if (n <= 0 || std::size_t(n) >= sizeof target || target[0] != '/')
+        return std::nullopt;
+    QByteArray folder(target, n);
+    folder.truncate(std::max<qsizetype>(1, folder.lastIndexOf('/')));
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return st;
+}
+
+}  // namespace
+
+std::optional<QString> codeLoadRefusal(const QString &path)
+{
+    const auto refusedLoad = [&path](const QString &why) {
+        return QStringLiteral("The library %1 is not loaded: %2").arg(QDir::toNativeSeparators(path), why);
+    };
+    if (const std::optional<QString> refusal = libraryPathRefusal(path)) {
+        // The judge's message names the path first; said once here.
+        const QString named = QDir::toNativeSeparators(path) + QStringLiteral(" is not handed to the library: ");
+        return refusedLoad(refusal->startsWith(named) ? refusal->mid(named.size()) : *refusal);
+    }
+    // Opened only to look at the file the loader will map: every folder on the way is out
+    // of other users' reach, so that file stays the one looked at.
+    const GuardedOpen open = openGuarded(path, O_RDONLY | O_NONBLOCK);
+    if (open.refusal)
+        return refusedLoad(*open.refusal);
+    if (open.fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool seen = ::fstat(open.fd, &st) == 0;
+    const std::optional<struct stat> folder = seen ? holdingFolder(open.fd) : std::nullopt;
+    ::close(open.fd);
+    if (!seen)
+        return std::nullopt;
+    if (const std::optional<QString> writers = otherWriters(st))
+        return refusedLoad(*writers);
+    // A team folder: its group may write to it, the user in that group, and no one else.
+    const bool teamFolder = folder && (folder->st_mode & S_IWGRP) && !(folder->st_mode & S_IWOTH)
+        && userInGroup(folder->st_gid);
+    if (!oursOrRoot(st.st_uid) && !teamFolder)
+        return refusedLoad(QStringLiteral("it belongs to %1, who may change it").arg(ownerName(st.st_uid)));
+    return std::nullopt;
+}
+
+ObeyedOpen openObeyed(const QString &path)
+{
+    // Judged as a file the user writes: in a shared or taken folder only one of his own
+    // (or root's) with one name is opened at all.
+    const GuardedOpen open = openGuarded(path, O_RDONLY | O_NONBLOCK, 0, GuardedUse::AsWritten);
+    if (open.refusal)
+        return {-1,
+                refused(path, QStringLiteral("it is reached through a link that another user put in a folder other "
+                                             "users may write to")),
+                EACCES};
+    if (open.fd < 0) {
+        // EACCES is the rule's refusal, or the file's own permissions: only in the first
+        // case can the file be opened for reading alone.
+        if (open.error == EACCES)
+            if (const std::optional<QString> why = whyNotTheUsers(path))
+                return {-1, refused(path, *why), EACCES};
+        return {-1, std::nullopt, open.error};
+    }
+    struct stat st {};
+    if (::fstat(open.fd, &st) != 0) {
+        const int error = errno;
+        ::close(open.fd);
+        return {-1, std::nullopt, error};
+    }
+    if (const std::optional<QString> writers = otherWriters(st); writers && inSharedPlace(open.fd)) {
+        ::close(open.fd);
+        return {-1, refused(path, *writers + QStringLiteral(" and it lies in a folder other users may write to")),
+                EACCES};
+    }
+    return {open.fd, std::nullopt, 0};
+}
+
+ObeyedRead readObeyed(const QString &path)
+{
+    const ObeyedOpen open = openObeyed(path);
+    if (open.fd < 0)
+        return {{}, open.refusal, open.error};
+    QFile file;
+    if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(open.fd);
+        return {{}, std::nullopt, EIO};
+    }
+    ObeyedRead read;
+    read.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        read.error = EIO;
+    return read;
+}
+
+}  // namespace lumaro::platform
