@@ -2,7 +2,9 @@
 # Runs scripts/guarded-files-check.sh on a made-up source folder whose files are compiled
 # here, with the build's compilers and the Qt and SQLite headers, into a made-up build
 # folder: each direct file call, whatever its spelling, is listed at its line and fails
-# the check unless a real comment gives one of the check's reasons; reads, calls through
+# the check unless a real comment gives one of the check's reasons (code loaded by its
+# path, the office's file access and its saves through a dispatch command among them, and
+# opens whose write mode is built in steps or through a reference); reads, calls through
 # the guarded layer, calls in the tests and in the layer's own files, and members that
 # share a name with a file call are not listed. The calls that fail are then left out and
 # the same check passes.
