@@ -578,9 +578,11 @@ def dispatches(src):
     """The office commands in the file that write a file, and the executeDispatch calls
     whose command the check cannot read: (line, label) pairs."""
     found = []
-    for match in LITERAL.finditer(src.text):
-        if match.group(1) is not None and src.code[match.start()] == '"' and WRITING_COMMAND.match(match.group(1)):
-            found.append((src.line_of(match.start()), 'UNO dispatch %s' % match.group(1)))
+    # The string literals, where the code (their contents blanked) keeps their quotes.
+    for match in re.finditer(r'"[^"\n]*"', src.code):
+        literal = src.text[match.start() + 1:match.end() - 1]
+        if WRITING_COMMAND.match(literal):
+            found.append((src.line_of(match.start()), 'UNO dispatch %s' % literal))
     for call in re.finditer(r'\bexecuteDispatch\s*\(', src.code):
         args = split_args(src.code, call.end() - 1)
         if len(args) < 2 or declared_here(src.code, call.start()):
