@@ -12,6 +12,8 @@ import sys
 # list, so that any other file in platform/base is checked like the rest.
 LAYER_FILES = {
     'platform/base/LinkGuard.cpp', 'platform/base/LinkGuard.h',
+    'platform/base/PathWalk.h', 'platform/base/GuardedTree.cpp',
+    'platform/base/LibraryPathJudge.cpp', 'platform/base/OtherWriters.cpp', 'platform/base/OtherWriters.h',
     'platform/base/GuardedPlace.cpp', 'platform/base/GuardedPlace.h',
     'platform/base/PrivateFolder.cpp', 'platform/base/PrivateFolder.h',
 }
@@ -29,14 +31,18 @@ REASONS = {
     'serial-device': "a serial device, opened by Qt's serial port with its lock file",
     'connection-string': 'a database connection string the user gives (an ODBC data source), no file of ours',
     'test-tool': "a test tool's own device, file or link, where the test tells it to put one",
+    'code-load': 'code loaded by its path, the file and every folder on its way judged just before',
+    'loaded-already': 'a library already in the process, looked up by its name (RTLD_NOLOAD): nothing is loaded',
 }
 
 MARKER = re.compile(r'outside the guarded layer(?:\s*\(([^)]*)\))?\s*:\s*(\S.*)?')
 
 # The calls looked for, by the demangled names the objects refer to: (pattern, kind).
 # 'call' is listed wherever it is used; 'mode:<n>' is an open whose mode, its <n>th
-# argument, decides: a read-only one is not listed; 'output' is listed unless it names the
-# null device; 'process' is listed when the source names a program that changes files.
+# argument, decides: a read-only one is not listed; 'load:<n>' loads code by the path in
+# its <n>th argument, listed unless that is none (the program itself); 'output' is listed
+# unless it names the null device; 'process' is listed when the source names a program
+# that changes files.
 _C_CALLS = ('unlink|unlinkat|remove|rename|renameat|renameat2|mkdir|mkdirat|rmdir|symlink|symlinkat|'
             'link|linkat|chmod|fchmodat|chown|lchown|fchownat|truncate|truncate64|creat|creat64|'
             'mkfifo|mkfifoat|mknod|mknodat|mkstemp|mkstemp64|mkostemp|mkostemp64|mkstemps|mkostemps|'
@@ -65,6 +71,13 @@ SYMBOLS = [
     (r'QProcess::(?:start|startDetached|execute|setProgram|startCommand)\(.*', 'process'),
     (r'QSqlDatabase::setDatabaseName\(.*', 'call'),
     (r'QSerialPort::(?:QSerialPort\(QString|setPortName\().*', 'call'),
+    (r'dlopen', 'load:0'),
+    (r'dlmopen', 'load:1'),
+    # Code loaded by its path: where the path is given and where the code is loaded.
+    (r'QLibrary::(?:QLibrary\(QString|setFileName|setFileNameAndVersion|load\(|resolve\().*', 'call'),
+    (r'QPluginLoader::(?:QPluginLoader\(QString|setFileName|load\(|instance\().*', 'call'),
+    # Removes the socket file of the name.
+    (r'QLocalServer::removeServer\(.*', 'call'),
 ]
 SYMBOL_RE = re.compile('|'.join('(?P<s%d>%s)' % (i, p) for i, (p, _) in enumerate(SYMBOLS)))
 
@@ -73,11 +86,28 @@ SYMBOL_RE = re.compile('|'.join('(?P<s%d>%s)' % (i, p) for i, (p, _) in enumerat
 # debug information) has each mention of the method names in its sources listed.
 UNO_SIGNS = [b'com.sun.star.frame.XStorable\0', b'com.sun.star.frame.XStorable2\0',
              b'com.sun.star.frame.XComponentLoader\0', b'com.sun.star.frame.XDesktop\0',
-             b'com.sun.star.frame.XDesktop2\0', b'com.sun.star.ucb.XSimpleFileAccess\0',
-             b'storeAsURL\0', b'storeToURL\0', b'loadComponentFromURL\0']
-UNO_METHODS = re.compile(r'\b(storeAsURL|storeToURL|loadComponentFromURL|createFolder|writeFile|'
-                         r'openFileWrite|openFileReadWrite|setReadOnly)\b')
-UNO_SIMPLE_FILE_ONLY = {'createFolder', 'writeFile', 'openFileWrite', 'openFileReadWrite', 'setReadOnly'}
+             b'com.sun.star.frame.XDesktop2\0', b'storeAsURL\0', b'storeToURL\0', b'loadComponentFromURL\0']
+UNO_METHODS = re.compile(r'\b(storeAsURL|storeToURL|loadComponentFromURL)\b')
+# The office's file access (XSimpleFileAccess, 2 and 3, and the service that makes one):
+# in an object that holds its type name, in code or in the debug information, each
+# mention of its members that make, write, remove, copy or move a file by its URL is
+# listed; kill, copy and move, whose names other classes share, where called through a
+# reference or pointer (->), as an interface always is.
+SIMPLE_FILE_SIGNS = [b'com.sun.star.ucb.XSimpleFileAccess', b'com.sun.star.ucb.SimpleFileAccess\0',
+                     b'\0XSimpleFileAccess\0', b'\0XSimpleFileAccess2\0', b'\0XSimpleFileAccess3\0']
+SIMPLE_FILE_METHODS = re.compile(r'(?:\b(createFolder|writeFile|openFileWrite|openFileReadWrite|setReadOnly|'
+                                 r'setHidden)|->\s*(kill|copy|move))\s*\(')
+# The office's commands sent through a dispatch (XDispatchHelper's executeDispatch, or
+# an XDispatch of the frame): in an object that holds one of these type names, every
+# command in its sources that writes a file (a save or an export) is listed at its text,
+# and an executeDispatch whose command is none the check can read (a variable given a
+# value it cannot follow, a macro or a script) at its call. The office's other commands
+# (.uno:PrintPreview, say) write nothing.
+DISPATCH_SIGNS = [b'com.sun.star.frame.XDispatchHelper\0', b'com.sun.star.frame.DispatchHelper\0',
+                  b'com.sun.star.frame.XDispatch\0', b'com.sun.star.frame.XDispatchProvider\0',
+                  b'\0XDispatchHelper\0', b'\0XDispatch\0']
+WRITING_COMMAND = re.compile(r'^\.uno:(?:Save|Export)\w*(?:\?.*)?$', re.S)
+OFFICE_COMMAND = re.compile(r'^\.uno:\w+(?:\?.*)?$', re.S)
 
 # QFile's virtual members, which a call through a pointer or reference reaches through
 # the class's table, so no symbol names it. In an object whose debug information
@@ -107,6 +137,7 @@ class Source:
     offsets) and the comments of each line."""
 
     def __init__(self, path):
+        self.path = path
         with open(path, encoding='utf-8', errors='replace') as f:
             self.text = f.read()
         self.lines = self.text.split('\n')
@@ -223,6 +254,8 @@ class Source:
 
 
 _sources = {}
+_included = {}
+ROOT = ''
 
 
 def source(path):
@@ -254,57 +287,240 @@ def split_args(text, open_at):
     return args
 
 
-def judge_mode(src, offset, text, original, depth=0):
-    """'read', 'write' or 'unknown' for a mode's text (code) at the offset of the file."""
-    literals = re.findall(r'"([^"]*)"', original)
+# What a mode's or a command's text holds: string and character literals, and words that
+# are either flags, plain words (accessors of the string that holds it, literals'
+# prefixes and suffixes, constants) or variables, followed to the values given them.
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"|(?<![0-9A-Fa-f])\'((?:[^\'\\\n]|\\.))\'')
+PLAIN_WORDS = {'c_str', 'data', 'constData', 'toStdString', 'toLatin1', 'toUtf8', 'toLocal8Bit', 'str',
+               'string', 'u', 'U', 'L', 'u8', '_ustr', 'true', 'false', 'nullptr', 'OUString', 'OUStringLiteral',
+               'rtl', 'QStringLiteral', 'QLatin1String', 'QString', 'QByteArray', 'fromUtf8', 'fromLatin1',
+               'char', 'wchar_t', 'css', 'com', 'sun', 'star', 'util', 'frame', 'URL'}
+# Library functions that write into an argument: strcpy and its kin into the first, the
+# others between their arguments.
+INTO_FIRST = {'strcpy', 'strncpy', 'strcat', 'strncat', 'stpcpy', 'stpncpy', 'memcpy', 'memmove', 'sprintf',
+              'snprintf', 'strlcpy', 'strlcat'}
+BETWEEN = {'swap', 'exchange'}
+# Members that change the value of the string or the flags they are called on.
+CHANGING_MEMBERS = r'(?:append|assign|push_back|insert|replace|prepend|setFlag|setFlags|fill)'
+NOT_CALLS = {'if', 'while', 'for', 'switch', 'return', 'sizeof', 'decltype', 'alignof', 'static_cast',
+             'const_cast', 'reinterpret_cast', 'dynamic_cast', 'catch', 'Q_UNUSED', 'fopen', 'fopen64', 'freopen',
+             'freopen64', 'open', 'open64', 'openat', 'openat64', 'executeDispatch'}
+
+
+def mode_literal(literal):
+    """A file mode ("r+", "wb") or a piece of one ("+", 'w'); None for a piece that
+    changes nothing ("b", "e")."""
+    if re.search(r'[wa+]', literal):
+        return 'write'
+    if 'r' in literal:
+        return 'read'
+    return None if re.fullmatch(r'[btecmx]*', literal) else 'unknown'
+
+
+def mode_word(word):
+    if word in WRITE_FLAGS:
+        return 'write'
+    return 'plain' if word in READ_FLAGS or word in QUALIFIERS or word in PLAIN_WORDS else None
+
+
+def command_literal(literal):
+    """An office command: one that saves or exports writes a file, its others none; a
+    macro, a script or a slot number could do anything."""
+    if not literal:
+        return None
+    if WRITING_COMMAND.match(literal):
+        return 'write'
+    return 'read' if OFFICE_COMMAND.match(literal) else 'unknown'
+
+
+def command_word(word):
+    return 'plain' if word in PLAIN_WORDS or word in QUALIFIERS else None
+
+
+MODE = (mode_literal, mode_word)
+COMMAND = (command_literal, command_word)
+
+
+def verdict_of(verdicts, empty='read'):
+    """One verdict for a set: 'write' over 'unknown' over 'read'."""
+    for verdict in ('write', 'unknown'):
+        if verdict in verdicts:
+            return verdict
+    return 'read' if verdicts else empty
+
+
+def judge(src, offset, text, original, reading, depth=0):
+    """The verdicts for a mode's or command's text (code) at the offset of the file,
+    original being the same text with its literals: an empty set when it writes nothing."""
+    literal_verdict, word_verdict = reading
     verdicts = set()
+    literals = [a or b for a, b in LITERAL.findall(original)]
     for literal in literals:
-        verdicts.add('write' if re.search(r'[wa+]', literal) else 'read' if 'r' in literal else 'unknown')
-    words = re.findall(r'[A-Za-z_]\w*', re.sub(r'"[^"]*"', '""', text))
+        verdict = literal_verdict(literal)
+        if verdict:
+            verdicts.add(verdict)
+    words = re.findall(r'[A-Za-z_]\w*', re.sub(r'"[^"\n]*"|\'[^\'\n]*\'', '""', text))
     for word in words:
-        if word in WRITE_FLAGS:
-            verdicts.add('write')
-        elif word in READ_FLAGS or word in QUALIFIERS:
+        verdict = word_verdict(word)
+        if verdict == 'plain':
             continue
-        elif depth < 3:
-            verdicts.add(resolve(src, offset, word, depth + 1))
+        if verdict:
+            verdicts.add(verdict)
+        elif depth < 4:
+            given = values(src, word, 0, offset, reading, depth + 1)
+            verdicts |= {'unknown'} if given is None else given
         else:
             verdicts.add('unknown')
     if not words and not literals:
         verdicts.add('read' if text.strip() == '0' else 'unknown')
-    for verdict in ('write', 'unknown'):
-        if verdict in verdicts:
-            return verdict
-    return 'read'
+    return verdicts
 
 
-def resolve(src, offset, name, depth):
-    """What a mode variable holds: every value given to it before the offset."""
-    code = src.code
+def enclosing_call(code, at):
+    """The name called by the call whose arguments hold the offset, the argument's index
+    and the offset of the call's '('; None outside a call."""
+    depth, i = 0, at - 1
+    index = 0
+    while i >= 0:
+        c = code[i]
+        if c in ')]}':
+            depth += 1
+        elif c in '([{':
+            if depth == 0:
+                if c != '(':
+                    return None
+                name = re.search(r'(\w+)\s*$', code[:i])
+                return (name.group(1), index, i) if name else None
+            depth -= 1
+        elif c == ',' and depth == 0:
+            index += 1
+        elif c == ';' and depth == 0:
+            return None
+        i -= 1
+    return None
+
+
+def declared_here(code, at):
+    """Whether the name at the offset is declared there, as a function or a lambda: a
+    type stands before it (a call stands after an operator, a '(' or a keyword)."""
+    before = re.sub(r'(?:\w+\s*::\s*)+$', '', code[:at].rstrip()).rstrip()
+    if before.endswith(('->', '.')):
+        return False
+    word = re.search(r'(\w+)$', before)
+    if word:
+        return word.group(1) not in ('return', 'else', 'do', 'case', 'throw', 'new', 'delete', 'co_return',
+                                     'co_yield', 'co_await', 'goto')
+    return before.endswith(('>', '*', '&'))
+
+
+PARAMETER = re.compile(r'\s*(?:const\s+)?[\w:<>, ]+?(?:\s*[&*]+\s*|\s+)(?:const\s+)?(\w*)\s*(?:=.*)?', re.S)
+AFTER_PARAMETERS = re.compile(r'\s*(?:(?:const|noexcept|override|final|mutable)\b\s*|->\s*[\w:<>]+\s*)*([{;=])')
+
+
+def callee_changes(src, callee, index, name_given_by_address, reading, depth):
+    """The verdicts of the values a function of this tree gives to the parameter at
+    index, when it takes it by a reference or pointer that lets it change the caller's
+    variable; None when no such function is declared in the file or what it includes."""
+    if src.path not in _included:
+        _included[src.path] = set()
+        included_files(src.path, ROOT, _included[src.path])
+    files = _included[src.path]
+    declared = False
     verdicts = set()
-    for match in re.finditer(r'\b%s\b\s*(\|?=(?!=)|\{|\()' % re.escape(name), code[:offset]):
-        begin = match.end()
-        if match.group(1) in '{(':
+    for path in sorted(files):
+        other = source(path)
+        if other is None:
+            continue
+        code = other.code
+        for match in re.finditer(r'\b%s\s*(?:=\s*\[[^\]]*\]\s*)?\(' % re.escape(callee), code):
             args = split_args(code, match.end() - 1)
-            end = args[-1][0] + len(args[-1][1])
-            if not code[begin:end].strip():
+            if index >= len(args):
+                continue
+            parameter = PARAMETER.fullmatch(args[index][1])
+            last = args[-1]
+            after = AFTER_PARAMETERS.match(code, last[0] + len(last[1]) + 1)
+            if not parameter or not after or not declared_here(code, match.start()):
+                continue
+            declared = True
+            text = args[index][1].split('=')[0]
+            changes = ('&' in text or '*' in text) and not re.search(r'\bconst\b', re.split(r'[&*]', text)[0])
+            if not changes and not (name_given_by_address and '*' in text):
+                continue
+            if after.group(1) != '{':
+                verdicts.add('unknown')  # its body is elsewhere
+                continue
+            body = after.end() - 1
+            last = split_args(code, body)[-1]
+            given = values(other, parameter.group(1), body, last[0] + len(last[1]), reading, depth + 1) \
+                if parameter.group(1) else None
+            verdicts |= given or set()
+    return verdicts if declared else None
+
+
+def values(src, name, begin, end, reading, depth):
+    """The verdicts of every value given to a variable between the offsets: by
+    assignment (=, |=, +=, ^=), construction, a member that changes it, a library
+    function that writes into it, a reference or pointer bound to it, or a function of
+    this tree it is handed to by reference; None when it is given none."""
+    code = src.code[:end]
+    verdicts, given = set(), False
+    for match in re.finditer(r'\b%s\b\s*(?:\[[^\]\n]*\]\s*)*(\|=|\+=|\^=|=(?!=)|\{|\()' % re.escape(name),
+                             code[begin:]):
+        at = begin + match.end()
+        if match.group(1) in '{(':
+            args = split_args(code, at - 1)
+            stop = args[-1][0] + len(args[-1][1])
+            if not code[at:stop].strip():
                 continue  # a call or a declaration of a function, no value
         else:
-            end = begin
-            nest = 0
-            while end < len(code) and not (code[end] in ';,)' and nest == 0):
-                nest += code[end] in '([{'
-                nest -= code[end] in ')]}'
+            stop, nest = at, 0
+            while stop < len(code) and not (code[stop] in ';,)' and nest == 0):
+                nest += code[stop] in '([{'
+                nest -= code[stop] in ')]}'
                 if nest < 0:
                     break
-                end += 1
-        verdicts.add(judge_mode(src, begin, code[begin:end], src.text[begin:end], depth))
-    if not verdicts:
-        return 'unknown'
-    for verdict in ('write', 'unknown'):
-        if verdict in verdicts:
-            return verdict
-    return 'read'
+                stop += 1
+        given = True
+        verdicts |= judge(src, at, code[at:stop], src.text[at:stop], reading, depth)
+    for match in re.finditer(r'\b%s\s*(?:\.|->)\s*%s\s*\(' % (re.escape(name), CHANGING_MEMBERS), code[begin:]):
+        at = begin + match.end()
+        args = split_args(code, at - 1)
+        stop = args[-1][0] + len(args[-1][1])
+        given = True
+        verdicts |= judge(src, at, code[at:stop], src.text[at:stop], reading, depth)
+    # Handed on as a whole argument, itself or its address.
+    for match in re.finditer(r'(?<=[(,])\s*(&\s*)?%s\s*(?=[,)])' % re.escape(name), code[begin:]):
+        at = begin + match.start()
+        call = enclosing_call(code, at)
+        if call is None or call[0] in NOT_CALLS:
+            continue
+        callee, index, open_at = call
+        args = split_args(code, open_at)
+        if callee in INTO_FIRST | BETWEEN:
+            if callee in INTO_FIRST and index != 0:
+                continue
+            given = True
+            for k, (offset, text) in enumerate(args):
+                if k != index:
+                    verdicts |= judge(src, offset, text, src.text[offset:offset + len(text)], reading, depth)
+            continue
+        if depth >= 4:
+            given, verdicts = True, verdicts | {'unknown'}
+            continue
+        changes = callee_changes(src, callee, index, bool(match.group(1)), reading, depth)
+        if changes is None and match.group(1):
+            changes = {'unknown'}  # its address, to a function the check cannot read
+        if changes:
+            given = True
+            verdicts |= changes
+    # A reference or pointer bound to it, changing it under another name.
+    for match in re.finditer(r'[&*]\s*(\w+)\s*(?:=|\{|\()\s*&?\s*%s\s*[;,)}]' % re.escape(name), code[begin:]):
+        if depth < 4 and match.group(1) != name:
+            bound = values(src, match.group(1), begin + match.end(), end, reading, depth + 1)
+            if bound:
+                given = True
+                verdicts |= bound
+    return verdicts if given else None
 
 
 def open_mode(src, line, kind, label):
@@ -312,32 +528,70 @@ def open_mode(src, line, kind, label):
     index = int(kind.split(':')[1])
     start, end = src.statement(line)
     code = src.code[start:end + 1]
-    names = r'(?:fopen|fopen64|freopen|freopen64|open|open64|openat|openat64)'
-    verdicts = []
-    for call in re.finditer(r'\b%s\s*\(' % names, code):
+    # The calls of the symbol's kind only: a statement may hold a read of another kind.
+    if label.startswith(('fopen', 'freopen')):
+        names = r'\b(?:fopen|fopen64|freopen|freopen64)\s*\('
+    elif label.startswith(('openat', '__openat')):
+        names = r'\b(?:openat|openat64)\s*\('
+    elif label.startswith(('open', '__open')):
+        names = r'(?<![.>\w])\s*(?:::\s*)?\b(?:open|open64)\s*\('
+    else:
+        names = r'(?:\.|->)\s*open\s*\('
+    verdicts = set()
+
+    def judged(at, text):
+        return judge(src, start + at, text, src.text[start + at:start + at + len(text)], MODE) or {'read'}
+
+    for call in re.finditer(names, code):
         args = split_args(code, call.end() - 1)
         if index < len(args):
-            at, text = args[index]
-            verdicts.append(judge_mode(src, start + at, text, src.text[start + at:start + at + len(text)]))
+            verdicts |= judged(*args[index])
         elif label.startswith('std::'):
-            verdicts.append('read' if re.search(r'\bw?ifstream\b', code) else 'unknown')
+            verdicts.add('read' if re.search(r'\bw?ifstream\b', code) else 'unknown')
         else:
-            verdicts.append('read')  # open(path) with no flags is O_RDONLY
+            verdicts.add('read')  # open(path) with no flags is O_RDONLY
     if not verdicts and label.startswith('std::'):
         # A stream made with its file: the type and its mode argument say.
         made = re.search(r'\b(w?[io]?fstream)\b\s*(?:\w+\s*)?[({]', code)
         if made:
             args = split_args(code, made.end() - 1)
             if len(args) > 1:
-                at, text = args[1]
-                verdicts.append(judge_mode(src, start + at, text, src.text[start + at:start + at + len(text)]))
-            verdicts.append('read' if made.group(1) in ('ifstream', 'wifstream') else 'write')
-    if not verdicts:
-        return 'unknown'
-    for verdict in ('write', 'unknown'):
-        if verdict in verdicts:
-            return verdict
-    return 'read'
+                verdicts |= judged(*args[1])
+            verdicts.add('read' if made.group(1) in ('ifstream', 'wifstream') else 'write')
+    return verdict_of(verdicts, 'unknown')
+
+
+def loads_code(src, line, kind):
+    """Whether the dlopen at the line names a library: a null path opens the program."""
+    index = int(kind.split(':')[1])
+    start, end = src.statement(line)
+    code = src.code[start:end + 1]
+    calls = list(re.finditer(r'\bdl(?:m?)open\s*\(', code))
+    for call in calls:
+        args = split_args(code, call.end() - 1)
+        if index >= len(args) or args[index][1].strip() not in ('nullptr', 'NULL', '0'):
+            return True
+    return not calls
+
+
+def dispatches(src):
+    """The office commands in the file that write a file, and the executeDispatch calls
+    whose command the check cannot read: (line, label) pairs."""
+    found = []
+    # The string literals, where the code (their contents blanked) keeps their quotes.
+    for match in re.finditer(r'"[^"\n]*"', src.code):
+        literal = src.text[match.start() + 1:match.end() - 1]
+        if WRITING_COMMAND.match(literal):
+            found.append((src.line_of(match.start()), 'UNO dispatch %s' % literal))
+    for call in re.finditer(r'\bexecuteDispatch\s*\(', src.code):
+        args = split_args(src.code, call.end() - 1)
+        if len(args) < 2 or declared_here(src.code, call.start()):
+            continue
+        at, text = args[1]
+        verdicts = judge(src, at, text, src.text[at:at + len(text)], COMMAND)
+        if verdict_of(verdicts) == 'unknown':
+            found.append((src.line_of(call.start()), 'UNO executeDispatch (a command the check cannot read)'))
+    return found
 
 
 def run(command):
@@ -423,7 +677,9 @@ def included_files(path, root, seen):
 
 
 def main():
+    global ROOT
     build, root = (os.path.realpath(a) for a in sys.argv[1:3])
+    ROOT = root
     objects = []
     for folder, dirs, files in os.walk(build):
         dirs[:] = [d for d in dirs if not d.startswith('CMakeScratch') and d != 'CMakeTmp']
@@ -457,11 +713,15 @@ def main():
                 match = re.match(r'^(.*?\.o(?:bj)?):\s+U (.+)$', text)
                 if match and SYMBOL_RE.fullmatch(match.group(2)):
                     undefined.setdefault(match.group(1), set()).add(match.group(2))
-    uno, virtual = [], []
+    uno, simple_files, dispatching, virtual = [], set(), set(), []
     for obj in objects:
         with open(obj, 'rb') as f:
             data = f.read()
-        if any(sign in data for sign in UNO_SIGNS):
+        if any(sign in data for sign in SIMPLE_FILE_SIGNS):
+            simple_files.add(obj)
+        if any(sign in data for sign in DISPATCH_SIGNS):
+            dispatching.add(obj)
+        if any(sign in data for sign in UNO_SIGNS) or obj in simple_files or obj in dispatching:
             uno.append(obj)
         if any(sign in data for sign in VIRTUAL_SIGNS):
             virtual.append(obj)
@@ -514,17 +774,23 @@ def main():
             continue
         files = set()
         included_files(units[obj], root, files)
-        with open(obj, 'rb') as f:
-            data = f.read()
-        simple_files = b'com.sun.star.ucb.XSimpleFileAccess\0' in data
         for path in sorted(files):
-            if not looked_at(path):
-                continue
             src = source(path)
+            if not looked_at(path) or src is None:
+                continue
             for match in UNO_METHODS.finditer(src.code):
-                if match.group(1) in UNO_SIMPLE_FILE_ONLY and not simple_files:
-                    continue
+                if declared_here(src.code, match.start()):
+                    continue  # a method of ours of the same name
                 add(path, src.line_of(match.start()), 'UNO ' + match.group(1), 'call')
+            if obj in simple_files:
+                for match in SIMPLE_FILE_METHODS.finditer(src.code):
+                    method = match.group(1) or match.group(2)
+                    if declared_here(src.code, match.start(match.lastindex)):
+                        continue
+                    add(path, src.line_of(match.start(match.lastindex)), 'UNO XSimpleFileAccess ' + method, 'call')
+            if obj in dispatching:
+                for line, label in dispatches(src):
+                    add(path, line, label, 'call')
 
     for obj in checked:
         if obj not in virtual:
@@ -569,13 +835,22 @@ def main():
                       ' code from outside this tree: a reason in the file naming %s is needed)' % (rel, label, short))
                 unmarked += 1
             continue
-        text = src.lines[line - 1].strip() if line <= len(src.lines) else ''
+        if line > len(src.lines):
+            print('NO REASON  %s:%d: %s (past the end of the source, changed since the build: build again)'
+                  % (rel, line, label))
+            unmarked += 1
+            listed += 1
+            continue
+        text = src.lines[line - 1].strip()
         if kind.startswith('mode:'):
             mode = open_mode(src, line, kind, label)
             if mode == 'read':
                 reads += 1
                 continue
             label += ' (%s)' % ('a write mode' if mode == 'write' else 'a mode the check cannot read')
+        elif kind.startswith('load:'):
+            if not loads_code(src, line, kind):
+                continue
         elif kind == 'output':
             start, end = src.statement(line)
             if re.search(r'\bset\w+File\s*\(\s*QProcess::nullDevice\s*\(\s*\)\s*[,)]', src.code[start:end + 1]):

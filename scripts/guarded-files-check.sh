@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lists the places in the programs that make, write, replace, remove, link or change the
-# mode of a file or folder, or hand a path to a library, themselves instead of through the
-# guarded layer in platform/base, and fails when one of them does not say why it may. The
+# mode of a file or folder, hand a path to a library or load code by its path, themselves
+# instead of through the guarded layer in platform/base, and fails when one of them does
+# not say why it may. The
 # layer applies the rule for files in shared folders (README, "Files in shared folders");
 # a direct call escapes it unseen.
 #
@@ -11,9 +12,17 @@
 # It reads what the compiler saw: the build folder's object files (a build with debug
 # information, such as RelWithDebInfo). From the symbols each object refers to (nm) it
 # takes the C, POSIX and C++ library calls, the Qt classes and members, and the SQLite
-# calls that act on a file by its name; the office's calls by URL (storeAsURL,
-# storeToURL, loadComponentFromURL) go through interface tables, so an object that holds
-# the interface's type name has each mention of the method in its sources listed. Each
+# calls that act on a file by its name, and those that load code by its path (dlopen,
+# QLibrary, QPluginLoader; a dlopen of the program itself, a null path, is none) or
+# remove a socket by its name (QLocalServer::removeServer). The office's calls go through
+# interface tables, so an object that holds the interface's type name has each mention of
+# the method in its sources listed: its loads and saves by URL (storeAsURL, storeToURL,
+# loadComponentFromURL), its file access (XSimpleFileAccess: createFolder, writeFile,
+# openFileWrite, openFileReadWrite, setReadOnly, setHidden, and kill, copy and move called
+# through "->", as other classes share those names), and, in an object that holds a
+# dispatch's type name (XDispatchHelper, XDispatch), each command written in its sources
+# that saves or exports (.uno:Save*, .uno:Export*), and each executeDispatch whose command
+# it cannot read (a macro, a script, a variable it cannot follow). Each
 # call is pointed to its source line through the debug information of the call site (an
 # inlined call to the first line in this tree that calls it); one that has none (its
 # address taken into data, say) is listed with its file and needs a reason naming the
@@ -22,7 +31,12 @@
 # information describes QFile or its kin, such a call on a name its sources declare as one
 # is read there. An open whose mode decides (QFile::open, fopen, open,
 # openat, the standard file streams) is read at its line, across line breaks and through
-# the variables that hold its mode: a read-only one is not listed.
+# the variables that hold its mode, however the mode is built: assigned (=, |=, +=, ^=,
+# an element), changed by a member (append, insert, setFlag...) or by a library function
+# that writes into it (strcpy, strcat, swap...), through a reference or pointer bound to
+# it, or handed by reference or pointer to a function of this tree (whose body is read;
+# one declared without it counts as a mode the check cannot read). A read-only one is not
+# listed.
 #
 # Not looked at: objects compiled from tests/, bench/ and fuzz/ (they make their own
 # fixtures) and the guarded layer's own files (the fixed list LAYER_FILES in

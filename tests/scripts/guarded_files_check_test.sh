@@ -2,7 +2,9 @@
 # Runs scripts/guarded-files-check.sh on a made-up source folder whose files are compiled
 # here, with the build's compilers and the Qt and SQLite headers, into a made-up build
 # folder: each direct file call, whatever its spelling, is listed at its line and fails
-# the check unless a real comment gives one of the check's reasons; reads, calls through
+# the check unless a real comment gives one of the check's reasons (code loaded by its
+# path, the office's file access and its saves through a dispatch command among them, and
+# opens whose write mode is built in steps or through a reference); reads, calls through
 # the guarded layer, calls in the tests and in the layer's own files, and members that
 # share a name with a file call are not listed. The calls that fail are then left out and
 # the same check passes.
@@ -25,8 +27,11 @@ cat >"$work/src/pre.h" <<'EOF'
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibrary>
 #include <QList>
+#include <QLocalServer>
 #include <QPixmap>
+#include <QPluginLoader>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -34,10 +39,12 @@ cat >"$work/src/pre.h" <<'EOF'
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,12 +59,27 @@ struct XStorable {
     virtual void storeAsURL(const QString &url) = 0;
 };
 inline const char *storableTypeName() { return "com.sun.star.frame.XStorable"; }
+// The office's file access, known by its name in the debug information, and its
+// dispatch helper, by its type name.
+struct XSimpleFileAccess3 {
+    virtual void kill(const QString &url) = 0;
+    virtual void copy(const QString &from, const QString &to) = 0;
+    virtual void move(const QString &from, const QString &to) = 0;
+    virtual void createFolder(const QString &url) = 0;
+    virtual void writeFile(const QString &url, const QByteArray &data) = 0;
+    virtual bool exists(const QString &url) = 0;
+};
+struct XDispatchHelper {
+    virtual void executeDispatch(void *provider, const QString &command, const QString &frame, int flags) = 0;
+};
+inline const char *dispatchHelperTypeName() { return "com.sun.star.frame.XDispatchHelper"; }
 EOF
 
 # case NAME PATH WANT LINES SOURCE-LINE...: a source file of the made-up tree. WANT is
 # "listed" (NO REASON at one of LINES, "first-last", or "file" for a call with no call
-# site in the code, listed with its file), "kept" (kept there, no NO REASON for the file)
-# or "clean" (the file is not named at all).
+# site in the code, listed with its file), "written" (listed there as an open with a
+# write mode), "kept" (kept there, no NO REASON for the file) or "clean" (the file is not
+# named at all).
 names=() paths=() wants=() lines=()
 case_() {
   names+=("$1") paths+=("$2") wants+=("$3") lines+=("$4")
@@ -118,6 +140,46 @@ case_ process_output_to_a_file report/b/Run.cpp listed 2 "$pre" "void run(QProce
 case_ office_save_by_url controls/c/Save.cpp listed 3 "$pre" "const char *typeName() { return storableTypeName(); }" \
   "void save(XStorable *doc, const QString &url) { doc->storeAsURL(url); }"
 case_ address_in_a_table app/ah/Table.cpp listed file "$pre" "int (*dropping[])(const char *) = {::unlink};"
+# Modes built in steps and changed through a reference or pointer.
+case_ open_mode_built_with_or app/ai/Log.cpp written 6 "$pre" "bool log(const QString &path) {" "    QFile file(path);" \
+  "    QIODevice::OpenMode mode = QIODevice::ReadOnly;" "    mode |= QIODevice::Append;" "    return file.open(mode);" "}"
+case_ fopen_mode_built_with_plus app/aj/Log.cpp written 5 "$pre" "std::FILE *log(const char *p) {" \
+  "    std::string mode = \"r\";" "    mode += \"+\";" "    return std::fopen(p, mode.c_str());" "}"
+case_ fopen_mode_in_a_char_array app/ak/Log.cpp written 5 "$pre" "std::FILE *log(const char *p) {" \
+  "    char mode[4] = \"r\";" "    mode[0] = 'a';" "    return std::fopen(p, mode);" "}"
+case_ open_mode_through_a_reference app/al/Log.cpp written 7 "$pre" \
+  "static void widen(QIODevice::OpenMode &flags) { flags |= QIODevice::Append; }" "bool log(const QString &path) {" \
+  "    QFile file(path);" "    QIODevice::OpenMode how = QIODevice::ReadOnly;" "    widen(how);" "    return file.open(how);" "}"
+case_ fopen_mode_through_a_bound_reference app/am/Log.cpp written 6 "$pre" "std::FILE *log(const char *p) {" \
+  "    std::string mode = \"r\";" "    std::string &m = mode;" "    m.append(\"+\");" "    return std::fopen(p, mode.c_str());" "}"
+case_ posix_flags_through_a_pointer app/an/Log.cpp written 6 "$pre" "static void addWrite(int *f) { *f |= O_RDWR; }" \
+  "int log(const char *p) {" "    int flags = O_RDONLY;" "    addWrite(&flags);" "    return ::open(p, flags);" "}"
+# Code loaded by its path, and a socket file removed by its name.
+case_ dlopen_by_path platform/c/Load.cpp listed 2 "$pre" "void *load(const char *p) { return dlopen(p, RTLD_LOCAL | RTLD_NOW); }"
+case_ qlibrary_named app/ba1/Lib.cpp listed 3 "$pre" "bool load(const QString &p) {" "    QLibrary library(p);" \
+  "    return library.isLoaded();" "}"
+case_ qlibrary_set_file_name app/ba2/Lib.cpp listed 2 "$pre" "void name(QLibrary &library, const QString &p) { library.setFileName(p); }"
+case_ qlibrary_load app/ba3/Lib.cpp listed 2 "$pre" "bool load(QLibrary &library) { return library.load(); }"
+case_ qlibrary_resolve_by_name app/ba4/Lib.cpp listed 2 "$pre" "QFunctionPointer entry(const QString &p) { return QLibrary::resolve(p, \"entry\"); }"
+case_ qpluginloader_named app/ba5/Plugin.cpp listed 2 "$pre" "QObject *plugin(const QString &p) { QPluginLoader loader(p); return loader.instance(); }"
+case_ qpluginloader_set_file_name app/ba6/Plugin.cpp listed 2 "$pre" "void name(QPluginLoader &loader, const QString &p) { loader.setFileName(p); }"
+case_ qpluginloader_load app/ba7/Plugin.cpp listed 2 "$pre" "bool load(QPluginLoader &loader) { return loader.load(); }"
+case_ local_server_removed app/ba8/Socket.cpp listed 2 "$pre" "bool clear(const QString &name) { return QLocalServer::removeServer(name); }"
+# The office's file access and its saves through a dispatch command.
+case_ office_file_kill controls/d/Files.cpp listed 2 "$pre" "void drop(XSimpleFileAccess3 *files, const QString &url) { files->kill(url); }"
+case_ office_file_copy controls/e/Files.cpp listed 3 "$pre" "void copy(XSimpleFileAccess3 *files, const QString &from, const QString &to) {" \
+  "    files->copy(from, to);" "}"
+case_ office_file_move controls/f/Files.cpp listed 3-4 "$pre" "void move(XSimpleFileAccess3 *files, const QString &from, const QString &to) {" \
+  "    files" "        ->move(from, to);" "}"
+case_ office_folder_made controls/g/Files.cpp listed 2 "$pre" "void make(XSimpleFileAccess3 *files, const QString &url) { files->createFolder(url); }"
+case_ office_file_written controls/h/Files.cpp listed 2 "$pre" "void write(XSimpleFileAccess3 *files, const QString &url) { files->writeFile(url, {}); }"
+case_ office_save_command controls/i/Save.cpp listed 3 "$pre" "const char *typeName() { return dispatchHelperTypeName(); }" \
+  "void save(XDispatchHelper *helper) { helper->executeDispatch(nullptr, QStringLiteral(\".uno:Save\"), {}, 0); }"
+case_ office_save_as_in_a_table controls/j/Save.cpp listed 4 "$pre" "const char *typeName() { return dispatchHelperTypeName(); }" \
+  "constexpr const char *commands[] = {\".uno:PrintPreview\"," "                                    \".uno:SaveAs\"};" \
+  "void run(XDispatchHelper *helper, int k) { helper->executeDispatch(nullptr, QString::fromLatin1(commands[k]), {}, 0); }"
+case_ office_command_unknown controls/k/Run.cpp listed 3 "$pre" "const char *typeName() { return dispatchHelperTypeName(); }" \
+  "void run(XDispatchHelper *helper, const QString &command) { helper->executeDispatch(nullptr, command, {}, 0); }"
 # Reasons that are none.
 case_ reason_in_a_string app/ab/Drop.cpp listed 4 "$pre" "void drop(const QString &path) {" \
   "    std::puts(\"// outside the guarded layer (private-folder): ours\");" "    QFile::remove(path); std::puts(\"/* outside the guarded layer (private-folder): ours */\");" "}"
@@ -141,6 +203,12 @@ case_ reason_in_a_block_comment app/bd/Log.cpp kept 3 "$pre" "int log(const char
 case_ reason_for_an_address_in_a_table app/be/Table.cpp kept file "$pre" \
   "// outside the guarded layer (test-tool): the table's unlink drops the tool's own link" \
   "int (*dropping[])(const char *) = {::unlink};"
+case_ code_load_judged platform/d/Load.cpp kept 4 "$pre" "void *load(const char *p) {" \
+  "    // outside the guarded layer (code-load): the path the judge accepted just before" \
+  "    return dlopen(p, RTLD_LOCAL | RTLD_NOW);" "}"
+case_ library_already_loaded report/d/Has.cpp kept 3 "$pre" "bool has(const char *p) {" \
+  "    void *library = dlopen(p, RTLD_LAZY | RTLD_NOLOAD); // outside the guarded layer (loaded-already): looked up" \
+  "    return library != nullptr;" "}"
 
 # Not listed: reads, the layer, the tests, containers, memory, the null device.
 case_ read_only_opens app/ca/Read.cpp clean - "$pre" "bool read(const QString &path, const char *p) {" "    QFile file(path);" \
@@ -161,6 +229,19 @@ case_ memory_and_nowhere platform/a/Bag.cpp clean - "$pre" "bool keep(const QIma
   "    box.setStandardOutputFile(QProcess::nullDevice());" \
   "    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, \"PNG\");" "}"
 case_ other_programs report/c/Run.cpp clean - "$pre" "int run(const QString &p) { return QProcess::execute(QStringLiteral(\"soffice\"), {p}); }"
+case_ read_only_modes_built app/ce/Read.cpp clean - "$pre" "void describe(const QIODevice::OpenMode &flags);" \
+  "std::FILE *read(const QString &path, const char *p, int fd) {" "    QFile file(path);" \
+  "    QIODevice::OpenMode how = QIODevice::ReadOnly;" "    how |= QIODevice::Text;" "    describe(how);" \
+  "    std::string mode = \"r\";" "    mode += \"b\";" "    std::string &m = mode;" "    m += \"e\";" \
+  "    int flags = O_RDONLY;" "    flags |= O_CLOEXEC;" "    const int at = ::openat(fd, p, flags);" \
+  "    return file.open(how) && at >= 0 ? std::fopen(p, mode.c_str()) : nullptr;" "}"
+case_ no_code_loaded app/cf/Lib.cpp clean - "$pre" "bool known(const QString &p) {" "    void *program = dlopen(nullptr, RTLD_NOW);" \
+  "    QLibrary unnamed;" "    return program && QLibrary::isLibrary(p) && !unnamed.isLoaded();" "}"
+case_ office_reads_and_other_moves controls/l/Files.cpp clean - "$pre" "QString take(XSimpleFileAccess3 *files, QString url, QList<int> &list) {" \
+  "    list.move(0, 1);" "    QString moved = std::move(url);" "    return files->exists(moved) ? moved : QString();" "}"
+case_ office_command_writing_nothing controls/m/Show.cpp clean - "$pre" "const char *typeName() { return dispatchHelperTypeName(); }" \
+  "void show(XDispatchHelper *helper) {" "    const QString command = QStringLiteral(\".uno:PrintPreview\");" \
+  "    helper->executeDispatch(nullptr, command, {}, 0);" "}"
 
 # Compiles the tree as the build does (with debug information, optimised), the common
 # header once.
@@ -211,6 +292,11 @@ for i in "${!names[@]}"; do
     check_as=file
   fi
   case $check_as in
+    written)
+      while read -r line; do
+        in_range "$line" "$range" && ok=1
+      done < <(sed -n "s|^NO REASON  $path:\([0-9]*\): .*(a write mode): .*|\1|p" <<<"$out")
+      ;;
     listed)
       while read -r line; do
         in_range "$line" "$range" && ok=1
@@ -238,7 +324,7 @@ done
 
 # Without the calls that say not why, the check passes.
 for i in "${!names[@]}"; do
-  [ "${wants[$i]}" = listed ] && rm "$work/build/${paths[$i]}.o"
+  case ${wants[$i]} in listed | written) rm "$work/build/${paths[$i]}.o" ;; esac
 done
 out=$(bash "$check" "$work/build" "$work/src" 2>&1)
 status=$?
