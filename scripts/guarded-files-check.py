@@ -12,7 +12,7 @@ import sys
 # list, so that any other file in platform/base is checked like the rest.
 LAYER_FILES = {
     'platform/base/LinkGuard.cpp', 'platform/base/LinkGuard.h',
-    'platform/base/PathWalk.h', 'platform/base/GuardedTree.cpp',
+    'platform/base/PathWalk.h', 'platform/base/PathWalk.cpp', 'platform/base/GuardedTree.cpp',
     'platform/base/LibraryPathJudge.cpp', 'platform/base/OtherWriters.cpp', 'platform/base/OtherWriters.h',
     'platform/base/GuardedPlace.cpp', 'platform/base/GuardedPlace.h',
     'platform/base/PrivateFolder.cpp', 'platform/base/PrivateFolder.h',

@@ -1,16 +1,15 @@
 #include "platform/base/ObeyedFile.h"
 
 #include "platform/base/LinkGuard.h"
+#include "platform/base/OtherWriters.h"
 
 #include <QDir>
 #include <QFile>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace lumaro::platform {
 namespace {
@@ -20,35 +19,20 @@ QString refused(const QString &path, const QString &why)
     return QStringLiteral("The file %1 is not used: %2.").arg(QDir::toNativeSeparators(path), why);
 }
 
-bool userInGroup(gid_t group)
-{
-    if (group == ::getegid())
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-
 bool oursOrRoot(uid_t owner)
 {
     return owner == ::geteuid() || owner == 0;
 }
 
-// Who besides the user may write to the file (its stat), by its mode: every user, or a
-// group the user is not in. Nothing when no one else may.
-std::optional<QString> otherWriters(const struct stat &st)
+// Who besides the user may write to the open file: every user, a group the user is not
+// in, or another user or group through its access list. Nothing when no one else may.
+std::optional<QString> fileWriters(int fd, const struct stat &st)
 {
-    const QString mode = QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0');
-    if (st.st_mode & S_IWOTH)
-        return QStringLiteral("every user may write to it (mode %1)").arg(mode);
-    if ((st.st_mode & S_IWGRP) && !userInGroup(st.st_gid))
-        return QStringLiteral("the group with ID %1, which this user is not in, may write to it (mode %2)")
-            .arg(st.st_gid)
-            .arg(mode);
-    return std::nullopt;
+    const std::optional<QString> who = otherWriters(fd, st);
+    if (!who)
+        return std::nullopt;
+    return QStringLiteral("it may be written by %1 (mode %2)")
+        .arg(*who, QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'));
 }
 
 // Whether the folder that holds the open file is a shared one (every user may write to
@@ -75,11 +59,16 @@ bool inSharedPlace(int fd)
             continue;
         else
             folder += (folder == "/" ? QByteArray() : QByteArray("/")) + parts[i];
+        const int handle = ::open(folder.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0)
+            return true;
         struct stat st {};
-        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        const bool seen = ::fstat(handle, &st) == 0;
+        shared = seen && otherWriters(handle, st).has_value();
+        ::close(handle);
+        if (!seen)
             return true;
         taken = taken || (inShared && !oursOrRoot(st.st_uid));
-        shared = (st.st_mode & S_IWOTH) != 0;
         inShared = inShared || shared;
     }
     return shared || taken;
@@ -143,12 +132,16 @@ std::optional<QString> codeLoadRefusal(const QString &path)
         return std::nullopt;
     struct stat st {};
     const bool seen = ::fstat(open.fd, &st) == 0;
-    const std::optional<struct stat> folder = seen ? holdingFolder(open.fd) : std::nullopt;
-    ::close(open.fd);
-    if (!seen)
+    if (!seen) {
+        ::close(open.fd);
         return std::nullopt;
-    if (const std::optional<QString> writers = otherWriters(st))
+    }
+    if (const std::optional<QString> writers = fileWriters(open.fd, st)) {
+        ::close(open.fd);
         return refusedLoad(*writers);
+    }
+    const std::optional<struct stat> folder = holdingFolder(open.fd);
+    ::close(open.fd);
     // A team folder: its group may write to it, the user in that group, and no one else.
     const bool teamFolder = folder && (folder->st_mode & S_IWGRP) && !(folder->st_mode & S_IWOTH)
         && userInGroup(folder->st_gid);
@@ -181,7 +174,7 @@ ObeyedOpen openObeyed(const QString &path)
         ::close(open.fd);
         return {-1, std::nullopt, error};
     }
-    if (const std::optional<QString> writers = otherWriters(st); writers && inSharedPlace(open.fd)) {
+    if (const std::optional<QString> writers = fileWriters(open.fd, st); writers && inSharedPlace(open.fd)) {
         ::close(open.fd);
         return {-1, refused(path, *writers + QStringLiteral(" and it lies in a folder other users may write to")),
                 EACCES};

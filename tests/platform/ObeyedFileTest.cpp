@@ -1,5 +1,6 @@
 #include "platform/base/IniProfile.h"
 #include "platform/base/ObeyedFile.h"
+#include "tests/support/AccessList.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/UnsharedFolder.h"
@@ -113,10 +114,22 @@ TEST(ObeyedFileTest, AFileIsObeyedOnlyWhereTheUserCouldWriteIt)
          },
          "tmp/f", "second name"},
         {"the user's own file every user may write, in a shared folder",
-         [](const Scene &s) { return s.tmp() && file(s.at("tmp/f"), s.me, 0666); }, "tmp/f", "every user may write"},
+         [](const Scene &s) { return s.tmp() && file(s.at("tmp/f"), s.me, 0666); }, "tmp/f", "written by every user"},
         {"the user's own file a group he is not in may write, in a shared folder",
          [](const Scene &s) { return s.tmp() && file(s.at("tmp/f"), s.me, 0664, s.team); }, "tmp/f",
          "which this user is not in"},
+        {"the user's own file whose access list lets another user write, in a shared folder",
+         [](const Scene &s) {
+             return s.tmp() && file(s.at("tmp/f"), s.me)
+                 && addAccessEntry(s.at("tmp/f"), QStringLiteral("u:%1:rw").arg(s.other));
+         },
+         "tmp/f", "through its access list"},
+        {"the user's own file whose access list lets only his team read, in a shared folder",
+         [](const Scene &s) {
+             return s.tmp() && file(s.at("tmp/f"), s.me)
+                 && addAccessEntry(s.at("tmp/f"), QStringLiteral("g:%1:r").arg(s.team));
+         },
+         "tmp/f", nullptr},
         {"another user's link in a shared folder to the user's own file",
          [](const Scene &s) {
              return s.tmp() && s.home() && file(s.at("home/f"), s.me) && link(s.at("tmp/f"), s.at("home/f"), s.other);
@@ -223,7 +236,7 @@ TEST(ObeyedFileTest, AProfileReadAsObeyedIsReadOnlyWhereTheUserCouldWriteIt)
         const char *refusal;  // words of the refusal, or nullptr when the file is used
         bool writable = false;  // the user may write the file
     } cases[] = {{"another user's settings file", attacker.uid(), 0644, "belongs to user ID"},
-                 {"the user's own that every user may write to", me.uid(), 0666, "every user may write", true},
+                 {"the user's own that every user may write to", me.uid(), 0666, "written by every user", true},
                  {"the user's own", me.uid(), 0644, nullptr, true},
                  {"root's, which the user may not write", 0, 0644, nullptr}};
     for (const auto &c : cases) {
@@ -303,7 +316,13 @@ TEST(ObeyedFileTest, ALibraryIsLoadedOnlyWhereNoOtherUserCanChangeIt)
          "who may change it"},
         {"root's library every user may write to",
          [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0777); }, "opt/l.so",
-         "every user may write"},
+         "written by every user"},
+        {"root's library whose access list lets another user write",
+         [](const Scene &s) {
+             return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0755)
+                 && addAccessEntry(s.at("opt/l.so"), QStringLiteral("u:%1:rwx").arg(s.other));
+         },
+         "opt/l.so", "through its access list"},
         {"a missing library in root's folder", [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755); },
          "opt/l.so", nullptr},
     };
