@@ -57,7 +57,7 @@ start() {
     "$mariadbd" --no-defaults --user="$runas" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" --log-error="$dir/server.log" \
       --bind-address=127.0.0.1 --port="$port" --skip-name-resolve --skip-log-bin \
-      --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
       --innodb-buffer-pool-size=32M --innodb-log-file-size=8M --innodb-flush-log-at-trx-commit=0 \
       </dev/null >/dev/null 2>&1 &
     pid=$!
@@ -73,7 +73,7 @@ start() {
   [ -n "$pid" ] || { cat "$dir/server.log" >&2; rm -rf "$dir"; exit 1; }
   password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   mariadb --no-defaults --socket="$dir/mysqld.sock" -u root <<SQL
-CREATE DATABASE $database CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE DATABASE $database CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER '$user'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
