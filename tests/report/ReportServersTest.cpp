@@ -65,10 +65,9 @@ QString handed(const std::optional<QString> &text)
     return QStringLiteral("indicator=%1 data=%2").arg(units.size()).arg(QString::fromLatin1(units.toHex().toUpper()));
 }
 
-// Report runs against both throwaway servers, with the driver-call log loaded before the
-// driver manager. A template's exec: statements write the run's values into a row and
-// match a row by {1}.
-class BoundText : public ::testing::TestWithParam<Server> {
+// Report runs against both throwaway servers, in a database of their own (rpt_bound), with
+// the driver-call log loaded before the driver manager.
+class ReportOnServer : public ::testing::TestWithParam<Server> {
 protected:
     void SetUp() override
     {
@@ -164,12 +163,18 @@ protected:
                                              : QStringLiteral("upper(encode(convert_to(%1, 'UTF8'), 'hex'))").arg(column);
     }
 
-    // Report on the template with the values, the driver-call log written to callLog.
-    int runReport(const Values &values, QString &err)
+    // The login of a run: the fixture's own unless a test says otherwise.
+    struct Login {
+        QString server, user, password, database;
+    };
+    Login fixtureLogin() const { return {host, user, password, QStringLiteral("rpt_bound")}; }
+
+    // Report on a template with the values, the driver-call log written to callLog.
+    int runReport(const QString &templateName, const Values &values, const Login &login, QString &err)
     {
         const QString sep = QStringLiteral("\\'\\");
-        QStringList fields{"WyrShowReportBBB", "Bound.xls", values.first, host, user, password, "rpt_bound",
-                           rig.file("pictures")};
+        QStringList fields{"WyrShowReportBBB", templateName, values.first, login.server, login.user, login.password,
+                           login.database, rig.file("pictures")};
         if (values.second)
             fields << *values.second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -221,7 +226,7 @@ protected:
 // length counts the text's UTF-16 units and never a terminator; an empty field is an empty
 // text and a field the command line does not have is NULL. Written by an exec: statement it
 // reads back byte for byte, and compared in a condition it finds its row.
-TEST_P(BoundText, ReachesTheServerByteForByteAndMatchesItsRow)
+TEST_P(ReportOnServer, BoundTextsReachTheServerByteForByteAndMatchTheirRow)
 {
     const QString plain = QStringLiteral("it's \"q\" C:\\dir\\ \\' \\\\ 100%_");
     ASSERT_EQ(asOwner("create table st (id int primary key, k varchar(100), a varchar(100), b varchar(100))", true),
@@ -255,7 +260,7 @@ TEST_P(BoundText, ReachesTheServerByteForByteAndMatchesItsRow)
         SCOPED_TRACE(c.values.first.toStdString());
         ASSERT_EQ(asOwner("delete from found", true), QString());
         QString err;
-        ASSERT_EQ(runReport(c.values, err), 0) << err.toStdString();
+        ASSERT_EQ(runReport("Bound.xls", c.values, fixtureLogin(), err), 0) << err.toStdString();
         EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
 
         // What the driver got: {1} and {2} for the update, {1} for the match.
@@ -275,6 +280,65 @@ TEST_P(BoundText, ReachesTheServerByteForByteAndMatchesItsRow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, BoundText, ::testing::Values(Server::PostgreSQL, Server::MariaDB), serverName);
+// Qt's ODBC plugin takes a connection string holding ".dsn" for a file data source. A user
+// and a password holding it connect (they go to the plugin apart from the string); a
+// server or database holding it ends the run at once with the reason, before any office
+// starts; the fixture's own login connects as before.
+TEST_P(ReportOnServer, ALoginHoldingDotDsnConnectsThroughItsUserAndPasswordOrEndsSayingWhy)
+{
+    const bool maria = GetParam() == Server::MariaDB;
+    const QStringList users =
+        maria ? QStringList{"drop user if exists 'u.dsn'@'127.0.0.1'", "create user 'u.dsn'@'127.0.0.1' identified by 'a.dsn'",
+                            "grant all on rpt_bound.* to 'u.dsn'@'127.0.0.1'"}
+              : QStringList{"drop role if exists \"u.dsn\"", "create role \"u.dsn\" login password 'a.dsn'"};
+    for (const QString &statement : users)
+        ASSERT_EQ(asOwner(statement), QString());
+    ASSERT_EQ(asOwner("create table who (name varchar(100))", true), QString());
+    if (!maria) {
+        ASSERT_EQ(asOwner("grant insert on who to public", true), QString());
+    }
+    ASSERT_NO_THROW({
+        std::unique_ptr<office::CalcApplication> app = office::CalcApplication::start();
+        app->enterText(1, 1, "sql:select 1 as n");
+        app->enterText(1, 2, "exec:insert into who values (current_user)");
+        app->saveAs(rig.file("home/report/Who.xls"), "MS Excel 97");
+        app->quit();
+    });
+
+    const Login fixture = fixtureLogin();
+    const struct {
+        Login login;
+        QString who;       // who the run inserted as; empty: the run ends at connect
+        const char *told;  // what standard error says then
+    } cases[] = {
+        {fixture, fixture.user, nullptr},
+        {{fixture.server, "u.dsn", "a.dsn", fixture.database}, "u.dsn", nullptr},
+        {{"db.dsnet.example", "u.dsn", "a.dsn", fixture.database}, {}, "The server \"db.dsnet.example\" holds \".dsn\""},
+        {{fixture.server, fixture.user, fixture.password, "rpt.dsn"}, {}, "The database \"rpt.dsn\" holds \".dsn\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.login.server + " " + c.login.user + " " + c.login.database).toStdString());
+        ASSERT_EQ(asOwner("delete from who", true), QString());
+        QString err;
+        const int status = runReport("Who.xls", {QString(), QString()}, c.login, err);
+        if (!c.who.isEmpty()) {
+            EXPECT_EQ(status, 0) << err.toStdString();
+            EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 1);
+            const QStringList inserted = rows("select name from who");
+            ASSERT_EQ(inserted.size(), 1);
+            // MariaDB names the host after the user.
+            EXPECT_EQ(inserted.first().section(u'@', 0, 0), c.who);
+        } else {
+            EXPECT_EQ(status, 1) << err.toStdString();
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.told))) << err.toStdString();
+            EXPECT_TRUE(err.contains("file data source")) << err.toStdString();
+            EXPECT_EQ(rig.endOfficesUnder(rig.dir()), 0);
+            EXPECT_EQ(rows("select name from who"), QStringList{});
+        }
+    }
+    EXPECT_EQ(asOwner(maria ? "drop user 'u.dsn'@'127.0.0.1'" : "drop role \"u.dsn\""), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ReportOnServer, ::testing::Values(Server::PostgreSQL, Server::MariaDB), serverName);
 
 }  // namespace
