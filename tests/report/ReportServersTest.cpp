@@ -229,12 +229,15 @@ protected:
 TEST_P(ReportOnServer, BoundTextsReachTheServerByteForByteAndMatchTheirRow)
 {
     const QString plain = QStringLiteral("it's \"q\" C:\\dir\\ \\' \\\\ 100%_");
-    ASSERT_EQ(asOwner("create table st (id int primary key, k varchar(100), a varchar(100), b varchar(100))", true),
+    // Long text from 127 units on, as Qt's plugin declares it too.
+    const QString longText = QString(130, QChar(u'长'));
+    ASSERT_EQ(asOwner("create table st (id int primary key, k varchar(300), a varchar(300), b varchar(300))", true),
               QString());
     ASSERT_EQ(asOwner("create table found (id int)", true), QString());
     ASSERT_EQ(asOwner(QStringLiteral("insert into st values (1, 'seed', 'x', 'x'), (2, %1, null, null), "
-                                     "(3, %2, null, null), (4, %3, null, null), (5, 'other', null, null)")
-                          .arg(textFromHex(QStringLiteral("西区")), textFromHex(plain), textFromHex(QString())),
+                                     "(3, %2, null, null), (4, %3, null, null), (5, %4, null, null), (6, 'other', null, null)")
+                          .arg(textFromHex(QStringLiteral("西区")), textFromHex(plain), textFromHex(QString()),
+                               textFromHex(longText)),
                       true),
               QString());
     ASSERT_NO_THROW({
@@ -255,6 +258,7 @@ TEST_P(ReportOnServer, BoundTextsReachTheServerByteForByteAndMatchTheirRow)
         {{QStringLiteral("西区"), QStringLiteral("新名")}, "2"},
         {{plain, QString("")}, "3"},
         {{QString(""), std::nullopt}, "4"},
+        {{longText, QStringLiteral("x")}, "5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.values.first.toStdString());
@@ -266,7 +270,10 @@ TEST_P(ReportOnServer, BoundTextsReachTheServerByteForByteAndMatchTheirRow)
         // What the driver got: {1} and {2} for the update, {1} for the match.
         const auto text = [](const std::optional<QString> &v) {
             const qsizetype units = v ? v->size() : 0;
-            return QStringLiteral("c=-8 sql=-9 column=%1 buffer=%2 ").arg(qMax<qsizetype>(units, 1)).arg(units * 2) +
+            return QStringLiteral("c=-8 sql=%1 column=%2 buffer=%3 ")
+                       .arg(units >= 127 ? -10 : -9)
+                       .arg(qMax<qsizetype>(units, 1))
+                       .arg(units * 2) +
                    handed(v);
         };
         EXPECT_EQ(handedParameters(), (QStringList{text(c.values.first), text(c.values.second), text(c.values.first)}));
