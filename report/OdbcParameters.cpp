@@ -28,6 +28,12 @@ QString diagnostics(SQLHSTMT statement)
 
 }  // namespace
 
+OdbcParameters::~OdbcParameters()
+{
+    if (m_statement)
+        SQLFreeStmt(static_cast<SQLHSTMT>(m_statement), SQL_RESET_PARAMS);
+}
+
 bool OdbcParameters::bind(void *statementHandle, const QVariantList &values, bool unicodeDriver)
 {
     m_error.clear();
@@ -39,6 +45,7 @@ bool OdbcParameters::bind(void *statementHandle, const QVariantList &values, boo
         m_error = QStringLiteral("The statement has no ODBC handle to bind its values to");
         return false;
     }
+    m_statement = statement;
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant &value = values.at(i);
         Slot &slot = m_slots[size_t(i)];

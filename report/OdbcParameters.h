@@ -22,6 +22,13 @@ namespace lumaro::report {
 // these in place.
 class OdbcParameters {
 public:
+    OdbcParameters() = default;
+    // Takes the values off the statement again (SQL_RESET_PARAMS), so the driver keeps no
+    // address of them once they are gone; the statement's rows stay to be read.
+    ~OdbcParameters();
+    OdbcParameters(const OdbcParameters &) = delete;
+    OdbcParameters &operator=(const OdbcParameters &) = delete;
+
     // Binds the values to the statement handle in their order; false when the driver
     // refuses one (error() then says which and why). Must outlive the statement's run.
     bool bind(void *statementHandle, const QVariantList &values, bool unicodeDriver);
@@ -36,6 +43,7 @@ private:
         SQLLEN indicator = 0;  // the length in bytes, or SQL_NULL_DATA
     };
     std::vector<Slot> m_slots;
+    void *m_statement = nullptr;
     QString m_error;
 };
 

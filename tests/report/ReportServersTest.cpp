@@ -65,8 +65,8 @@ QString handed(const std::optional<QString> &text)
     return QStringLiteral("indicator=%1 data=%2").arg(units.size()).arg(QString::fromLatin1(units.toHex().toUpper()));
 }
 
-// Report runs against both throwaway servers, in a database of their own (rpt_bound), with
-// the driver-call log loaded before the driver manager.
+// Report runs against both throwaway servers, in a database of the test's own (tests run
+// side by side on one server), with the driver-call log loaded before the driver manager.
 class ReportOnServer : public ::testing::TestWithParam<Server> {
 protected:
     void SetUp() override
@@ -87,8 +87,12 @@ protected:
             password = pg.password;
             driver = QStringLiteral("PostgreSQL Unicode");
         }
-        ASSERT_EQ(asOwner("drop database if exists rpt_bound"), QString());
-        ASSERT_EQ(asOwner("create database rpt_bound"), QString());
+        // "rpt_" and the test's name without its server, lower case, as short as each server
+        // takes a name.
+        const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        database = QStringLiteral("rpt_") + test.section(u'/', 0, 0).left(40).toLower();
+        ASSERT_EQ(asOwner("drop database if exists " + database), QString());
+        ASSERT_EQ(asOwner("create database " + database), QString());
         ASSERT_EQ(regsvr32({binFile("Tabulo.ocx")}).exitCode, 0);
         ASSERT_TRUE(QDir().mkpath(rig.file("home/report")));
         QFile ini(rig.file("home/Report.ini"));
@@ -99,18 +103,18 @@ protected:
     void TearDown() override
     {
         if (!host.isEmpty())
-            asOwner("drop database if exists rpt_bound");
+            asOwner("drop database if exists " + database);
     }
 
-    // A statement on the server as its owner, in its own database or in rpt_bound.
+    // A statement on the server as its owner, in its own database or in the test's.
     QString asOwner(const QString &statement, bool inTestDatabase = false)
     {
         const QString name = QStringLiteral("bound-text-owner");
         QString error;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-            const QString database = inTestDatabase ? QStringLiteral("rpt_bound") : QString();
-            db.setDatabaseName(GetParam() == Server::MariaDB ? maria.odbc(database) : pg.odbc(database));
+            const QString target = inTestDatabase ? database : QString();
+            db.setDatabaseName(GetParam() == Server::MariaDB ? maria.odbc(target) : pg.odbc(target));
             QSqlQuery q(db);
             if (!db.open())
                 error = db.lastError().text();
@@ -121,15 +125,14 @@ protected:
         return error;
     }
 
-    // The rows of a query in rpt_bound, each as its columns joined by "|" (NULL: "NULL").
+    // The rows of a query in the test's database, each as its columns joined by "|" (NULL: "NULL").
     QStringList rows(const QString &query)
     {
         const QString name = QStringLiteral("bound-text-read");
         QStringList result;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-            db.setDatabaseName(GetParam() == Server::MariaDB ? maria.odbc(QStringLiteral("rpt_bound"))
-                                                              : pg.odbc(QStringLiteral("rpt_bound")));
+            db.setDatabaseName(GetParam() == Server::MariaDB ? maria.odbc(database) : pg.odbc(database));
             QSqlQuery q(db);
             if (!db.open() || !q.exec(query)) {
                 ADD_FAILURE() << query.toStdString() << ": " << db.lastError().text().toStdString()
@@ -167,7 +170,7 @@ protected:
     struct Login {
         QString server, user, password, database;
     };
-    Login fixtureLogin() const { return {host, user, password, QStringLiteral("rpt_bound")}; }
+    Login fixtureLogin() const { return {host, user, password, database}; }
 
     // Report on a template with the values, the driver-call log written to callLog.
     int runReport(const QString &templateName, const Values &values, const Login &login, QString &err)
@@ -219,7 +222,7 @@ protected:
     TempRegistry registry;
     PgServer pg;
     MariaDbServer maria;
-    QString host, user, password, driver;
+    QString host, user, password, driver, database;
 };
 
 // Every bound text reaches the server as given, through the driver as Report hands it: the
@@ -296,7 +299,7 @@ TEST_P(ReportOnServer, ALoginHoldingDotDsnConnectsThroughItsUserAndPasswordOrEnd
     const bool maria = GetParam() == Server::MariaDB;
     const QStringList users =
         maria ? QStringList{"drop user if exists 'u.dsn'@'127.0.0.1'", "create user 'u.dsn'@'127.0.0.1' identified by 'a.dsn'",
-                            "grant all on rpt_bound.* to 'u.dsn'@'127.0.0.1'"}
+                            "grant all on " + database + ".* to 'u.dsn'@'127.0.0.1'"}
               : QStringList{"drop role if exists \"u.dsn\"", "create role \"u.dsn\" login password 'a.dsn'"};
     for (const QString &statement : users)
         ASSERT_EQ(asOwner(statement), QString());
