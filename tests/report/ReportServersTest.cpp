@@ -186,6 +186,10 @@ protected:
         env.insert("LUMARO_HOME", rig.file("home"));
         env.insert("TMPDIR", rig.dir());
         env.insert("LD_PRELOAD", LUMARO_ODBC_CALL_LOG_LIBRARY);
+        // A sanitized Report finds its runtime loaded after the log, which is no instrumented
+        // code and replaces no allocator: it is told that this order is meant.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", (asan.isEmpty() ? asan : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
         env.insert("LUMARO_ODBC_CALL_LOG", callLog());
         QFile::remove(callLog());
         QProcess p;
