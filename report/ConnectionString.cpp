@@ -71,7 +71,14 @@ QString withoutTrailingSeparators(const QString &options)
 
 }  // namespace
 
-QString connectionString(const DatabaseLogin &login, const DriverSettings &settings)
+namespace {
+
+// The pairs of a login's connection string, each written as the string holds it.
+struct Pairs {
+    QString driver, server, port, database, user, password, options;
+};
+
+Pairs pairsOf(const DatabaseLogin &login, const DriverSettings &settings)
 {
     QString host = login.server;
     QString port;
@@ -86,20 +93,78 @@ QString connectionString(const DatabaseLogin &login, const DriverSettings &setti
     QString password = login.password;
     if (password.isEmpty())
         password = qEnvironmentVariable("REPORT_DB_PASSWORD");
+    Pairs p;
     // The driver's name is braced always, as driver managers expect it.
-    const QString driver = u'{' + QString(settings.driver).replace(u'}', QStringLiteral("}}")) + u'}';
-    QStringList pairs{QStringLiteral("Driver=") + driver, QStringLiteral("Server=") + connectionValue(host)};
+    p.driver = u'{' + QString(settings.driver).replace(u'}', QStringLiteral("}}")) + u'}';
+    p.server = connectionValue(host);
     if (!port.isEmpty())
-        pairs << QStringLiteral("Port=") + connectionValue(port);
-    pairs << QStringLiteral("Database=") + connectionValue(login.database)
-          << QStringLiteral("Uid=") + connectionValue(login.user) << QStringLiteral("Pwd=") + connectionValue(password);
-    const QString options = withoutTrailingSeparators(settings.options);
-    if (!options.isEmpty())
-        pairs << options;
+        p.port = connectionValue(port);
+    p.database = connectionValue(login.database);
+    p.user = connectionValue(login.user);
+    p.password = connectionValue(password);
+    p.options = withoutTrailingSeparators(settings.options);
+    return p;
+}
+
+QString joined(const Pairs &p, bool withUserAndPassword)
+{
+    QStringList pairs{QStringLiteral("Driver=") + p.driver, QStringLiteral("Server=") + p.server};
+    if (!p.port.isEmpty())
+        pairs << QStringLiteral("Port=") + p.port;
+    pairs << QStringLiteral("Database=") + p.database;
+    if (withUserAndPassword)
+        pairs << QStringLiteral("Uid=") + p.user << QStringLiteral("Pwd=") + p.password;
+    if (!p.options.isEmpty())
+        pairs << p.options;
     // Nothing after the last pair: Qt's ODBC driver passes the string's length with its
     // terminating NUL counted, and MariaDB's driver reads a NUL or a blank after a final ";"
     // as a key it cannot parse ("Error while parsing DSN").
     return pairs.join(u';');
+}
+
+// What Qt's ODBC plugin takes for the name of a file data source.
+bool holdsFileDsnMark(const QString &text)
+{
+    return text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString connectionString(const DatabaseLogin &login, const DriverSettings &settings)
+{
+    return joined(pairsOf(login, settings), true);
+}
+
+OdbcLogin odbcLogin(const DatabaseLogin &login, const DriverSettings &settings)
+{
+    const Pairs p = pairsOf(login, settings);
+    OdbcLogin result;
+    result.connectionString = joined(p, true);
+    if (!holdsFileDsnMark(result.connectionString))
+        return result;
+    const struct {
+        const QString &written;
+        QString what;
+    } parts[] = {
+        {p.server, QStringLiteral("The server \"%1\"").arg(login.server)},
+        {p.port, QStringLiteral("The port in \"%1\"").arg(login.server)},
+        {p.database, QStringLiteral("The database \"%1\"").arg(login.database)},
+        {p.driver, QStringLiteral("The driver \"%1\" named in Report.ini").arg(settings.driver)},
+        {p.options, QStringLiteral("The options in Report.ini")},
+    };
+    for (const auto &part : parts) {
+        if (holdsFileDsnMark(part.written)) {
+            result.refused = part.what + QStringLiteral(
+                " holds \".dsn\": Qt's ODBC driver reads any connection string holding \".dsn\" as the name of a "
+                "file data source, so no connection can be made with it. Only the user and the password may hold "
+                "\".dsn\".");
+            return result;
+        }
+    }
+    result.connectionString = joined(p, false);
+    result.user = p.user;
+    result.password = p.password;
+    return result;
 }
 
 }  // namespace lumaro::report

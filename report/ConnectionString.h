@@ -33,4 +33,20 @@ QString connectionValue(const QString &value);
 // by ";", with no ";" or blank after the last pair (the options lose theirs).
 QString connectionString(const DatabaseLogin &login, const DriverSettings &settings);
 
+// The login as Report hands it to Qt's ODBC plugin. That plugin reads a connection string
+// holding ".dsn" anywhere, in any case, as the name of a file data source (it writes
+// "FILEDSN=" before it, and the connection fails with "Data source name not found"), but
+// it appends a user and a password given apart (";UID=...;PWD=...", as they are) after
+// that test. So where only the user or the password holds ".dsn", the string goes without
+// them and they go apart, written as in the string; where the server, port, database,
+// driver or options hold it, the login cannot be used and `refused` says why. Any other
+// login is the connection string alone, as connectionString() makes it.
+struct OdbcLogin {
+    QString connectionString;
+    QString user;      // empty: in the string
+    QString password;  // empty: in the string
+    QString refused;   // not empty: the login cannot be used, and why
+};
+OdbcLogin odbcLogin(const DatabaseLogin &login, const DriverSettings &settings);
+
 }  // namespace lumaro::report

@@ -8,6 +8,7 @@
 #include "report/ReportError.h"
 #include "report/FailureReport.h"
 #include "report/OdbcChecks.h"
+#include "report/OdbcParameters.h"
 #include "report/ServerReading.h"
 #include "report/SqlTemplate.h"
 #include "report/StopSignals.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -105,12 +107,19 @@ private:
 // One connection for the run, removed again when the run ends whatever happens.
 class Connection {
 public:
-    Connection(const QString &connectionString, const QString &driver, int loginTimeout)
+    Connection(const OdbcLogin &login, const QString &driver, int loginTimeout)
         : m_name(QStringLiteral("report-") + QUuid::createUuid().toString(QUuid::Id128))
     {
+        if (!login.refused.isEmpty())
+            throw ReportError(5, QStringLiteral("Cannot connect to the database: %1").arg(login.refused));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
         // outside the guarded layer (connection-string): the data source the report names, no file of ours
-        db.setDatabaseName(connectionString);
+        db.setDatabaseName(login.connectionString);
+        // Given apart only where they hold what the plugin would take for a file data source.
+        if (!login.user.isEmpty())
+            db.setUserName(login.user);
+        if (!login.password.isEmpty())
+            db.setPassword(login.password);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout));
         // Not every driver keeps its login timeout against a server that accepts the
         // connection and then says nothing: past a deadline the program ends anyway.
@@ -147,14 +156,18 @@ void stopIfAsked()
         throw ReportError(stopSignals::signalNumber(), QStringLiteral("The run was ended by a signal"));
 }
 
-// Runs a statement; a stop signal cancels it while it runs.
+// Runs a statement; a stop signal cancels it while it runs. Its values are bound on the
+// statement handle by Report (OdbcParameters), not through Qt, so that a text reaches the
+// server with its own length.
 void execute(QSqlQuery &query, const BoundStatement &statement)
 {
     query.setForwardOnly(true);
     if (!query.prepare(statement.sql))
         throw ReportError(errorNumber(query.lastError()), errorText(query.lastError()));
-    for (const QVariant &p : statement.params)
-        query.addBindValue(p);
+    OdbcParameters parameters;
+    const QSqlDriver *driver = query.driver();
+    if (!parameters.bind(statementHandle(query), statement.params, driver && driver->hasFeature(QSqlDriver::Unicode)))
+        throw ReportError(databaseErrorNumber, parameters.error());
     bool done = false;
     {
         RunningStatement running(statementHandle(query));
@@ -194,7 +207,7 @@ void ReportRun::run(const QString &commandLine)
 
     const QString templatePath = templatePathIn(m_programFolder, field[1]);
     const DriverSettings settings = readDriverSettings(QDir(m_programFolder).filePath(QStringLiteral("Report.ini")));
-    Connection connection(connectionString({field[3], field[4], field[5], field[6]}, settings), settings.driver,
+    Connection connection(odbcLogin({field[3], field[4], field[5], field[6]}, settings), settings.driver,
                           settings.loginTimeoutSeconds);
     data::Recordset rs;
 

@@ -4,13 +4,16 @@
 #                                    simulator needs (scripts/run.sh)
 #     scripts/install-deps.sh test   that and everything the tests, benchmarks and fuzz
 #                                    targets need on top: the office and its SDK, the
-#                                    database server, ODBC drivers and PostgreSQL's parser
+#                                    database servers (PostgreSQL, MariaDB), ODBC drivers and
+#                                    PostgreSQL's parser
 #                                    (libpg_query), clang and LLVM's
 #                                    symbolizer, a window manager and xdotool,
 #                                    debootstrap and git for CI's newcomer check
 #                                    (scripts/test.sh; the default)
-# The database server is installed without a cluster of its own and without starting
-# anything: the tests start a throwaway server (scripts/pg-throwaway.sh). A cluster that
+# The database servers are installed without starting anything, PostgreSQL's without a
+# cluster of its own; MariaDB's package makes its data folder (/var/lib/mysql), which
+# nothing uses. The tests start throwaway servers (scripts/pg-throwaway.sh,
+# scripts/mariadb-throwaway.sh, which reads no option file of the system). A cluster that
 # already exists is left alone.
 set -euo pipefail
 

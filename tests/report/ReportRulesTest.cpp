@@ -661,6 +661,70 @@ TEST(ReportConnection, ValuesAreBracedOnlyWhereTheGrammarNeedsItAndAddNoKey)
     qputenv("REPORT_DB_PASSWORD", previous);
 }
 
+// Qt's ODBC plugin takes a connection string holding ".dsn" for a file data source: a user
+// or password holding it goes apart from the string, any other part holding it is refused
+// with the reason, and every other login is the connection string alone, as before.
+TEST(ReportConnection, ALoginHoldingDotDsnGoesApartOrIsRefusedAndAnyOtherIsTheStringAlone)
+{
+    const QByteArray previous = qgetenv("REPORT_DB_PASSWORD");
+    const struct {
+        DatabaseLogin login;
+        const char *driver, *options, *passwordEnv;
+        const char *string, *user, *password;  // handed to the plugin; user/password "" = in the string
+        const char *refused;                    // what the refusal names, nullptr: none
+    } cases[] = {
+        // What users hold: unchanged.
+        {{"db.example,1433", "sa", "pw", "rpt"}, "FreeTDS", "TDS_Version=7.4", nullptr,
+         "Driver={FreeTDS};Server=db.example;Port=1433;Database=rpt;Uid=sa;Pwd=pw;TDS_Version=7.4", "", "", nullptr},
+        {{"dsn.example", "u", "dsn", "dsn"}, "MariaDB Unicode", "", nullptr,
+         "Driver={MariaDB Unicode};Server=dsn.example;Database=dsn;Uid=u;Pwd=dsn", "", "", nullptr},
+        {{"host", "u", "", "d"}, "PostgreSQL Unicode", "", "x.ds n", "Driver={PostgreSQL Unicode};Server=host;Database=d;Uid=u;Pwd=x.ds n",
+         "", "", nullptr},
+        // ".dsn" in the user or the password, in any case, braced or not, given or from the
+        // environment: apart, as the string writes them.
+        {{"127.0.0.1,3306", "ops", "a.dsn", "rpt"}, "MariaDB Unicode", "", nullptr,
+         "Driver={MariaDB Unicode};Server=127.0.0.1;Port=3306;Database=rpt", "ops", "a.dsn", nullptr},
+        {{"h", "u.DSN", "p;.dsn}", "d"}, "FreeTDS", "TDS_Version=7.4;", nullptr,
+         "Driver={FreeTDS};Server=h;Database=d;TDS_Version=7.4", "u.DSN", "{p;.dsn}}}", nullptr},
+        {{"h", "u", "", "d"}, "PostgreSQL Unicode", "", " a.Dsn", "Driver={PostgreSQL Unicode};Server=h;Database=d", "u",
+         "{ a.Dsn}", nullptr},
+        // Anywhere else: refused, naming the part.
+        {{"db.dsnet.example", "u", "a.dsn", "d"}, "MariaDB Unicode", "", nullptr, "", "", "",
+         "The server \"db.dsnet.example\""},
+        {{"h,1.dsn", "u", "p", "d"}, "MariaDB Unicode", "", nullptr, "", "", "", "The port in \"h,1.dsn\""},
+        {{"h", "u", "p", "rpt.DSN"}, "FreeTDS", "", nullptr, "", "", "", "The database \"rpt.DSN\""},
+        {{"h", "u", "p", "d"}, "my.dsn driver", "", nullptr, "", "", "", "The driver \"my.dsn driver\" named in Report.ini"},
+        {{"h", "u", "p", "d"}, "FreeTDS", "ClientCharset=x.dsn", nullptr, "", "", "", "The options in Report.ini"},
+    };
+    for (const auto &c : cases) {
+        if (c.passwordEnv)
+            qputenv("REPORT_DB_PASSWORD", c.passwordEnv);
+        else
+            qunsetenv("REPORT_DB_PASSWORD");
+        DriverSettings settings;
+        settings.driver = QString::fromUtf8(c.driver);
+        settings.options = QString::fromUtf8(c.options);
+        const OdbcLogin made = odbcLogin(c.login, settings);
+        const std::string name = c.login.server.toStdString() + " " + c.login.user.toStdString() + " " + c.driver;
+        if (c.refused) {
+            EXPECT_TRUE(made.refused.startsWith(QString::fromUtf8(c.refused))) << name << ": " << made.refused.toStdString();
+            EXPECT_TRUE(made.refused.contains("file data source")) << name;
+            continue;
+        }
+        EXPECT_EQ(made.refused, QString()) << name;
+        EXPECT_EQ(made.connectionString, QString::fromUtf8(c.string)) << name;
+        EXPECT_EQ(made.user, QString::fromUtf8(c.user)) << name;
+        EXPECT_EQ(made.password, QString::fromUtf8(c.password)) << name;
+        // Whatever goes apart, the string handed over never holds ".dsn"; without it the
+        // string is the one connectionString makes.
+        EXPECT_FALSE(made.connectionString.contains(".dsn", Qt::CaseInsensitive)) << name;
+        if (made.user.isEmpty()) {
+            EXPECT_EQ(made.connectionString, connectionString(c.login, settings)) << name;
+        }
+    }
+    qputenv("REPORT_DB_PASSWORD", previous);
+}
+
 TEST(ReportTemplate, TheTemplateStaysInsideTheReportFolder)
 {
     EXPECT_EQ(templatePathIn("/opt/app", "Sales.xls"), "/opt/app/report/Sales.xls");
