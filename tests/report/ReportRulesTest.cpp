@@ -196,8 +196,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"/* it's the station row */ select * from T where id = {1}", unionSelect, "",
          "/* it's the station row */ select * from T where id = ?", {unionSelect}},
         {"select 1 -- {1}\nwhere x={2}", "a", "7", "select 1 -- {1}\nwhere x=7", {}},
-        // A lone carriage return ends the comment: the literal after it holds the value.
-        {"select 1 -- c\r, '\n{1} '", "'; delete from T; --'", "", "select 1 -- c\r, '\n''; delete from T; --'' '", {}},
+        // A lone carriage return ends PostgreSQL's comment: the literal after it holds the value.
+        {"select 1 -- c\r, '\n{1} '", "'; delete from T; --'", "", "select 1 -- c\r, '\n''; delete from T; --'' '", {},
+         {S::PostgreSQL, R::Plain}},
         // Inside a literal the value is escaped for the literal's kind.
         {"select * from T where name='{1}'", hostile, "", "select * from T where name=?", {hostile}},
         {"select * from T where name like 'A{1}%'", hostile, "", "select * from T where name like 'Ax'' OR ''1''=''1%'", {}},
@@ -215,9 +216,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where path like '{1}%'", "C:\\data", "", "select * from T where path like 'C:\\\\data%'", {},
          escape},
         {"select 'a\\' , {1}'", "x'y", "", "select 'a\\' , x''y'", {}, escape},
-        {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}},
+        {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}, {S::PostgreSQL, R::Plain}},
         {QString::fromUtf8("select $€${1}$€$"), QString::fromUtf8("it's 西"), "",
-         QString::fromUtf8("select $€$it's 西$€$"), {}},
+         QString::fromUtf8("select $€$it's 西$€$"), {}, {S::PostgreSQL, R::Plain}},
         {"select \"{1}\"", "a\"b", "", "select \"a\"\"b\"", {}},
         {"select [{1}]", "Station Name", "", "select [Station Name]", {}},
         {"select name, ARRAY['{1}'] from st", QString::fromUtf8("西 北_2"), "",
@@ -738,7 +739,11 @@ TEST(ReportSql, NamesGoInWhereTheTemplateAsksForOneAndNowhereElse)
         {"select * from st order by {1} {2}", "kwh", "desc", "select * from st order by kwh desc", all},
         {"select * from st order by kwh desc {1}", "nulls last", "", "select * from st order by kwh desc nulls last",
          all},
-        {"select * from st order by kwh {1}", "desc, name", "", "select * from st order by kwh desc, name", all},
+        {"select * from st order by kwh {1}", "desc, name", "", nullptr, all},
+        {"select * from st order by {1} {2}", "kwh", "desc, 1", nullptr, all},
+        {"select * from st order by ts {1} nulls {2}", "desc, id", "first", nullptr, all},
+        {"select * from st order by ts {1} nulls {2}", "desc", "first", "select * from st order by ts desc nulls first",
+         all},
         {"select * from st order by kwh {1}", "name", "", nullptr, all},
         {"select * from st order by kwh {1}", "limit 1", "", nullptr, all},
         // Table commands.
