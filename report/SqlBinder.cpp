@@ -187,7 +187,7 @@ int placeholderAt(QStringView text, qsizetype i)
 StatementBinder::StatementBinder(const QString &sql, const QString &value1, const QString &value2,
                                  SqlReading reading, const SlotReading &slotReading, SqlServer keywords)
     : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading), m_keywords(keywords),
-      m_partedAt(readingsPartAt(sql, reading))
+      m_readingsPartAt(readingsPartAt(sql, reading))
 {
 }
 
@@ -197,14 +197,22 @@ void StatementBinder::piece(const SqlPiece &p)
     const qsizetype madeStart = made.sql.size();
     const bool comment = p.kind == SqlPieceKind::LineComment || p.kind == SqlPieceKind::BlockComment;
     // Where the servers read the text before a placeholder differently, the same text may be
-    // code to one and a literal or comment to another: no value can be placed safely. A
-    // placeholder in a comment stays as written, whatever reads it.
-    if (m_partedAt >= 0 && !comment)
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (const int n = placeholderAt(text, i); n && p.start + i >= m_partedAt)
-                refuse(QStringLiteral("A value cannot be placed at %1: the database servers read the statement "
-                                      "differently from \"%2\" on")
-                           .arg(placeholderName(n), QStringView(m_sql).mid(m_partedAt).left(40)));
+    // code to one and a literal or comment to another: no value can be placed safely, and none
+    // may stand there. Past a piece that only may end elsewhere for the server, a placeholder
+    // in a comment stays as written.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int n = placeholderAt(text, i);
+        if (!n)
+            continue;
+        const qsizetype at = p.start + i;
+        const qsizetype from = m_readingsPartAt >= 0 && at >= m_readingsPartAt ? m_readingsPartAt
+                               : m_partedAt >= 0 && at >= m_partedAt && !comment ? m_partedAt
+                                                                                 : -1;
+        if (from >= 0)
+            refuse(QStringLiteral("A value cannot be placed at %1: the database servers read the statement "
+                                  "differently from \"%2\" on")
+                       .arg(placeholderName(n), QStringView(m_sql).mid(from).left(40)));
+    }
     switch (p.kind) {
     case SqlPieceKind::Code:
         code(text, p.start);
