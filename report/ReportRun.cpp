@@ -8,6 +8,7 @@
 #include "report/ReportError.h"
 #include "report/FailureReport.h"
 #include "report/OdbcChecks.h"
+#include "report/OdbcParameters.h"
 #include "report/ServerReading.h"
 #include "report/SqlTemplate.h"
 #include "report/StopSignals.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -147,14 +149,18 @@ void stopIfAsked()
         throw ReportError(stopSignals::signalNumber(), QStringLiteral("The run was ended by a signal"));
 }
 
-// Runs a statement; a stop signal cancels it while it runs.
+// Runs a statement; a stop signal cancels it while it runs. Its values are bound on the
+// statement handle by Report (OdbcParameters), not through Qt, so that a text reaches the
+// server with its own length.
 void execute(QSqlQuery &query, const BoundStatement &statement)
 {
     query.setForwardOnly(true);
     if (!query.prepare(statement.sql))
         throw ReportError(errorNumber(query.lastError()), errorText(query.lastError()));
-    for (const QVariant &p : statement.params)
-        query.addBindValue(p);
+    OdbcParameters parameters;
+    const QSqlDriver *driver = query.driver();
+    if (!parameters.bind(statementHandle(query), statement.params, driver && driver->hasFeature(QSqlDriver::Unicode)))
+        throw ReportError(databaseErrorNumber, parameters.error());
     bool done = false;
     {
         RunningStatement running(statementHandle(query));
