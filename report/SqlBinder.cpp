@@ -274,8 +274,21 @@ void StatementBinder::piece(const SqlPiece &p)
 
 void StatementBinder::keepsItsPieces() const
 {
+    // The placeholders whose values were written in as SQL text up to a place of the
+    // statement made (all of them where none was).
+    const auto valuesUpTo = [this](qsizetype at) {
+        QStringList names;
+        for (const PlacedText &v : made.placed)
+            if (v.start <= at && !names.contains(placeholderName(v.placeholder)))
+                names << placeholderName(v.placeholder);
+        for (int n = 1; names.isEmpty() && n <= 2; ++n)
+            if (m_sql.contains(placeholderName(n)))
+                names << placeholderName(n);
+        return names.join(QStringLiteral(" and "));
+    };
     qsizetype k = 0;
     bool same = true;
+    qsizetype differsAt = made.sql.size();
     for (const SqlPiece &p : lexSql(made.sql, m_reading)) {
         if (p.kind == SqlPieceKind::Code)
             continue;
@@ -286,18 +299,21 @@ void StatementBinder::keepsItsPieces() const
             continue;
         if (k >= m_ownPieces.size() || m_ownPieces.at(k).first != p.start || m_ownPieces.at(k).second != p.kind) {
             same = false;
+            differsAt = p.start;
             break;
         }
         ++k;
     }
     if (!same || k != m_ownPieces.size())
-        refuse(QStringLiteral("A value would change how the statement around it is read"));
+        refuse(QStringLiteral("The value at %1 would change how the statement around it is read")
+                   .arg(valuesUpTo(differsAt)));
     // With the server unknown, the readings that agreed on the template before the place where
     // they part must still agree on the statement made; past it the text is the template's.
     const qsizetype templateParts = readingsPartAt(m_sql, m_reading);
     const qsizetype madeParts = readingsPartAt(made.sql, m_reading);
     if (templateParts < 0 ? madeParts >= 0 : madeParts != templateParts + made.sql.size() - m_sql.size())
-        refuse(QStringLiteral("A value would make the database servers read the statement differently"));
+        refuse(QStringLiteral("The value at %1 would make the database servers read the statement differently")
+                   .arg(valuesUpTo(madeParts < 0 ? made.sql.size() : madeParts)));
 }
 
 void StatementBinder::code(QStringView text, qsizetype offset)
@@ -311,6 +327,7 @@ void StatementBinder::code(QStringView text, qsizetype offset)
 QString StatementBinder::placed(int n, qsizetype at)
 {
     const QString &v = value(n);
+    m_placing = n;
     // A wide blank is part of a name to PostgreSQL and may be a blank to another server: the
     // words around the placeholder would end at different places.
     if (const qsizetype i = wideBlankInNameAt(m_sql, at); i >= 0)
@@ -352,7 +369,7 @@ QString StatementBinder::placed(int n, qsizetype at)
 
 QString StatementBinder::written(const QString &text, NameSlot slot, bool whole)
 {
-    PlacedText p{made.sql.size(), made.sql.size() + text.size(), slot, {}};
+    PlacedText p{made.sql.size(), made.sql.size() + text.size(), slot, {}, m_placing};
     if (whole)
         for (const qsizetype item : listItemStarts(text))
             p.items.append(p.start + item);
@@ -429,7 +446,17 @@ QString StatementBinder::substituted(QStringView text, qsizetype offset,
                                      const std::function<QString(const QString &, qsizetype)> &escape)
 {
     QString result;
-    forEachPlaceholder(text, [&](int n, qsizetype at) { return escape(value(n), offset + at); }, result);
+    forEachPlaceholder(
+        text,
+        [&](int n, qsizetype at) {
+            try {
+                return escape(value(n), offset + at);
+            } catch (const ReportError &e) {
+                // The refusal says which placeholder it is about.
+                throw ReportError(e.number(), QStringLiteral("%1: %2").arg(placeholderName(n), e.description()));
+            }
+        },
+        result);
     return result;
 }
 

@@ -55,6 +55,8 @@ private:
     SqlServer m_keywords;
     // The template's own literals, names and comments, where they start in the statement made.
     QList<std::pair<qsizetype, SqlPieceKind>> m_ownPieces;
+    // The placeholder whose value is being placed.
+    int m_placing = 0;
     // Past a piece that may end elsewhere for the server: where it ends, or -1.
     qsizetype m_partedAt = -1;
     // With the server unknown, where the readings of the template part (readingsPartAt), or -1.
