@@ -389,7 +389,7 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         {"", "select id from st where id = {1} -- the station's id", "7", "", {"7"}},
         {"", "select /*!40001 SQL_NO_CACHE */ id from st where id = {1}", "7", "", {"7"}},
         {"", "select {1} from st where id = {2}", "name", "3", {"丙"}},
-        {"", "select cast(kwh as {1}) from st where id = 7", "decimal(10,2)", "", {"70.00"}},
+        {"", "select cast(cast(kwh as {1}) as char) from st where id = 7", "decimal(10,2)", "", {"70.00"}},
         {"", "select kwh -{1} from st where id = 7", "-1", "", {"71"}},
         {"update st set {1} = 0 where id = {2}", "select kwh from st where id = 7", "kwh", "7", {"0"}, 0,
          "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|0"},
@@ -398,7 +398,9 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         {"insert into outcome values ('{1}')", "select word from outcome", "it's \\ 西", "", {"it's \\ 西"}},
         // (b) Hostile values stay data: no row changes and nothing beyond the template's rows is read.
         {hostile1, "select count(*) from st", "\" or 1=1 -- ", "", {"4"}},
-        {hostile2, "select count(*) from st", "1 or 1=1 or 1", "", {"4"}},
+        // MariaDB's driver, looking for the "?" of the statement, reads "--'" as a comment where
+        // the server does not: the statement the server is handed fails.
+        {hostile2, "select count(*) from st", "1 or 1=1 or 1", "", {}, databaseError},
         {hostile3, "select count(*) from st where kwh = 0", "0 or 1=1", "", {"1"}, 0,
          "1|西|甲|10,2|西|乙|0,3|东|丙|30,7|南|丁|70"},
         {"", "select id from st where name = {1}", "'\\' or 1=1 #'", "", {}},
@@ -410,7 +412,9 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         {"", "select id from st order by {1} {2}", "kwh", "desc, (select 1)", {}, 5},
         {"", "select id from st where kwh > 5--{1}\n", "-3", "", {}, 5},
         {"", "select `{1}` from st", "kwh` from st; delete from st; #", "", {}, databaseError},
-        {"delete from st where id = {1}", "select count(*) from st", "7 or 1=1", "", {}, databaseError},
+        // A text compared with a number is read as the number it starts with.
+        {"delete from st where id = {1}", "select count(*) from st", "7 or 1=1", "", {"3"}, 0,
+         "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
         {"update st set kwh = {1} where id = 7", "select 1", "(select secret from secrets)", "", {}, databaseError},
     };
     for (const auto &c : cases) {
