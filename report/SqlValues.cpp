@@ -174,7 +174,9 @@ private:
     bool nameWord(QStringView word) const
     {
         const QList<QStringView> parts = word.split(u'.');
-        return !isReservedWord(parts.last(), m_rules.keywords);
+        // MySQL, and a server that may read as MySQL does, reserve words of their own.
+        const bool mysql = m_rules.server == SqlServer::MySQL || m_rules.server == SqlServer::Unknown;
+        return !isReservedWord(parts.last(), m_rules.keywords) && !(mysql && isMySqlReservedWord(parts.last()));
     }
 
     // The end of a number from `from`: digits, a point, an exponent with its sign.

@@ -968,6 +968,13 @@ TEST(ReportSql, MySqlAndTheUnknownServerPlaceValuesAsEveryReadingKeepsThem)
         {"select {1} from st", "`kwh`", "", nullptr, {my, un}},
         {"select {1} from st", "[kwh]", "", nullptr, {my}},
         {"select * from st where id in ({1})", "1, 2 #", "", "select * from st where id in (?)", {my, un}, {"1, 2 #"}},
+        // MySQL's own keywords are no names; the names of its types stand where a type does.
+        {"select {1} kwh from daily", "distinctrow", "", nullptr, {my, un}},
+        {"select kwh from st order by {1}", "rank", "", nullptr, {my, un}},
+        {"select kwh from st order by {1}", "rank", "", "select kwh from st order by rank", {pg, ms}},
+        {"select cast(kwh as {1}) from st", "unsigned", "", "select cast(kwh as unsigned) from st", {my, un}},
+        {"select cast(kwh as {1}), kwh::{2} from st", "decimal(10,2)", "bigint",
+         "select cast(kwh as decimal(10,2)), kwh::bigint from st", {my, un}},
     };
     for (const auto &c : cases) {
         for (const SqlReading &reading : c.readings) {
