@@ -1,5 +1,7 @@
 #include "report/SqlLexer.h"
 
+#include <algorithm>
+
 namespace lumaro::report {
 
 bool wordBefore(QStringView sql, qsizetype i)
@@ -227,7 +229,19 @@ std::optional<SqlPiece> mysqlPieceAt(QStringView sql, qsizetype i, LexOptions op
     }
     if (const qsizetype mark = mysqlCodeCommentMark(sql, i); mark > 0 && !insideCode) {
         insideCode = true;
-        return piece(SqlPieceKind::BlockComment, i + mark);
+        SqlPiece p = piece(SqlPieceKind::BlockComment, i + mark);
+        // A version after the mark runs the code only on a server of that version or later, and
+        // MySQL reads /*M!...*/ as a comment: where what the comment holds reads as other than
+        // code, the text after it is read differently by the servers that take it as a comment.
+        const bool versioned = sql.at(i + 2) == u'M' || sql.at(i + mark - 1).isDigit();
+        if (versioned) {
+            const qsizetype close = sql.indexOf(u"*/", i + mark);
+            const QStringView inside = sql.mid(i + mark, (close < 0 ? sql.size() : close) - i - mark);
+            const QList<SqlPiece> pieces = lex(inside, options);
+            p.readingsPart = std::any_of(pieces.begin(), pieces.end(),
+                                         [](const SqlPiece &q) { return q.kind != SqlPieceKind::Code; });
+        }
+        return p;
     }
     if (sql.mid(i, 2) == u"/*") {
         // No nesting: the first "*/" ends it.

@@ -956,6 +956,10 @@ TEST(ReportSql, MySqlAndTheUnknownServerPlaceValuesAsEveryReadingKeepsThem)
          {my, un}},
         {"select /*M!100100 {1}, */ id from st", "kwh", "", "select /*M!100100 kwh, */ id from st", {my}},
         {"select /*M!100100 {1}, */ id from st", "kwh", "", nullptr, {un}},
+        // A comment that only some versions run as code holds a text: what follows it is read
+        // differently by the servers that take it as a comment.
+        {"select /*!99999 ' */ {1} /* ' */ from st", "x'' or 1=1 --", "", nullptr, {my, un}},
+        {"select /*!99999 1, */ {1} from st", "kwh", "", "select /*!99999 1, */ kwh from st", {my}},
         // Not asked: a backslash in a value, or "..." holding one, may be read either way.
         {"select id from st where name like '%{1}%'", "a\\b", "", nullptr, {myUnasked, un}},
         {"select id from st where name = \"{1}\"", "a\\b", "", nullptr, {myUnasked, un}},
