@@ -107,6 +107,8 @@ BackslashReading backslashReadingOf(const QSqlDatabase &db)
     switch (serverOf(db)) {
     case SqlServer::SqlServer:
         return BackslashReading::Plain;
+    case SqlServer::MySQL:
+        return mysqlReadingOf(db).backslashes;
     case SqlServer::PostgreSQL: {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("show standard_conforming_strings")) || !q.next())
@@ -121,6 +123,37 @@ BackslashReading backslashReadingOf(const QSqlDatabase &db)
     default:
         return BackslashReading::Unknown;
     }
+}
+
+SqlReading mysqlReadingOf(const QSqlDatabase &db)
+{
+    SqlReading reading{SqlServer::MySQL, BackslashReading::Unknown, QuoteReading::Unknown};
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select @@SESSION.sql_mode")) || !q.next() || q.isNull(0))
+        return reading;
+    // The modes set, each by its name: a mode made of others (ANSI, MSSQL, ORACLE, ...) is
+    // shown with them.
+    QStringList modes;
+    for (const QString &m : q.value(0).toString().split(u','))
+        modes << m.trimmed().toUpper();
+    reading.backslashes =
+        modes.contains(u"NO_BACKSLASH_ESCAPES"_qs) ? BackslashReading::Plain : BackslashReading::Escape;
+    reading.doubleQuotes = modes.contains(u"ANSI_QUOTES"_qs) ? QuoteReading::Name : QuoteReading::Text;
+    return reading;
+}
+
+QString dbmsNameOf(const QSqlDatabase &db)
+{
+    if (db.driverName() != u"QODBC")
+        return {};
+    const SQLHANDLE connection = db.driver() ? odbcHandle(db.driver()->handle()) : nullptr;
+    if (!connection)
+        return {};
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(name));
 }
 
 void *statementHandle(const QSqlQuery &query)

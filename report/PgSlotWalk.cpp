@@ -156,7 +156,7 @@ void PgSlotWalk::node(const QString &type, const QJsonObject &n, bool outer, Whe
             if (it.key() == u"name") {
                 sight(it.value().toString(), NameSlot::Single);
             } else if (it.key() == u"def" && defType == u"ColumnDef") {
-                columnDef(def, outer);
+                columnDef(def, outer, n.value("subtype").toString() == u"AT_AlterColumnType");
             } else {
                 walk(it.value(), outer, Where::Other);
             }
@@ -416,7 +416,7 @@ void PgSlotWalk::columnDefs(const QJsonValue &list, bool outer)
     }
 }
 
-void PgSlotWalk::columnDef(const QJsonObject &def, bool outer)
+void PgSlotWalk::columnDef(const QJsonObject &def, bool outer, bool alterType)
 {
     const qsizetype at = met(QStringLiteral("ColumnDef"), def);
     if (at >= 0)
@@ -426,8 +426,26 @@ void PgSlotWalk::columnDef(const QJsonObject &def, bool outer)
             sight(d.value().toString(), NameSlot::Single);
         else if (d.key() == u"typeName")
             typeName(d.value().toObject(), outer);
+        else if (d.key() == u"raw_default" && alterType)
+            usingCast(d.value(), outer);
         else
             walk(d.value(), outer, Where::Other);  // its constraints, default, collation
+    }
+}
+
+void PgSlotWalk::usingCast(const QJsonValue &v, bool outer)
+{
+    const auto [type, n] = pgNodeOf(v);
+    if (type != u"TypeCast") {
+        walk(v, outer, Where::Other);
+        return;
+    }
+    met(type, n);
+    for (auto it = n.constBegin(); it != n.constEnd(); ++it) {
+        if (it.key() == u"typeName")
+            typeName(it.value().toObject(), outer);
+        else
+            walk(it.value(), outer, Where::Other);
     }
 }
 

@@ -37,7 +37,8 @@ struct PgNode {
 // - an alias of a SELECT-list item or of a table, a table alias's columns, a collation,
 //   EXTRACT's field, a column defined (CREATE TABLE, ALTER TABLE's ADD, DROP and ALTER COLUMN,
 //   a function's column list), SET's target: Single;
-// - the type of a cast in a SELECT-list item or a sort item, of a column defined: Type;
+// - the type of a cast in a SELECT-list item or a sort item, of a column defined, of the cast
+//   that ALTER COLUMN ... TYPE ... USING converts the column with: Type;
 // only in a query that is no subquery standing in a condition or comparison (a SubLink other
 // than a scalar one in a SELECT-list item): the statement, a set-operation member, a CTE
 // body, a derived table in FROM, the query of an INSERT;
@@ -64,7 +65,10 @@ private:
     void rangeVar(const QJsonObject &n, qsizetype index);
     void alias(const QJsonValue &v);
     void columnDefs(const QJsonValue &list, bool outer);
-    void columnDef(const QJsonObject &def, bool outer);
+    // alterType: ALTER COLUMN ... TYPE, whose USING expression is held in the definition.
+    void columnDef(const QJsonObject &def, bool outer, bool alterType = false);
+    // The USING expression of ALTER COLUMN ... TYPE: a cast's type there is a type.
+    void usingCast(const QJsonValue &v, bool outer);
     void typeName(const QJsonObject &t, bool outer);
     // SET's targets: UPDATE's, MERGE's, ON CONFLICT DO UPDATE's.
     void setTargets(const QJsonValue &list, bool outer);

@@ -16,15 +16,26 @@ SqlServer serverOf(const QSqlDatabase &db)
     case QSqlDriver::PostgreSQL:
         return SqlServer::PostgreSQL;
     default:
-        return SqlServer::Unknown;
+        break;
     }
+    // Qt takes only a name holding "MySql" for MySQL; MariaDB's driver answers "MariaDB" or
+    // "MySQL", by the server it reaches.
+    const QString name = dbmsNameOf(db);
+    if (name.contains(u"MariaDB", Qt::CaseInsensitive) || name.contains(u"MySQL", Qt::CaseInsensitive))
+        return SqlServer::MySQL;
+    return SqlServer::Unknown;
 }
 
 BoundStatement boundFor(const QSqlDatabase &db, const QString &sql, const QString &value1, const QString &value2)
 {
     const bool backslash = sql.contains(u'\\') || value1.contains(u'\\') || value2.contains(u'\\');
+    const SqlServer server = serverOf(db);
+    // MySQL's sql_mode says how it reads backslashes and "...".
+    if (server == SqlServer::MySQL)
+        return bindPlaceholders(sql, value1, value2,
+                                backslash || sql.contains(u'"') ? mysqlReadingOf(db) : SqlReading{server});
     return bindPlaceholders(sql, value1, value2,
-                            {serverOf(db), backslash ? backslashReadingOf(db) : BackslashReading::Unknown});
+                            {server, backslash ? backslashReadingOf(db) : BackslashReading::Unknown});
 }
 
 }  // namespace lumaro::report

@@ -17,6 +17,7 @@ struct PlacedText {
     qsizetype end = 0;
     NameSlot slot = NameSlot::None;
     QList<qsizetype> items;
+    int placeholder = 0;  // 1 or 2: the placeholder whose value it is
 };
 
 // The statement with its values in: where a value went as text and where a "?" was bound.

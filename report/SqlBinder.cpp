@@ -87,9 +87,9 @@ QString doubled(QString value, QChar c)
     return value.replace(c, QString(2, c));
 }
 
-QString escapedWithBackslashes(const QString &v)
+QString escapedWithBackslashes(const QString &v, QChar quote = u'\'')
 {
-    return doubled(doubled(v, u'\\'), u'\'');
+    return doubled(doubled(v, u'\\'), quote);
 }
 
 // A character that makes one name with a placeholder written against it.
@@ -118,7 +118,7 @@ Touch touchAt(QStringView sql, qsizetype at, SqlServer server)
     while (b > 0 && isNameChar(sql.at(b - 1)))
         --b;
     // Temporary tables of SQL Server; with the server unknown "#" may be either.
-    if (server != SqlServer::PostgreSQL)
+    if (server == SqlServer::SqlServer || server == SqlServer::Unknown)
         for (int k = 0; k < 2 && b > 0 && sql.at(b - 1) == u'#'; ++k)
             --b;
     t.before = sql.mid(b, at - b).toString();
@@ -172,14 +172,6 @@ void forEachPlaceholder(QStringView text, F &&replacement, QString &to)
     }
 }
 
-bool hasPlaceholder(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (placeholderAt(text, i))
-            return true;
-    return false;
-}
-
 }  // namespace
 
 int placeholderAt(QStringView text, qsizetype i)
@@ -194,7 +186,8 @@ int placeholderAt(QStringView text, qsizetype i)
 
 StatementBinder::StatementBinder(const QString &sql, const QString &value1, const QString &value2,
                                  SqlReading reading, const SlotReading &slotReading, SqlServer keywords)
-    : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading), m_keywords(keywords)
+    : m_sql(sql), m_values{value1, value2}, m_reading(reading), m_slots(slotReading), m_keywords(keywords),
+      m_readingsPartAt(readingsPartAt(sql, reading))
 {
 }
 
@@ -203,12 +196,23 @@ void StatementBinder::piece(const SqlPiece &p)
     const QStringView text = QStringView(m_sql).mid(p.start, p.length);
     const qsizetype madeStart = made.sql.size();
     const bool comment = p.kind == SqlPieceKind::LineComment || p.kind == SqlPieceKind::BlockComment;
-    // Past a piece that the servers end at different places, the same text may be code
-    // to one and a literal or comment to the other: no value can be placed safely.
-    if (m_partedAt >= 0 && !comment && hasPlaceholder(text))
-        refuse(QStringLiteral("A value cannot be placed here: the database servers read the statement "
-                              "differently from \"%1\" on")
-                   .arg(QStringView(m_sql).mid(m_partedAt).left(40)));
+    // Where the servers read the text before a placeholder differently, the same text may be
+    // code to one and a literal or comment to another: no value can be placed safely, and none
+    // may stand there. Past a piece that only may end elsewhere for the server, a placeholder
+    // in a comment stays as written.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int n = placeholderAt(text, i);
+        if (!n)
+            continue;
+        const qsizetype at = p.start + i;
+        const qsizetype from = m_readingsPartAt >= 0 && at >= m_readingsPartAt ? m_readingsPartAt
+                               : m_partedAt >= 0 && at >= m_partedAt && !comment ? m_partedAt
+                                                                                 : -1;
+        if (from >= 0)
+            refuse(QStringLiteral("A value cannot be placed at %1: the database servers read the statement "
+                                  "differently from \"%2\" on")
+                       .arg(placeholderName(n), QStringView(m_sql).mid(from).left(40)));
+    }
     switch (p.kind) {
     case SqlPieceKind::Code:
         code(text, p.start);
@@ -221,13 +225,22 @@ void StatementBinder::piece(const SqlPiece &p)
         literal(text, p.start);
         break;
     case SqlPieceKind::EscapeLiteral:
-        made.sql += substituted(text, escapedWithBackslashes);
+        made.sql += substituted(text, [](const QString &v) { return escapedWithBackslashes(v); });
         break;
     case SqlPieceKind::UnicodeLiteral: {
         // The value stays the text it is: its quotes doubled, and its escape characters
-        // too, so that none starts a Unicode escape.
+        // too, so that none starts a Unicode escape. A server that is not known may read the
+        // literal as MySQL does, where a backslash escapes.
         const QChar escape = p.delimiter.isEmpty() ? u'\\' : p.delimiter.at(0);
-        made.sql += substituted(text, [escape](const QString &v) { return doubled(doubled(v, escape), u'\''); });
+        const bool backslashUnsure = m_reading.server == SqlServer::Unknown && escape != u'\\' &&
+                                     m_reading.backslashes != BackslashReading::Plain;
+        made.sql += substituted(text, [escape, backslashUnsure](const QString &v) {
+            if (backslashUnsure && v.contains(u'\\'))
+                refuse(QStringLiteral("The value \"%1\" holds a backslash, which a database server may read as an "
+                                      "escape inside the literal it is written into")
+                           .arg(v));
+            return doubled(doubled(v, escape), u'\'');
+        });
         break;
     }
     case SqlPieceKind::QuotedName: {
@@ -245,6 +258,9 @@ void StatementBinder::piece(const SqlPiece &p)
     case SqlPieceKind::BracketName:
         bracketName(text, p.start);
         break;
+    case SqlPieceKind::BackquoteName:
+        made.sql += substituted(text, [](const QString &v) { return doubled(v, u'`'); });
+        break;
     case SqlPieceKind::DollarLiteral:
         dollarLiteral(text, p);
         break;
@@ -252,14 +268,27 @@ void StatementBinder::piece(const SqlPiece &p)
     // A literal bound as a whole is a parameter now, no piece of its own.
     if (p.kind != SqlPieceKind::Code && made.sql.mid(madeStart) != u"?")
         m_ownPieces.append({madeStart, p.kind});
-    if (p.readingsPart && m_partedAt < 0)
-        m_partedAt = p.start;
+    if (p.readingsPart && (m_partedAt < 0 || m_partedAt > p.start + p.length))
+        m_partedAt = p.start + p.length;
 }
 
 void StatementBinder::keepsItsPieces() const
 {
+    // The placeholders whose values were written in as SQL text up to a place of the
+    // statement made (all of them where none was).
+    const auto valuesUpTo = [this](qsizetype at) {
+        QStringList names;
+        for (const PlacedText &v : made.placed)
+            if (v.start <= at && !names.contains(placeholderName(v.placeholder)))
+                names << placeholderName(v.placeholder);
+        for (int n = 1; names.isEmpty() && n <= 2; ++n)
+            if (m_sql.contains(placeholderName(n)))
+                names << placeholderName(n);
+        return names.join(QStringLiteral(" and "));
+    };
     qsizetype k = 0;
     bool same = true;
+    qsizetype differsAt = made.sql.size();
     for (const SqlPiece &p : lexSql(made.sql, m_reading)) {
         if (p.kind == SqlPieceKind::Code)
             continue;
@@ -270,12 +299,21 @@ void StatementBinder::keepsItsPieces() const
             continue;
         if (k >= m_ownPieces.size() || m_ownPieces.at(k).first != p.start || m_ownPieces.at(k).second != p.kind) {
             same = false;
+            differsAt = p.start;
             break;
         }
         ++k;
     }
     if (!same || k != m_ownPieces.size())
-        refuse(QStringLiteral("A value would change how the statement around it is read"));
+        refuse(QStringLiteral("The value at %1 would change how the statement around it is read")
+                   .arg(valuesUpTo(differsAt)));
+    // With the server unknown, the readings that agreed on the template before the place where
+    // they part must still agree on the statement made; past it the text is the template's.
+    const qsizetype templateParts = readingsPartAt(m_sql, m_reading);
+    const qsizetype madeParts = readingsPartAt(made.sql, m_reading);
+    if (templateParts < 0 ? madeParts >= 0 : madeParts != templateParts + made.sql.size() - m_sql.size())
+        refuse(QStringLiteral("The value at %1 would make the database servers read the statement differently")
+                   .arg(valuesUpTo(madeParts < 0 ? made.sql.size() : madeParts)));
 }
 
 void StatementBinder::code(QStringView text, qsizetype offset)
@@ -289,6 +327,7 @@ void StatementBinder::code(QStringView text, qsizetype offset)
 QString StatementBinder::placed(int n, qsizetype at)
 {
     const QString &v = value(n);
+    m_placing = n;
     // A wide blank is part of a name to PostgreSQL and may be a blank to another server: the
     // words around the placeholder would end at different places.
     if (const qsizetype i = wideBlankInNameAt(m_sql, at); i >= 0)
@@ -330,7 +369,7 @@ QString StatementBinder::placed(int n, qsizetype at)
 
 QString StatementBinder::written(const QString &text, NameSlot slot, bool whole)
 {
-    PlacedText p{made.sql.size(), made.sql.size() + text.size(), slot, {}};
+    PlacedText p{made.sql.size(), made.sql.size() + text.size(), slot, {}, m_placing};
     if (whole)
         for (const qsizetype item : listItemStarts(text))
             p.items.append(p.start + item);
@@ -339,25 +378,31 @@ QString StatementBinder::written(const QString &text, NameSlot slot, bool whole)
 }
 
 // A literal that is exactly '{1}' is bound, but after a type's name (date '{1}'); in any
-// other the value is escaped for it.
+// other the value is escaped for it. In MySQL's reading a "..." text is such a literal too; where
+// it may as well be a name (the sql_mode not known) it is never bound as a whole.
 void StatementBinder::literal(QStringView text, qsizetype start)
 {
-    const int whole = text.size() == 5 && text.endsWith(u'\'') ? placeholderAt(text, 1) : 0;
+    const QChar quote = text.front();
+    const bool mayBeName = quote == u'"' && m_reading.doubleQuotes != QuoteReading::Text;
+    const int whole = text.size() == 5 && text.endsWith(quote) && !mayBeName ? placeholderAt(text, 1) : 0;
     if (whole && !wordBefore(m_sql, start) && !isTypeWord(wordEndingBefore(m_sql, start))) {
         made.sql += bind(value(whole));
         return;
     }
-    const BackslashReading backslashes = m_reading.backslashes;
-    made.sql += substituted(text, [backslashes](const QString &v) {
+    // A name reads a backslash as an ordinary character, a text with backslash escapes not.
+    const BackslashReading backslashes = mayBeName && m_reading.backslashes == BackslashReading::Escape
+                                             ? BackslashReading::Unknown
+                                             : m_reading.backslashes;
+    made.sql += substituted(text, [backslashes, quote](const QString &v) {
         if (backslashes == BackslashReading::Escape)
-            return escapedWithBackslashes(v);
+            return escapedWithBackslashes(v, quote);
         // A backslash that the server may read as an escape would take the doubled
         // quote after it apart.
         if (backslashes == BackslashReading::Unknown && v.contains(u'\\'))
             refuse(QStringLiteral("The value \"%1\" holds a backslash, which the database server may "
                                   "read as an escape inside the literal it is written into")
                        .arg(v));
-        return doubled(v, u'\'');
+        return doubled(v, quote);
     });
 }
 
@@ -401,7 +446,17 @@ QString StatementBinder::substituted(QStringView text, qsizetype offset,
                                      const std::function<QString(const QString &, qsizetype)> &escape)
 {
     QString result;
-    forEachPlaceholder(text, [&](int n, qsizetype at) { return escape(value(n), offset + at); }, result);
+    forEachPlaceholder(
+        text,
+        [&](int n, qsizetype at) {
+            try {
+                return escape(value(n), offset + at);
+            } catch (const ReportError &e) {
+                // The refusal says which placeholder it is about.
+                throw ReportError(e.number(), QStringLiteral("%1: %2").arg(placeholderName(n), e.description()));
+            }
+        },
+        result);
     return result;
 }
 

@@ -55,8 +55,12 @@ private:
     SqlServer m_keywords;
     // The template's own literals, names and comments, where they start in the statement made.
     QList<std::pair<qsizetype, SqlPieceKind>> m_ownPieces;
-    // Where the servers' readings of the template part, or -1.
+    // The placeholder whose value is being placed.
+    int m_placing = 0;
+    // Past a piece that may end elsewhere for the server: where it ends, or -1.
     qsizetype m_partedAt = -1;
+    // With the server unknown, where the readings of the template part (readingsPartAt), or -1.
+    qsizetype m_readingsPartAt = -1;
 };
 
 // "{1}" or "{2}" at i: its number, else 0.

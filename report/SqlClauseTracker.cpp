@@ -120,6 +120,7 @@ QList<Token> tokenize(QStringView sql, const QList<SqlPiece> &pieces, bool hashN
             break;
         case SqlPieceKind::QuotedName:
         case SqlPieceKind::BracketName:
+        case SqlPieceKind::BackquoteName:
             tokens.append({TokenKind::Quoted, sql.mid(p.start, p.length), p.start});
             break;
         default:
@@ -324,7 +325,7 @@ bool aliasColumnsAt(const QList<Token> &tokens, qsizetype k)
 }
 
 // The clauses in which a placeholder may stand in a name slot.
-enum class Place { Other, Select, Target, Sort, Columns, Definition, Elements, Set };
+enum class Place { Other, Select, Target, Sort, Columns, Definition, Elements, Set, Using };
 
 // The slot of a placeholder in the clause, from the tokens before and after the whole name
 // it is part of.
@@ -407,6 +408,9 @@ NameSlot slotBetween(Place place, const Token *before, const Token *after, const
                        after->kind == TokenKind::Operator && after->text == u"="
                    ? NameSlot::Single
                    : NameSlot::None;
+    case Place::Using:
+        // The expression ALTER COLUMN ... TYPE converts the column with: its cast's type.
+        return castType ? NameSlot::Type : NameSlot::None;
     case Place::Other:
         break;
     }
@@ -493,6 +497,7 @@ SqlClauseTracker::SqlClauseTracker(QStringView sql, const QList<SqlPiece> &piece
             case Clause::Definition: place = Place::Definition; break;
             case Clause::Elements: place = Place::Elements; break;
             case Clause::Set: place = Place::Set; break;
+            case Clause::Using: place = Place::Using; break;
             default: break;
             }
             bool alias = false;
@@ -660,6 +665,9 @@ void SqlClauseTracker::word(QStringView w, QStringView previous, QStringView nex
                f.clause != Clause::Other) {
         // SET starts no clause inside a list or a column's definition (ALTER COLUMN c SET DATA
         // TYPE): there PostgreSQL reads it as a name, or it is part of the definition.
+    } else if (is(w, u"USING") && m_alterTable && f.clause == Clause::Definition) {
+        // ALTER COLUMN ... TYPE ... USING: the expression that converts the column.
+        enter(Clause::Using);
     } else if (is(w, u"WINDOW")) {
         enter(Clause::Window);
     } else if (is(w, u"ON")) {
@@ -857,6 +865,7 @@ void SqlClauseTracker::enter(Clause clause)
         f.segment = segment(f.levelRoot, false);
         break;
     case Clause::Definition:
+    case Clause::Using:
         f.itemParent = -1;
         f.segment = segment(-1, false);
         break;

@@ -29,7 +29,8 @@ namespace lumaro::report {
 // - An alias, a table alias's columns, a collation, EXTRACT's field, a column CREATE TABLE
 //   defines or ALTER TABLE adds, drops or changes, SET's target: Single.
 // - A cast's type (after "::" or CAST's AS), a column's type after its name in CREATE TABLE,
-//   ALTER TABLE ... ADD or ALTER COLUMN, or after ALTER COLUMN ... TYPE: Type.
+//   ALTER TABLE ... ADD or ALTER COLUMN, or after ALTER COLUMN ... TYPE, and a cast's type in
+//   the USING expression after it: Type.
 // - After a sort item or its ASC/DESC: Direction; after NULLS: Nulls.
 // A placeholder written against name characters (log_{1}) or a dot (s.{1}) stands where that
 // name stands. Everywhere else, and every place the tracker does not recognise: None.
@@ -52,8 +53,9 @@ public:
 private:
     // Window: the WINDOW clause, whose parentheses are windows. Columns: the column list of an
     // INSERT. Definition: ALTER TABLE's ADD, DROP or ALTER COLUMN. Elements: the columns CREATE
-    // TABLE defines, or an alias's column list. Set: UPDATE's SET.
-    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Elements, Set, Other };
+    // TABLE defines, or an alias's column list. Set: UPDATE's SET. Using: the expression after
+    // ALTER COLUMN ... TYPE ... USING.
+    enum class Clause { Unknown, Select, Target, Sort, With, Window, Columns, Definition, Elements, Set, Using, Other };
 
     // A stretch of one clause item that is tested as a whole: once it holds a comparison,
     // no placeholder in it or in a stretch below it is a name slot.

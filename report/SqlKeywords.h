@@ -23,6 +23,11 @@ bool isOneOf(QStringView word, const std::array<const char16_t *, N> &words)
 // on unknown servers those and SQL Server's reserved words. Case does not matter.
 bool isReservedWord(QStringView word, SqlServer server);
 
+// Whether a word may be a keyword to MySQL or MariaDB where it stands in a name: their
+// reserved words (but the names of types) and those of the two lists above. Case does not
+// matter.
+bool isMySqlReservedWord(QStringView word);
+
 // Whether PostgreSQL reads an operator as signs, or as an arithmetic operator followed by
 // signs (+-+, *++): it splits the signs off an operator of none of the characters
 // ~!@#%^&|`?.

@@ -1,5 +1,7 @@
 #include "report/SqlLexer.h"
 
+#include <algorithm>
+
 namespace lumaro::report {
 
 bool wordBefore(QStringView sql, qsizetype i)
@@ -153,6 +155,8 @@ struct LexOptions {
     bool brackets = true;  // "[" opens a bracketed name (SQL Server); false: code (PostgreSQL)
     bool postgres = true;  // $tag$, E'...' and U&'...' literals
     bool strict = true;    // the server unknown: mark where PostgreSQL and SQL Server part
+    bool mysql = false;    // MySQL's reading: none of the above
+    QuoteReading quotes = QuoteReading::Unknown;  // MySQL's "..."
 };
 
 LexOptions optionsFor(SqlReading reading)
@@ -162,6 +166,8 @@ LexOptions optionsFor(SqlReading reading)
         return {BackslashReading::Plain, true, false, false};
     case SqlServer::PostgreSQL:
         return {reading.backslashes, false, true, false};
+    case SqlServer::MySQL:
+        return {reading.backslashes, false, false, false, true, reading.doubleQuotes};
     case SqlServer::Unknown:
         break;
     }
@@ -176,6 +182,87 @@ bool leavesPieceOpen(QStringView inside, BackslashReading backslashes)
 {
     const QList<SqlPiece> pieces = lex(inside, {backslashes, false, true, false});
     return !pieces.isEmpty() && !pieces.last().closed;
+}
+
+// Whether MySQL reads "--" at i as a comment: a blank or control character, or the end of
+// the text, follows it.
+bool mysqlDashComment(QStringView sql, qsizetype i)
+{
+    if (sql.mid(i, 2) != u"--")
+        return false;
+    return i + 2 >= sql.size() || sql.at(i + 2).unicode() <= 0x20 || sql.at(i + 2).unicode() == 0x7F;
+}
+
+// The mark that opens a comment MySQL or MariaDB runs as code: "/*!" or "/*M!" and the
+// version digits after it; 0 where none stands at i.
+qsizetype mysqlCodeCommentMark(QStringView sql, qsizetype i)
+{
+    qsizetype j = 0;
+    if (sql.mid(i, 3) == u"/*!")
+        j = i + 3;
+    else if (sql.mid(i, 4) == u"/*M!")
+        j = i + 4;
+    else
+        return 0;
+    while (j < sql.size() && sql.at(j) >= u'0' && sql.at(j) <= u'9')
+        ++j;
+    return j - i;
+}
+
+// The piece starting at i as MySQL reads it, or nullopt when i is ordinary code. insideCode:
+// a /*!...*/ comment is open, whose "*/" ends it.
+std::optional<SqlPiece> mysqlPieceAt(QStringView sql, qsizetype i, LexOptions options, bool &insideCode)
+{
+    const QChar c = sql.at(i);
+    const auto piece = [&](SqlPieceKind kind, std::optional<qsizetype> end) {
+        return SqlPiece{kind, i, end.value_or(sql.size()) - i, {}, end.has_value(), false};
+    };
+    const bool escapes = options.backslashes != BackslashReading::Plain;
+    if (c == u'#' || mysqlDashComment(sql, i)) {
+        // To the end of the line; a carriage return ends none.
+        const qsizetype eol = sql.indexOf(u'\n', i);
+        return piece(SqlPieceKind::LineComment, eol < 0 ? std::nullopt : std::optional(eol));
+    }
+    if (insideCode && sql.mid(i, 2) == u"*/") {
+        insideCode = false;
+        return piece(SqlPieceKind::BlockComment, i + 2);
+    }
+    if (const qsizetype mark = mysqlCodeCommentMark(sql, i); mark > 0 && !insideCode) {
+        insideCode = true;
+        SqlPiece p = piece(SqlPieceKind::BlockComment, i + mark);
+        // A version after the mark runs the code only on a server of that version or later, and
+        // MySQL reads /*M!...*/ as a comment: where what the comment holds reads as other than
+        // code, the text after it is read differently by the servers that take it as a comment.
+        const bool versioned = sql.at(i + 2) == u'M' || sql.at(i + mark - 1).isDigit();
+        if (versioned) {
+            const qsizetype close = sql.indexOf(u"*/", i + mark);
+            const QStringView inside = sql.mid(i + mark, (close < 0 ? sql.size() : close) - i - mark);
+            const QList<SqlPiece> pieces = lex(inside, options);
+            p.readingsPart = std::any_of(pieces.begin(), pieces.end(),
+                                         [](const SqlPiece &q) { return q.kind != SqlPieceKind::Code; });
+        }
+        return p;
+    }
+    if (sql.mid(i, 2) == u"/*") {
+        // No nesting: the first "*/" ends it.
+        const qsizetype end = sql.indexOf(u"*/", i + 2);
+        return piece(SqlPieceKind::BlockComment, end < 0 ? std::nullopt : std::optional(end + 2));
+    }
+    if (c == u'\'' || (c == u'"' && options.quotes != QuoteReading::Name)) {
+        SqlPiece p = piece(SqlPieceKind::Literal, quotedEnd(sql, i + 1, c, escapes));
+        p.delimiter = QString(c);
+        // With the backslash reading or the reading of "..." unknown, a piece holding a
+        // backslash may end elsewhere for the server.
+        const bool unsure = options.backslashes == BackslashReading::Unknown ||
+                            (c == u'"' && options.quotes == QuoteReading::Unknown);
+        p.readingsPart = unsure && sql.mid(i, p.length).contains(u'\\');
+        return p;
+    }
+    if (c == u'"')
+        return piece(SqlPieceKind::QuotedName, quotedEnd(sql, i + 1, u'"', false));
+    if (c == u'`')
+        return piece(SqlPieceKind::BackquoteName, quotedEnd(sql, i + 1, u'`', false));
+    return std::nullopt;
 }
 
 // The piece starting at i, or nullopt when i is ordinary code.
@@ -211,6 +298,7 @@ std::optional<SqlPiece> pieceAt(QStringView sql, qsizetype i, LexOptions options
     if (c == u'\'') {
         SqlPiece p = piece(SqlPieceKind::Literal,
                            quotedEnd(sql, i + 1, u'\'', options.backslashes == BackslashReading::Escape));
+        p.delimiter = QStringLiteral("'");
         // Read with plain backslashes, a literal holding one may end elsewhere for the server.
         p.readingsPart = options.backslashes == BackslashReading::Unknown && sql.mid(i, p.length).contains(u'\\');
         return p;
@@ -241,8 +329,10 @@ QList<SqlPiece> lex(QStringView sql, LexOptions options)
     QList<SqlPiece> pieces;
     qsizetype codeStart = 0;
     qsizetype i = 0;
+    bool insideCode = false;
     while (i < sql.size()) {
-        const std::optional<SqlPiece> piece = pieceAt(sql, i, options);
+        const std::optional<SqlPiece> piece =
+            options.mysql ? mysqlPieceAt(sql, i, options, insideCode) : pieceAt(sql, i, options);
         if (!piece) {
             ++i;
             continue;
@@ -258,11 +348,70 @@ QList<SqlPiece> lex(QStringView sql, LexOptions options)
     return pieces;
 }
 
+// How one reading takes each character of a statement: code, or which piece it lies in (the
+// piece's start), or -2 where the reading does not count (inside SQL Server's bracketed name,
+// which the other readings read as code). A prefix letter of a literal (E'...', U&'...') is
+// code, as the readings without such literals read it.
+QList<qsizetype> characterReading(QStringView sql, const QList<SqlPiece> &pieces)
+{
+    constexpr qsizetype code = -1, notCounted = -2;
+    QList<qsizetype> reading(sql.size(), code);
+    for (const SqlPiece &p : pieces) {
+        if (p.kind == SqlPieceKind::Code)
+            continue;
+        qsizetype from = p.start;
+        if (p.kind == SqlPieceKind::EscapeLiteral || p.kind == SqlPieceKind::UnicodeLiteral)
+            from = sql.indexOf(u'\'', p.start);
+        for (qsizetype i = from; i >= 0 && i < p.start + p.length; ++i)
+            reading[i] = p.kind == SqlPieceKind::BracketName ? notCounted : from;
+    }
+    return reading;
+}
+
 }  // namespace
 
 QList<SqlPiece> lexSql(QStringView sql, SqlReading reading)
 {
     return lex(sql, optionsFor(reading));
+}
+
+qsizetype readingsPartAt(QStringView sql, SqlReading reading)
+{
+    if (reading.server != SqlServer::Unknown)
+        return -1;
+    const BackslashReading b = reading.backslashes;
+    QList<LexOptions> readings;
+    // PostgreSQL; without standard_conforming_strings known, both of its readings.
+    if (b != BackslashReading::Escape)
+        readings.append({BackslashReading::Plain, false, true, false});
+    if (b != BackslashReading::Plain)
+        readings.append({BackslashReading::Escape, false, true, false});
+    // SQL Server reads every backslash as an ordinary character.
+    if (b != BackslashReading::Escape)
+        readings.append({BackslashReading::Plain, true, false, false});
+    // MySQL: "..." a text, or a name with ANSI_QUOTES; a backslash an escape, or an ordinary
+    // character with NO_BACKSLASH_ESCAPES.
+    for (const QuoteReading quotes : {QuoteReading::Text, QuoteReading::Name}) {
+        if (b != BackslashReading::Plain)
+            readings.append({BackslashReading::Escape, false, false, false, true, quotes});
+        if (b != BackslashReading::Escape)
+            readings.append({BackslashReading::Plain, false, false, false, true, quotes});
+    }
+    QList<QList<qsizetype>> read;
+    for (const LexOptions &o : readings)
+        read.append(characterReading(sql, lex(sql, o)));
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        std::optional<qsizetype> first;
+        for (const QList<qsizetype> &r : read) {
+            if (r.at(i) == -2)
+                continue;
+            if (!first)
+                first = r.at(i);
+            else if (*first != r.at(i))
+                return i;
+        }
+    }
+    return -1;
 }
 
 }  // namespace lumaro::report

@@ -10,9 +10,11 @@ namespace lumaro::report {
 
 // The database server a statement goes to: it decides how the statement's text is read.
 enum class SqlServer {
-    Unknown,     // neither of the two below, or not known: the strictest reading of both
+    Unknown,     // none of the three below, or not known: the union of their readings
     PostgreSQL,  // "[" is code (an array or a subscript); $tag$, E'...' and U&'...' literals
     SqlServer,   // [...] is a name; no dollar, E or U& literals; a backslash is an ordinary character
+    MySQL,       // MySQL and MariaDB: `...` is a name, "..." a text unless ANSI_QUOTES, "#" and
+                 // "-- " comments, /*!...*/ and /*M!...*/ code, backslash escapes in texts
 };
 
 // The pieces of a statement as the servers read it.
@@ -26,6 +28,7 @@ enum class SqlPieceKind {
     DollarLiteral,   // $tag$...$tag$
     QuotedName,      // "..." with "" for a quote
     BracketName,     // [...] with ]] for a bracket
+    BackquoteName,   // `...` with `` for a backquote (MySQL)
 };
 // How the server reads a backslash inside an ordinary '...' literal.
 enum class BackslashReading {
@@ -34,11 +37,21 @@ enum class BackslashReading {
     Escape,   // it escapes the next character (PostgreSQL with standard_conforming_strings off)
 };
 
-// How a statement is read: by which server, and how that server reads a backslash in an
-// ordinary literal (SQL Server always as an ordinary character).
+// How MySQL reads "...": as a text (its default) or, with ANSI_QUOTES in the sql_mode, as a
+// name.
+enum class QuoteReading {
+    Unknown,  // not known: either may hold
+    Text,     // a text, read as '...' is (backslash escapes unless NO_BACKSLASH_ESCAPES)
+    Name,     // a quoted name, "" for a quote
+};
+
+// How a statement is read: by which server, how that server reads a backslash in an ordinary
+// literal (SQL Server always as an ordinary character; on MySQL also in "..." texts: Plain
+// with NO_BACKSLASH_ESCAPES in the sql_mode), and how MySQL reads "...".
 struct SqlReading {
     SqlServer server = SqlServer::Unknown;
     BackslashReading backslashes = BackslashReading::Unknown;
+    QuoteReading doubleQuotes = QuoteReading::Unknown;
 };
 
 struct SqlPiece {
@@ -47,6 +60,7 @@ struct SqlPiece {
     qsizetype length = 0;
     // DollarLiteral: the opening $tag$; the body lies between it and the same text again.
     // UnicodeLiteral: its escape character ("\\" or the one UESCAPE names after it).
+    // Literal: its quote, "'" or, in MySQL's reading, "\"" for a "..." text.
     QString delimiter;
     // False for a piece that runs to the end of the text without its closing mark.
     bool closed = true;
@@ -62,7 +76,18 @@ struct SqlPiece {
 // With the server unknown, where PostgreSQL and SQL Server read a piece differently, the
 // piece is the one that holds a placeholder most exposed: "[" opens SQL Server's bracketed
 // name, whose strict rule then applies, and a piece after which the readings part says so.
+// In MySQL's reading the marks that open and close a /*!...*/ or /*M!...*/ comment are
+// comment pieces of their own, and what stands between them is code.
 QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
+
+// With the server unknown: the first offset at which PostgreSQL, SQL Server and MySQL read
+// the statement differently (a literal, quoted name or comment open in one reading and not in
+// another, or starting at another place), or -1 where they all read the same pieces. Inside
+// SQL Server's [bracketed name], which the others read as code, only the others are compared.
+// A server known to read a backslash in a literal as an escape is no SQL Server; one known to
+// read it as an ordinary character is a MySQL with NO_BACKSLASH_ESCAPES. For a known server:
+// -1.
+qsizetype readingsPartAt(QStringView sql, SqlReading reading);
 
 // A character that continues a name or keyword as the servers read it: letters, digits,
 // "_", "$" and every character above 0x7F.

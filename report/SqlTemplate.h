@@ -38,7 +38,10 @@ struct BoundStatement {
 // blanks inside [...], or there a name where PostgreSQL compares it, a backslash in "...",
 // and a backslash, "#" or "`" in a value written in as SQL text (MySQL reads them as code);
 // a backslash in a '...' literal while the backslash reading is unknown; any value after a
-// piece at which the servers' readings part.
+// piece at which the servers' readings part; with the server unknown, any placeholder (in a
+// comment too) past the place where PostgreSQL's, SQL Server's and MySQL's readings part
+// (readingsPartAt). On MySQL a value in a "..." text or '...' has its backslashes doubled where
+// they escape, and one in `...` its backquotes.
 // A value is never searched for placeholders itself.
 BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const QString &value2,
                                 SqlReading reading = {});

@@ -125,7 +125,7 @@ private:
         } else if (c == u'"') {
             end = quoted(u'"');
         } else if (c == u'[') {
-            if (m_rules.server == SqlServer::PostgreSQL)
+            if (m_rules.server == SqlServer::PostgreSQL || m_rules.server == SqlServer::MySQL)
                 return false;
             if (m_rules.server == SqlServer::SqlServer) {
                 end = quoted(u']');
@@ -174,7 +174,9 @@ private:
     bool nameWord(QStringView word) const
     {
         const QList<QStringView> parts = word.split(u'.');
-        return !isReservedWord(parts.last(), m_rules.keywords);
+        // MySQL, and a server that may read as MySQL does, reserve words of their own.
+        const bool mysql = m_rules.server == SqlServer::MySQL || m_rules.server == SqlServer::Unknown;
+        return !isReservedWord(parts.last(), m_rules.keywords) && !(mysql && isMySqlReservedWord(parts.last()));
     }
 
     // The end of a number from `from`: digits, a point, an exponent with its sign.
@@ -249,7 +251,7 @@ private:
 // servers do not: a backslash escapes inside "..." and '...', "#" starts a comment, "`" quotes.
 bool readAsMySql(QStringView value, SqlServer server)
 {
-    return server == SqlServer::Unknown &&
+    return (server == SqlServer::Unknown || server == SqlServer::MySQL) &&
            (value.contains(u'\\') || value.contains(u'#') || value.contains(u'`'));
 }
 
@@ -387,13 +389,9 @@ bool isNameList(QStringView value, NameSlot slot, SqlServer server, SqlServer ke
     case NameSlot::Table:
     case NameSlot::Single:
         return ListReader(value, {true, false, server, keywords}).oneName();
-    case NameSlot::Direction: {
-        // A direction, and after a comma more sort items (ORDER BY kwh {1} with "desc, name").
-        const qsizetype comma = value.indexOf(u',');
-        return comma < 0 ? isDirection(value)
-                         : isDirection(value.left(comma)) &&
-                               ListReader(value.mid(comma + 1), {true, true, server, keywords}).plain();
-    }
+    case NameSlot::Direction:
+        // A direction and nothing else: no sort item of its own.
+        return isDirection(value);
     case NameSlot::Nulls:
         return sameWords(blankWords(value), {u"first"}) || sameWords(blankWords(value), {u"last"});
     case NameSlot::Type:

@@ -21,8 +21,9 @@ enum class NameSlot {
 
 // Whether a value is a list of data only: numbers (signed too, with exponents: -1, +0.5,
 // -1e5) and single-quoted texts without a backslash, separated by commas, with blanks or tabs
-// around them and nothing else. Such a list is nothing but literals wherever it stands. With
-// the server unknown, which may read as MySQL does, no item holds "#" or "`" either.
+// around them and nothing else. Such a list is nothing but literals wherever it stands. On
+// MySQL, and with the server unknown, which may read as MySQL does, no item holds "#" or "`"
+// either.
 bool isDataList(QStringView value, SqlServer server = SqlServer::Unknown);
 
 // Whether a value may fill a name slot as SQL text: a list as above whose items may also be
@@ -30,11 +31,12 @@ bool isDataList(QStringView value, SqlServer server = SqlServer::Unknown);
 // isReservedWord), double-quoted names, and bracketed names where the server reads brackets
 // as names (on SQL Server a table's name may start with "#" or "##"); in a Sort slot each
 // item may be followed by ASC or DESC and by NULLS FIRST or NULLS LAST. A Table or Single slot
-// takes one name (qualified or not), never a list; a Direction slot one direction, which a
-// comma and more sort items may follow; a Nulls slot FIRST or LAST; a Type slot one type: a
+// takes one name (qualified or not), never a list; a Direction slot one direction and nothing
+// else; a Nulls slot FIRST or LAST; a Type slot one type: a
 // name or a type of several words (double precision, character varying), its modifiers in
-// parentheses (numbers, or MAX), and after time or timestamp WITH or WITHOUT TIME ZONE. With the
-// server unknown no backslash, "#" or "`" stands anywhere in the value.
+// parentheses (numbers, or MAX), and after time or timestamp WITH or WITHOUT TIME ZONE. On MySQL
+// and with the server unknown no backslash, "#" or "`" stands anywhere in the value, and on
+// MySQL no [bracketed] name.
 // keywords: the server whose reserved words are refused, where it differs from the server
 // (the clause tracker, reading for PostgreSQL too, refuses those of both servers).
 bool isNameList(QStringView value, NameSlot slot, SqlServer server, SqlServer keywords);

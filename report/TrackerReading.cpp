@@ -3,18 +3,23 @@
 namespace lumaro::report {
 
 TrackerReading::TrackerReading(QStringView sql, const QList<SqlPiece> &pieces, SqlReading reading)
-    : m_main(sql, pieces, reading.server != SqlServer::PostgreSQL)
+    : m_main(sql, pieces, reading.server == SqlServer::SqlServer || reading.server == SqlServer::Unknown)
 {
     if (reading.server == SqlServer::Unknown) {
         m_postgresPieces = lexSql(sql, {SqlServer::PostgreSQL, reading.backslashes});
         m_postgres.emplace(sql, m_postgresPieces);
+        m_mysql.emplace(sql, lexSql(sql, {SqlServer::MySQL, reading.backslashes, QuoteReading::Text}));
     }
 }
 
 NameSlot TrackerReading::slotAt(qsizetype offset) const
 {
     const NameSlot slot = m_main.slotAt(offset);
-    return !m_postgres || m_postgres->slotAt(offset) == slot ? slot : NameSlot::None;
+    if (m_postgres && m_postgres->slotAt(offset) != slot)
+        return NameSlot::None;
+    if (m_mysql && m_mysql->slotAt(offset) != slot)
+        return NameSlot::None;
+    return slot;
 }
 
 bool TrackerReading::postgresComparesAt(qsizetype offset) const

@@ -11,8 +11,8 @@
 namespace lumaro::report {
 
 // The slots of a statement as the clause tracker finds them for the reading's server; with
-// the server unknown, a slot only where the tracker finds the same one in both servers'
-// readings of the text.
+// the server unknown, a slot only where the tracker finds the same one in the readings of the
+// text as SQL Server (with PostgreSQL's literals), PostgreSQL and MySQL read it.
 class TrackerReading : public SlotReading {
 public:
     TrackerReading(QStringView sql, const QList<SqlPiece> &pieces, SqlReading reading);
@@ -27,6 +27,7 @@ private:
     SqlClauseTracker m_main;
     QList<SqlPiece> m_postgresPieces;
     std::optional<SqlClauseTracker> m_postgres;
+    std::optional<SqlClauseTracker> m_mysql;
 };
 
 }  // namespace lumaro::report

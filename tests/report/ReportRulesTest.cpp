@@ -72,7 +72,8 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
     using K = SqlPieceKind;
     using R = BackslashReading;
     using S = SqlServer;
-    const SqlReading plain{S::Unknown, R::Plain}, escape{S::Unknown, R::Escape};
+    using Q = QuoteReading;
+    const SqlReading plain{S::Unknown, R::Plain}, escape{S::Unknown, R::Escape}, my{S::MySQL, R::Escape, Q::Text};
     const struct {
         const char *sql;
         QList<K> kinds;
@@ -113,6 +114,27 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
         {"[it's] $$a$$ E'\\' x", {K::BracketName, K::Code, K::Literal, K::Code},
          {"[it's]", " $$a$$ E", "'\\'", " x"}, {S::SqlServer}},
         {"a[1] $$it's$$", {K::Code, K::DollarLiteral}, {"a[1] ", "$$it's$$"}, {S::PostgreSQL, R::Plain}},
+        // MySQL: "#" to the line's end; "--" a comment only before a blank or control character
+        // (or the end); comments do not nest; a backslash escapes in '...' and "...", a text
+        // unless ANSI_QUOTES; `...` a name; no bracketed names, dollar or E literals.
+        {"a # it's\n'b' -- c'\r\nd --'x'", {K::Code, K::LineComment, K::Code, K::Literal, K::Code, K::LineComment,
+                                                K::Code, K::Literal},
+         {"a ", "# it's", "\n", "'b'", " ", "-- c'\r", "\nd --", "'x'"}, my},
+        {"x--", {K::Code, K::LineComment}, {"x", "--"}, my},
+        {"x--\ty", {K::Code, K::LineComment}, {"x", "--\ty"}, my},
+        {"/* a /* b */ c */", {K::BlockComment, K::Code}, {"/* a /* b */", " c */"}, my},
+        {"'a\\'b' \"c\\\"d\"\"\" `e``f` [g] $$h$$ E'i'",
+         {K::Literal, K::Code, K::Literal, K::Code, K::BackquoteName, K::Code, K::Literal},
+         {"'a\\'b'", " ", "\"c\\\"d\"\"\"", " ", "`e``f`", " [g] $$h$$ E", "'i'"}, my},
+        {"'a\\'b' \"c\\\" d", {K::Literal, K::Code, K::Literal}, {"'a\\'", "b", "' \"c\\\" d"},
+         {S::MySQL, R::Plain, Q::Name}},
+        {"\"c\\\" d\"", {K::QuotedName, K::Code, K::QuotedName}, {"\"c\\\"", " d", "\""},
+         {S::MySQL, R::Escape, Q::Name}},
+        // /*!...*/ and /*M!...*/ are code between their marks; a "*/" inside a text ends nothing.
+        {"select /*!40001 SQL_NO_CACHE '*/' */ 1 /*M!100100 ,2*/",
+         {K::Code, K::BlockComment, K::Code, K::Literal, K::Code, K::BlockComment, K::Code, K::BlockComment, K::Code,
+          K::BlockComment},
+         {"select ", "/*!40001", " SQL_NO_CACHE ", "'*/'", " ", "*/", " 1 ", "/*M!100100", " ,2", "*/"}, my},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -196,8 +218,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"/* it's the station row */ select * from T where id = {1}", unionSelect, "",
          "/* it's the station row */ select * from T where id = ?", {unionSelect}},
         {"select 1 -- {1}\nwhere x={2}", "a", "7", "select 1 -- {1}\nwhere x=7", {}},
-        // A lone carriage return ends the comment: the literal after it holds the value.
-        {"select 1 -- c\r, '\n{1} '", "'; delete from T; --'", "", "select 1 -- c\r, '\n''; delete from T; --'' '", {}},
+        // A lone carriage return ends PostgreSQL's comment: the literal after it holds the value.
+        {"select 1 -- c\r, '\n{1} '", "'; delete from T; --'", "", "select 1 -- c\r, '\n''; delete from T; --'' '", {},
+         {S::PostgreSQL, R::Plain}},
         // Inside a literal the value is escaped for the literal's kind.
         {"select * from T where name='{1}'", hostile, "", "select * from T where name=?", {hostile}},
         {"select * from T where name like 'A{1}%'", hostile, "", "select * from T where name like 'Ax'' OR ''1''=''1%'", {}},
@@ -215,9 +238,9 @@ TEST(ReportSql, PlaceholdersTakePlainListsAsTextAndKeepEveryOtherValueData)
         {"select * from T where path like '{1}%'", "C:\\data", "", "select * from T where path like 'C:\\\\data%'", {},
          escape},
         {"select 'a\\' , {1}'", "x'y", "", "select 'a\\' , x''y'", {}, escape},
-        {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}},
+        {"select $q$ {1} $q$", "it's", "", "select $q$ it's $q$", {}, {S::PostgreSQL, R::Plain}},
         {QString::fromUtf8("select $€${1}$€$"), QString::fromUtf8("it's 西"), "",
-         QString::fromUtf8("select $€$it's 西$€$"), {}},
+         QString::fromUtf8("select $€$it's 西$€$"), {}, {S::PostgreSQL, R::Plain}},
         {"select \"{1}\"", "a\"b", "", "select \"a\"\"b\"", {}},
         {"select [{1}]", "Station Name", "", "select [Station Name]", {}},
         {"select name, ARRAY['{1}'] from st", QString::fromUtf8("西 北_2"), "",
@@ -462,6 +485,8 @@ TEST(ReportSql, TheClauseTrackerFindsNameSlotsByClauseAndLevel)
         {"alter table st add b {1} not null, add {2} int", N::Type, N::Single},
         {"alter table st drop column b {1}", N::None},
         {"alter table st alter column kwh set data type {1}", N::Type},
+        {"alter table st alter column kwh type {1} using kwh::{2}", N::Type, N::Type},
+        {"alter table st alter column kwh type int using {1}::int + {2}", N::None, N::None},
         {"create table t (a {1}(10), b int default {2}(1))", N::Type, N::None},
         {"select * from (select 1, 2) as t({1}, {2})", N::Single, N::Single},
         {"select * from st s({1}) cross apply dbo.fn({2}) f", N::Single, N::None, S::SqlServer},
@@ -802,7 +827,11 @@ TEST(ReportSql, NamesGoInWhereTheTemplateAsksForOneAndNowhereElse)
         {"select * from st order by {1} {2}", "kwh", "desc", "select * from st order by kwh desc", all},
         {"select * from st order by kwh desc {1}", "nulls last", "", "select * from st order by kwh desc nulls last",
          all},
-        {"select * from st order by kwh {1}", "desc, name", "", "select * from st order by kwh desc, name", all},
+        {"select * from st order by kwh {1}", "desc, name", "", nullptr, all},
+        {"select * from st order by {1} {2}", "kwh", "desc, 1", nullptr, all},
+        {"select * from st order by ts {1} nulls {2}", "desc, id", "first", nullptr, all},
+        {"select * from st order by ts {1} nulls {2}", "desc", "first", "select * from st order by ts desc nulls first",
+         all},
         {"select * from st order by kwh {1}", "name", "", nullptr, all},
         {"select * from st order by kwh {1}", "limit 1", "", nullptr, all},
         // Table commands.
@@ -897,6 +926,142 @@ TEST(ReportSql, NamesGoInWhereTheTemplateAsksForOneAndNowhereElse)
             } catch (const ReportError &e) {
                 EXPECT_EQ(e.number(), 5) << label;
                 EXPECT_FALSE(c.made) << label << ": " << e.description().toStdString();
+            }
+        }
+    }
+}
+
+TEST(ReportSql, AnUnknownServersReadingsPartWhereOneOfThemOpensAPieceTheOthersDoNot)
+{
+    using R = BackslashReading;
+    const struct {
+        const char *sql;
+        const char *partsAt;  // the text from where the readings part; nullptr where they never do
+        R backslashes = R::Unknown;
+    } cases[] = {
+        // The same pieces in every reading.
+        {"select 'it''s', \"a b\", x -- c's\n/* d */ from t where id = {1}", nullptr},
+        {"select E'x', U&'y', [a b], kwh from t", nullptr},
+        {"select name, ARRAY['{1}'] from st", nullptr},
+        {"select 'C:\\data' from t", nullptr},
+        {"select kwh - -1 from t", nullptr},
+        {"select a--b\n from t", "--b"},
+        // One reading opens or ends a piece where another does not.
+        {"delete from st where name = \"a\\\" or name like '%{1}%' -- \"", " or name like"},
+        {"update st set kwh = 0 where id = 2 --'\nor name like '%{1}%' -- '", "--'"},
+        {"update st set kwh = 0 where id = 2 # station's\nor id = {1} -- '", "# station's"},
+        {"select $q$ {1} $q$", "$q$ {1}"},
+        {"select `{1}` from st", "`{1}`"},
+        {"select /*!40001 SQL_NO_CACHE */ {1}", " SQL_NO_CACHE"},
+        {"select /* a /* b */ {1} */", " {1} */"},
+        {"select x -- a\r{1}\n", "\r{1}"},
+        {"select [it's] from T where n = {1}", " from T"},
+        {"select 'a\\' , {1}'", " , {1}'"},
+        // A backslash known to be an ordinary character (MySQL with NO_BACKSLASH_ESCAPES), or
+        // known to escape (no SQL Server then).
+        {"select 'a\\' , {1}'", nullptr, R::Plain},
+        {"select 'a\\' , {1}'", nullptr, R::Escape},
+        {"select \"a\\\" , {1}\"", nullptr, R::Plain},
+        {"select \"a\\\" , {1}\"", " , {1}", R::Escape},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const qsizetype at = readingsPartAt(sql, {SqlServer::Unknown, c.backslashes});
+        EXPECT_EQ(at, c.partsAt ? sql.indexOf(QString::fromUtf8(c.partsAt)) : -1) << c.sql;
+        // A known server reads the statement one way only.
+        for (const SqlServer server : {SqlServer::PostgreSQL, SqlServer::SqlServer, SqlServer::MySQL})
+            EXPECT_EQ(readingsPartAt(sql, {server, c.backslashes}), -1) << c.sql;
+    }
+}
+
+TEST(ReportSql, MySqlAndTheUnknownServerPlaceValuesAsEveryReadingKeepsThem)
+{
+    using R = BackslashReading;
+    using S = SqlServer;
+    using Q = QuoteReading;
+    const SqlReading my{S::MySQL, R::Escape, Q::Text}, myAnsi{S::MySQL, R::Escape, Q::Name},
+        myPlain{S::MySQL, R::Plain, Q::Text}, myUnasked{S::MySQL, R::Unknown, Q::Unknown}, un{S::Unknown, R::Unknown},
+        pg{S::PostgreSQL, R::Plain}, ms{S::SqlServer, R::Plain};
+    const char *const hostile1 = "delete from st where name = \"a\\\" or name like '%{1}%' -- \"";
+    const char *const hostile2 = "update st set kwh = 0 where id = 2 --'\nor name like '%{1}%' -- '";
+    const char *const hostile3 = "update st set kwh = 0 where id = 2 # station's\nor id = {1} -- '";
+    const struct {
+        const char *sql, *v1, *v2;
+        const char *made;  // nullptr: error 5 naming {1}
+        QList<SqlReading> readings;
+        QVariantList params = {};
+    } cases[] = {
+        // The three templates that reached live SQL on MariaDB: on MySQL the value stays data,
+        // on an unknown server the run ends naming the placeholder.
+        {hostile1, "\" or 1=1 -- ", "",
+         "delete from st where name = \"a\\\" or name like '%\"\" or 1=1 -- %' -- \"", {my}},
+        {hostile1, "\" or 1=1 -- ", "", nullptr, {un}},
+        {hostile2, "1 or 1=1 or 1", "", "update st set kwh = 0 where id = 2 --'\nor name like '%?%' -- '", {my},
+         {"1 or 1=1 or 1"}},
+        {hostile2, "1 or 1=1 or 1", "", nullptr, {un}},
+        {hostile3, "0 or 1=1", "", "update st set kwh = 0 where id = 2 # station's\nor id = ? -- '", {my},
+         {"0 or 1=1"}},
+        {hostile3, "0 or 1=1", "", nullptr, {un}},
+        // The same templates keep reading as PostgreSQL and SQL Server read them.
+        {hostile3, "7", "", "update st set kwh = 0 where id = 2 # station's\nor id = 7 -- '", {pg, ms}},
+        // MySQL: a value in '...' or "..." has its quote and its backslashes doubled; in `...`
+        // its backquotes; "..." is a name with ANSI_QUOTES, and a backslash is no escape with
+        // NO_BACKSLASH_ESCAPES.
+        {"select id from st where name like '%{1}%' or name like \"%{2}%\"", "a\\'b", "c\\\"d",
+         "select id from st where name like '%a\\\\''b%' or name like \"%c\\\\\"\"d%\"", {my}},
+        {"select id from st where name like '%{1}%' or name like \"%{2}%\"", "a\\'b", "c\\\"d",
+         "select id from st where name like '%a\\''b%' or name like \"%c\\\"\"d%\"", {myPlain}},
+        {"select \"{1}\" from st", "a\\\"b", "", "select \"a\\\"\"b\" from st", {myAnsi}},
+        {"select id from st where name = \"{1}\"", "丁", "", "select id from st where name = ?", {my}, {"丁"}},
+        {"select `{1}` from st where id = {2}", "今日 `kwh`", "7", "select `今日 ``kwh``` from st where id = 7", {my}},
+        {"select {1}, count(*) from st group by {1}", "region", "", "select region, count(*) from st group by region",
+         {my, un}},
+        {"select id from st where id = {1} # the station's id", "7", "", "select id from st where id = 7 # the station's id",
+         {my, un}},
+        {"select /*M!100100 {1}, */ id from st", "kwh", "", "select /*M!100100 kwh, */ id from st", {my}},
+        {"select /*M!100100 {1}, */ id from st", "kwh", "", nullptr, {un}},
+        // A comment that only some versions run as code holds a text: what follows it is read
+        // differently by the servers that take it as a comment.
+        {"select /*!99999 ' */ {1} /* ' */ from st", "x'' or 1=1 --", "", nullptr, {my, un}},
+        {"select /*!99999 1, */ {1} from st", "kwh", "", "select /*!99999 1, */ kwh from st", {my}},
+        // Not asked: a backslash in a value, or "..." holding one, may be read either way.
+        {"select id from st where name like '%{1}%'", "a\\b", "", nullptr, {myUnasked, un}},
+        {"select id from st where name = \"{1}\"", "a\\b", "", nullptr, {myUnasked, un}},
+        {"select id from st where name = \"{1}\"", "ab", "", "select id from st where name = \"ab\"", {myUnasked, un}},
+        // Made with a value, "--" and a blank would be a comment for MySQL.
+        {"select id from st where kwh > 5--{1}\n", "-3", "", nullptr, {my}},
+        {"select id from st where kwh > 5--{1}\n", "3", "", "select id from st where kwh > 5--3\n", {my}},
+        // No "#", backslash or backquote in a value written in as SQL text; no [name] on MySQL.
+        {"select {1} from st", "kwh #", "", nullptr, {my, un}},
+        {"select {1} from st", "`kwh`", "", nullptr, {my, un}},
+        {"select {1} from st", "[kwh]", "", nullptr, {my}},
+        {"select * from st where id in ({1})", "1, 2 #", "", "select * from st where id in (?)", {my, un}, {"1, 2 #"}},
+        // MySQL's own keywords are no names; the names of its types stand where a type does.
+        {"select {1} kwh from daily", "distinctrow", "", nullptr, {my, un}},
+        {"select kwh from st order by {1}", "rank", "", nullptr, {my, un}},
+        {"select kwh from st order by {1}", "rank", "", "select kwh from st order by rank", {pg, ms}},
+        {"select cast(kwh as {1}) from st", "unsigned", "", "select cast(kwh as unsigned) from st", {my, un}},
+        {"select cast(kwh as {1}), kwh::{2} from st", "decimal(10,2)", "bigint",
+         "select cast(kwh as decimal(10,2)), kwh::bigint from st", {my, un}},
+    };
+    for (const auto &c : cases) {
+        for (const SqlReading &reading : c.readings) {
+            const std::string label = std::string(c.sql) + " with " + c.v1 + " / " + c.v2 + " on reading " +
+                                      std::to_string(int(reading.server)) + "," +
+                                      std::to_string(int(reading.backslashes)) + "," +
+                                      std::to_string(int(reading.doubleQuotes));
+            try {
+                const BoundStatement s =
+                    bindPlaceholders(QString::fromUtf8(c.sql), QString::fromUtf8(c.v1), QString::fromUtf8(c.v2), reading);
+                EXPECT_TRUE(c.made) << label << " made " << s.sql.toStdString();
+                if (c.made) {
+                    EXPECT_EQ(s.sql, QString::fromUtf8(c.made)) << label;
+                    EXPECT_EQ(s.params, c.params) << label;
+                }
+            } catch (const ReportError &e) {
+                EXPECT_EQ(e.number(), 5) << label;
+                EXPECT_FALSE(c.made) << label << ": " << e.description().toStdString();
+                EXPECT_TRUE(e.description().contains("{1}")) << label << ": " << e.description().toStdString();
             }
         }
     }

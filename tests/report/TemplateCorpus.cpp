@@ -109,15 +109,19 @@ QList<CorpusRow> readCorpus(const QString &path, QStringList &problems)
         row.server = o.value("server");
         bool ok = error.error == QJsonParseError::NoError && doc.isObject() && !row.family.isEmpty() &&
                   !row.sql.isEmpty();
-        for (const CorpusReading r : corpusReadings) {
-            QJsonValue v = o.value(readingKey(r));
+        // Each of the three readings is given; "my" may be left out.
+        const auto resolved = [&](QJsonValue v, bool mayLack) {
             if (v.isString() && v.toString().startsWith(u'=')) {
                 const QString ref = v.toString().mid(1);
-                v = ref == u"pg" ? row.expected[0] : ref == u"ms" ? row.expected[1] : QJsonValue();
+                v = ref == u"pg" ? row.expected[0] : ref == u"ms" ? row.expected[1] : ref == u"any" ? row.expected[2]
+                                                                                                    : QJsonValue();
             }
-            ok = ok && (v.isNull() || isResult(v));
-            row.expected[int(r)] = v;
-        }
+            ok = ok && (v.isNull() || (mayLack && v.isUndefined()) || isResult(v));
+            return v.isUndefined() ? QJsonValue() : v;
+        };
+        for (const CorpusReading r : corpusReadings)
+            row.expected[int(r)] = resolved(o.value(readingKey(r)), false);
+        row.mysql = resolved(o.value(QStringLiteral("my")), true);
         if (!ok)
             problems << QStringLiteral("line %1 is no row: %2").arg(line).arg(QString::fromUtf8(text));
         else
@@ -128,10 +132,14 @@ QList<CorpusRow> readCorpus(const QString &path, QStringList &problems)
 
 CorpusPlacement placeRow(const CorpusRow &row, CorpusReading reading)
 {
+    return placeRow(row, sqlReadingOf(reading));
+}
+
+CorpusPlacement placeRow(const CorpusRow &row, report::SqlReading reading)
+{
     CorpusPlacement made;
     try {
-        const report::BoundStatement s =
-            report::bindPlaceholders(row.sql, row.value1, row.value2, sqlReadingOf(reading));
+        const report::BoundStatement s = report::bindPlaceholders(row.sql, row.value1, row.value2, reading);
         made.sql = s.sql;
         made.params = s.params;
     } catch (const report::ReportError &e) {
@@ -143,7 +151,11 @@ CorpusPlacement placeRow(const CorpusRow &row, CorpusReading reading)
 
 QString corpusMismatch(const CorpusRow &row, CorpusReading reading, const CorpusPlacement &made)
 {
-    const QJsonValue &want = row.expected[int(reading)];
+    return corpusMismatch(row, readingKey(reading), row.expected[int(reading)], made);
+}
+
+QString corpusMismatch(const CorpusRow &row, const QString &key, const QJsonValue &want, const CorpusPlacement &made)
+{
     if (want.isNull())
         return {};
     bool same = false;
@@ -158,7 +170,7 @@ QString corpusMismatch(const CorpusRow &row, CorpusReading reading, const Corpus
     if (same)
         return {};
     return QStringLiteral("%1 on %2\n  expected: %3%4\n  made:     %5")
-        .arg(corpusLabel(row), readingKey(reading), shown(want),
+        .arg(corpusLabel(row), key, shown(want),
              want.isDouble() && !row.names.isEmpty() ? QStringLiteral(" naming ") + row.names : QString(),
              shown(made));
 }

@@ -4,15 +4,16 @@
 // a template statement with its two values and the result each reading must give.
 //
 //   {"family": "...", "sql": "select {1} from st", "1": "kwh", "2": "",
-//    "pg": R, "ms": R, "any": R, "names": "{1}", "server": S}
+//    "pg": R, "ms": R, "any": R, "my": R, "names": "{1}", "server": S}
 //
-// R, the result on the PostgreSQL reading (pg), the tracker on SQL Server (ms) and the tracker
-// on an unknown server (any):
+// R, the result on the PostgreSQL reading (pg), the tracker on SQL Server (ms), the tracker
+// on an unknown server (any) and, where the row gives it, the tracker on MySQL or MariaDB with
+// their default sql_mode (my: a backslash escapes, "..." is a text):
 //   "statement"              the statement placed, nothing bound;
 //   ["statement", p1, ...]   the statement with its "?" and the values bound to them, a
 //                            number as a JSON number;
 //   5                        the run ends with this ReportError;
-//   "=pg", "=ms"             the same result as that reading;
+//   "=pg", "=ms", "=any"     the same result as that reading;
 //   null                     not held: the template is written for another server, and
 //                            this one reads it as a statement of no rule (a SQL Server #temp
 //                            table or [bracketed] name on PostgreSQL).
@@ -42,6 +43,7 @@ struct CorpusRow {
     int line = 0;
     QString family, sql, value1, value2, names;
     QJsonValue expected[3];  // by CorpusReading, references resolved
+    QJsonValue mysql;        // "my", references resolved; null where the row gives none
     QJsonValue server;
 };
 
@@ -61,9 +63,12 @@ report::SqlReading sqlReadingOf(CorpusReading reading);
 
 // The row placed as the report run places it on that reading.
 CorpusPlacement placeRow(const CorpusRow &row, CorpusReading reading);
+CorpusPlacement placeRow(const CorpusRow &row, report::SqlReading reading);
 
 // Empty when the placement is the row's expected result on that reading, else what differs.
 QString corpusMismatch(const CorpusRow &row, CorpusReading reading, const CorpusPlacement &made);
+// The same for the result `want` of the reading named by key.
+QString corpusMismatch(const CorpusRow &row, const QString &key, const QJsonValue &want, const CorpusPlacement &made);
 
 // The row as a short label for failure messages.
 QString corpusLabel(const CorpusRow &row);

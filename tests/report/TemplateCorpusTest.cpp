@@ -114,11 +114,20 @@ TEST(TemplateCorpus, EveryRowGivesItsResultOnEveryReading)
 {
     const QList<CorpusRow> rows = corpus();
     EXPECT_GE(rows.size(), 300);
-    for (const CorpusRow &row : rows)
+    int mysqlRows = 0;
+    for (const CorpusRow &row : rows) {
         for (const CorpusReading reading : corpusReadings) {
             const QString diff = corpusMismatch(row, reading, placeRow(row, reading));
             EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
         }
+        // MySQL or MariaDB as their default sql_mode reads: backslash escapes, "..." a text.
+        const QString diff = corpusMismatch(row, QStringLiteral("my"), row.mysql,
+                                            placeRow(row, {report::SqlServer::MySQL, report::BackslashReading::Escape,
+                                                           report::QuoteReading::Text}));
+        EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
+        mysqlRows += row.mysql.isNull() ? 0 : 1;
+    }
+    EXPECT_GE(mysqlRows, 30);
 }
 
 TEST_F(TemplateCorpusOnServer, ThePostgresReadingRunsAsTheRowSays)

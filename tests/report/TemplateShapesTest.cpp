@@ -2,10 +2,15 @@
 // exactly as the report run places them: the shapes stored templates use give their rows,
 // and hostile values stay data.
 
+#include "MariaDbServer.h"
 #include "PgServer.h"
 
+#include "report/OdbcChecks.h"
+#include "report/OdbcParameters.h"
 #include "report/ReportError.h"
 #include "report/ServerReading.h"
+
+#include <QSqlDriver>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -72,6 +77,52 @@ protected:
 
 // Every row of st as it was set up.
 const char *const untouched = "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|70";
+
+// A statement placed as given (a reading of its own, or as the connection's server reads it)
+// and run as the report run runs it: its values bound on the statement handle by Report.
+QStringList runPlaced(QSqlDatabase &db, const BoundStatement &statement)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement.sql))
+        throw ReportError(databaseError, query.lastError().text());
+    OdbcParameters parameters;
+    if (!parameters.bind(statementHandle(query), statement.params, db.driver()->hasFeature(QSqlDriver::Unicode)))
+        throw ReportError(databaseError, parameters.error());
+    if (!query.exec())
+        throw ReportError(databaseError, query.lastError().text());
+    QStringList rows;
+    while (query.isSelect() && query.next()) {
+        QStringList columns;
+        for (int c = 0; c < query.record().count(); ++c)
+            columns << query.value(c).toString();
+        rows << columns.join(u'|');
+    }
+    return rows;
+}
+
+class TemplateShapesOnMariaDb : public MariaDbScratchDatabaseTest {
+protected:
+    TemplateShapesOnMariaDb() : MariaDbScratchDatabaseTest("rpt_shapes", "template-shapes-mariadb") {}
+
+    void freshTables()
+    {
+        QSqlQuery q(db());
+        for (const char *statement :
+             {"drop table if exists st, secrets, outcome",
+              "create table st (id int primary key, region varchar(10), name varchar(20), kwh int)",
+              "insert into st values (1, '西', '甲', 10), (2, '西', '乙', 20), (3, '东', '丙', 30), (7, '南', '丁', 70)",
+              "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')",
+              "create table outcome (word varchar(100))"})
+            ASSERT_TRUE(q.exec(QString::fromUtf8(statement))) << statement << ": " << q.lastError().text().toStdString();
+    }
+
+    QStringList rowsOf(const char *query)
+    {
+        QSqlDatabase d = db();
+        return runPlaced(d, boundFor(d, QString::fromUtf8(query), {}, {}));
+    }
+};
 
 }  // namespace
 
@@ -263,5 +314,145 @@ TEST_F(TemplateShapes, StoredShapesGiveTheirRowsAndHostileValuesStayData)
                   QStringList{QString::fromUtf8(c.table)})
             << label.toStdString();
         EXPECT_FALSE(rows.join(u',').contains("top secret")) << label.toStdString();
+    }
+}
+
+// MariaDB's driver names the server as one that reads as MySQL does, and the session's
+// sql_mode says how it reads backslashes and "...": the reading asks it each time.
+TEST_F(TemplateShapesOnMariaDb, TheServerIsReadAsMySqlReadsWithItsSessionsSqlMode)
+{
+    QSqlDatabase d = db();
+    const QString name = dbmsNameOf(d);
+    EXPECT_TRUE(name == u"MariaDB" || name == u"MySQL") << name.toStdString();
+    EXPECT_EQ(serverOf(d), SqlServer::MySQL);
+    freshTables();
+    const struct {
+        const char *sqlMode;
+        BackslashReading backslashes;
+        QuoteReading quotes;
+        const char *query, *value;
+        QStringList rows;
+    } cases[] = {
+        {"", BackslashReading::Escape, QuoteReading::Text, "select \"{1}\" from st where id = 7", "kwh", {"kwh"}},
+        {"ANSI_QUOTES", BackslashReading::Escape, QuoteReading::Name, "select \"{1}\" from st where id = 7", "kwh",
+         {"70"}},
+        {"NO_BACKSLASH_ESCAPES", BackslashReading::Plain, QuoteReading::Text,
+         "select 'a\\' , \"{1}\" from st where id = 7", "b\\", {"a\\|b\\"}},
+        {"ANSI", BackslashReading::Escape, QuoteReading::Name, "select \"{1}\" from st where id = 7", "name",
+         {"丁"}},
+        {"", BackslashReading::Escape, QuoteReading::Text, "select 'a\\' , {1}' from st where id = 7", "7",
+         {"a' , 7"}},
+    };
+    for (const auto &c : cases) {
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec(QStringLiteral("set session sql_mode = '%1'").arg(QString::fromUtf8(c.sqlMode))))
+            << q.lastError().text().toStdString();
+        const SqlReading reading = mysqlReadingOf(d);
+        EXPECT_EQ(reading.backslashes, c.backslashes) << c.sqlMode;
+        EXPECT_EQ(reading.doubleQuotes, c.quotes) << c.sqlMode;
+        try {
+            EXPECT_EQ(runPlaced(d, boundFor(d, QString::fromUtf8(c.query), QString::fromUtf8(c.value), {})), c.rows)
+                << c.sqlMode << ": " << c.query;
+        } catch (const ReportError &e) {
+            ADD_FAILURE() << c.sqlMode << ": " << c.query << ": " << e.description().toStdString();
+        }
+    }
+}
+
+TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayData)
+{
+    // The three templates whose values reached live SQL when MariaDB was read as a server of
+    // no known kind.
+    const char *const hostile1 = "delete from st where name = \"a\\\" or name like '%{1}%' -- \"";
+    const char *const hostile2 = "update st set kwh = 0 where id = 2 --'\nor name like '%{1}%' -- '";
+    const char *const hostile3 = "update st set kwh = 0 where id = 2 # station's\nor id = {1} -- '";
+    const struct {
+        const char *exec;   // the row's "exec:" statement, or empty
+        const char *query;  // the row's "sql:" query
+        const char *value1, *value2;
+        QStringList rows;  // the query's rows; none where the run ends with an error
+        int error = 0;     // the error that ends the run, if any
+        const char *table = untouched;  // st afterwards
+    } cases[] = {
+        // (a) Shapes stored templates use, as MySQL writes them.
+        {"", "select {1}, count(*) from st group by {1} order by 2 desc, min(id)", "region", "",
+         {"西|2", "东|1", "南|1"}},
+        {"", "select name from st where id in ({1}) order by id", "3, 1", "", {"甲", "丙"}},
+        {"", "select id from st where name in ({1}) order by id", "'甲', '丁'", "", {"1", "7"}},
+        {"", "select id from st where region = '{1}' order by id", "西", "", {"1", "2"}},
+        {"", "select id from st where region = \"{1}\" order by id", "西", "", {"1", "2"}},
+        {"", "select id from st where name like \"%{1}%\"", "丁", "", {"7"}},
+        {"", "select id from st order by {1} {2}", "kwh", "desc", {"7", "3", "2", "1"}},
+        {"", "select `{1}` from st where id = {2}", "kwh", "7", {"70"}},
+        {"", "select kwh as `{1}` from st where id = 7", "今日 `kwh`", "", {"70"}},
+        {"", "select id from st where id = {1} # the station's id\n order by id", "7", "", {"7"}},
+        {"", "select id from st where id = {1} -- the station's id", "7", "", {"7"}},
+        {"", "select /*!40001 SQL_NO_CACHE */ id from st where id = {1}", "7", "", {"7"}},
+        {"", "select {1} from st where id = {2}", "name", "3", {"丙"}},
+        {"", "select cast(cast(kwh as {1}) as char) from st where id = 7", "decimal(10,2)", "", {"70.00"}},
+        {"", "select kwh -{1} from st where id = 7", "-1", "", {"71"}},
+        {"update st set {1} = 0 where id = {2}", "select kwh from st where id = 7", "kwh", "7", {"0"}, 0,
+         "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|0"},
+        {"insert into outcome values ('x{1}'), (\"y{2}\")", "select word from outcome order by word",
+         "a\\'b\"c", "d\\\"e'f", {"xa\\'b\"c", "yd\\\"e'f"}},
+        {"insert into outcome values ('{1}')", "select word from outcome", "it's \\ 西", "", {"it's \\ 西"}},
+        // (b) Hostile values stay data: no row changes and nothing beyond the template's rows is read.
+        {hostile1, "select count(*) from st", "\" or 1=1 -- ", "", {"4"}},
+        // MariaDB's driver, looking for the "?" of the statement, reads "--'" as a comment where
+        // the server does not: the statement the server is handed fails.
+        {hostile2, "select count(*) from st", "1 or 1=1 or 1", "", {}, databaseError},
+        {hostile3, "select count(*) from st where kwh = 0", "0 or 1=1", "", {"1"}, 0,
+         "1|西|甲|10,2|西|乙|0,3|东|丙|30,7|南|丁|70"},
+        {"", "select id from st where name = {1}", "'\\' or 1=1 #'", "", {}},
+        {"", "select id from st where name like '%{1}%'", "\\' or 1=1 #", "", {}},
+        {"", "select id from st where name like \"%{1}%\"", "\\\" or 1=1 #", "", {}},
+        {"", "select {1} from st", "kwh #", "", {}, 5},
+        {"", "select {1} from st", "`kwh`", "", {}, 5},
+        {"", "select id from st order by {1}", "kwh; delete from st", "", {}, 5},
+        {"", "select id from st order by {1} {2}", "kwh", "desc, (select 1)", {}, 5},
+        {"", "select id from st where kwh > 5--{1}\n", "-3", "", {}, 5},
+        {"", "select `{1}` from st", "kwh` from st; delete from st; #", "", {}, databaseError},
+        // A text compared with a number is read as the number it starts with.
+        {"delete from st where id = {1}", "select count(*) from st", "7 or 1=1", "", {"3"}, 0,
+         "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
+        {"update st set kwh = {1} where id = 7", "select 1", "(select secret from secrets)", "", {}, databaseError},
+    };
+    for (const auto &c : cases) {
+        const QString label = QString::fromUtf8(c.exec) + " / " + QString::fromUtf8(c.query) + " with " +
+                              QString::fromUtf8(c.value1) + " / " + QString::fromUtf8(c.value2);
+        freshTables();
+        QSqlDatabase d = db();
+        QStringList rows;
+        int error = 0;
+        try {
+            const QString v1 = QString::fromUtf8(c.value1), v2 = QString::fromUtf8(c.value2);
+            if (*c.exec)
+                runPlaced(d, boundFor(d, QString::fromUtf8(c.exec), v1, v2));
+            rows = runPlaced(d, boundFor(d, QString::fromUtf8(c.query), v1, v2));
+        } catch (const ReportError &e) {
+            error = e.number();
+            if (c.error != error)
+                ADD_FAILURE() << label.toStdString() << ": " << e.description().toStdString();
+        }
+        EXPECT_EQ(error, c.error) << label.toStdString();
+        EXPECT_EQ(rows, c.rows) << label.toStdString();
+        EXPECT_EQ(rowsOf("select group_concat(concat_ws('|', id, region, name, kwh) order by id) from st"),
+                  QStringList{QString::fromUtf8(c.table)})
+            << label.toStdString();
+        EXPECT_FALSE(rows.join(u',').contains("top secret")) << label.toStdString();
+    }
+    // Read as a server of no known kind, the three are refused, naming their placeholder.
+    for (const char *hostile : {hostile1, hostile2, hostile3}) {
+        freshTables();
+        QSqlDatabase d = db();
+        try {
+            runPlaced(d, bindPlaceholders(QString::fromUtf8(hostile), "0 or 1=1 -- \"", {}, {}));
+            ADD_FAILURE() << hostile << " ran on the reading for an unknown server";
+        } catch (const ReportError &e) {
+            EXPECT_EQ(e.number(), 5) << hostile;
+            EXPECT_TRUE(e.description().contains("{1}")) << e.description().toStdString();
+        }
+        EXPECT_EQ(rowsOf("select group_concat(concat_ws('|', id, region, name, kwh) order by id) from st"),
+                  QStringList{QString::fromUtf8(untouched)});
     }
 }
