@@ -113,7 +113,7 @@ public:
         if (!login.refused.isEmpty())
             throw ReportError(5, QStringLiteral("Cannot connect to the database: %1").arg(login.refused));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-        // outside the guarded layer (connection-string): the data source the report names; a driver it names by path was judged as code to load when Report.ini was read
+        // outside the guarded layer (connection-string): the data source the report names; a driver path was judged
         db.setDatabaseName(login.connectionString);
         // Given apart only where they hold what the plugin would take for a file data source.
         if (!login.user.isEmpty())
