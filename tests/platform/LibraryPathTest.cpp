@@ -19,13 +19,6 @@ QByteArray local(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A folder that root makes and gives to the owner and group, with the mode.
-bool folder(const QString &path, uid_t owner, gid_t group, mode_t mode)
-{
-    const QByteArray p = local(path);
-    return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
-}
-
 bool file(const QString &path, uid_t owner)
 {
     return makeFile(local(path), "x") && ::chown(local(path).constData(), owner, owner) == 0;
@@ -71,15 +64,15 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
         bool inTeam = false;
     };
     using platform::LibraryAccess;
-    const auto home = [](const Scene &s) { return folder(s.at("home"), s.me, s.me, 0700) && file(s.at("home/f"), s.me); };
-    const auto tmp = [](const Scene &s) { return folder(s.at("tmp"), 0, 0, 01777); };
+    const auto home = [](const Scene &s) { return makeOwnedFolder(s.at("home"), s.me, s.me, 0700) && file(s.at("home/f"), s.me); };
+    const auto tmp = [](const Scene &s) { return makeOwnedFolder(s.at("tmp"), 0, 0, 01777); };
     const auto ww = [](const Scene &s) {
-        return folder(s.at("ww"), 0, 0, 0777) && folder(s.at("ww/mine"), s.me, s.me, 0700) && file(s.at("ww/mine/f"), s.me);
+        return makeOwnedFolder(s.at("ww"), 0, 0, 0777) && makeOwnedFolder(s.at("ww/mine"), s.me, s.me, 0700) && file(s.at("ww/mine/f"), s.me);
     };
     const Case cases[] = {
         {"a folder of the user's own", home, "home/f", LibraryAccess::Writes, nullptr, nullptr},
         {"the user's folder in root's sticky folder",
-         [&](const Scene &s) { return tmp(s) && folder(s.at("tmp/mine"), s.me, s.me, 0700); }, "tmp/mine/f",
+         [&](const Scene &s) { return tmp(s) && makeOwnedFolder(s.at("tmp/mine"), s.me, s.me, 0700); }, "tmp/mine/f",
          LibraryAccess::Writes, nullptr, nullptr},
         {"the user's own file in root's sticky folder, written",
          [&](const Scene &s) { return tmp(s) && file(s.at("tmp/f"), s.me); }, "tmp/f", LibraryAccess::Writes, nullptr,
@@ -90,31 +83,31 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
          [&](const Scene &s) { return tmp(s) && file(s.at("tmp/f"), s.other); }, "tmp/f", LibraryAccess::Writes,
          "not a file of this user's own", "tmp"},
         {"a colleague's team folder (2775) of the user's group",
-         [](const Scene &s) { return folder(s.at("team"), s.colleague, s.team, 02775); }, "team/f",
+         [](const Scene &s) { return makeOwnedFolder(s.at("team"), s.colleague, s.team, 02775); }, "team/f",
          LibraryAccess::Writes, nullptr, nullptr, true},
         {"a colleague's team folder (2775) of a group the user is not in",
-         [](const Scene &s) { return folder(s.at("team"), s.colleague, s.team, 02775); }, "team/f",
+         [](const Scene &s) { return makeOwnedFolder(s.at("team"), s.colleague, s.team, 02775); }, "team/f",
          LibraryAccess::Writes, "belongs to", "team"},
         {"root's folder writable by a group the user is not in",
-         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Reads,
+         [](const Scene &s) { return makeOwnedFolder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Reads,
          "no sticky bit and may be written by the group ID", "grp"},
         {"root's folder writable by the user's group",
-         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Writes, nullptr,
+         [](const Scene &s) { return makeOwnedFolder(s.at("grp"), 0, s.team, 02775); }, "grp/f", LibraryAccess::Writes, nullptr,
          nullptr, true},
         {"root's sticky folder writable by a group the user is not in",
-         [](const Scene &s) { return folder(s.at("grp"), 0, s.team, 03775) && folder(s.at("grp/mine"), s.me, s.me, 0700); },
+         [](const Scene &s) { return makeOwnedFolder(s.at("grp"), 0, s.team, 03775) && makeOwnedFolder(s.at("grp/mine"), s.me, s.me, 0700); },
          "grp/mine/f", LibraryAccess::Reads, nullptr, nullptr},
         {"the user's folder whose access list gives another user write",
          [&](const Scene &s) { return home(s) && addAccessEntry(s.at("home"), QStringLiteral("u:%1:rwx").arg(s.other)); },
          "home/f", LibraryAccess::Reads, "through its access list", "home"},
         {"root's folder whose access list gives a group the user is not in write",
          [&](const Scene &s) {
-             return folder(s.at("acl"), 0, 0, 0755) && addAccessEntry(s.at("acl"), QStringLiteral("g:%1:rwx").arg(s.team));
+             return makeOwnedFolder(s.at("acl"), 0, 0, 0755) && addAccessEntry(s.at("acl"), QStringLiteral("g:%1:rwx").arg(s.team));
          },
          "acl/f", LibraryAccess::Reads, "which this user is not in, through its access list", "acl"},
         {"root's folder whose access list gives the user's group write",
          [&](const Scene &s) {
-             return folder(s.at("acl"), 0, 0, 0755) && addAccessEntry(s.at("acl"), QStringLiteral("g:%1:rwx").arg(s.team));
+             return makeOwnedFolder(s.at("acl"), 0, 0, 0755) && addAccessEntry(s.at("acl"), QStringLiteral("g:%1:rwx").arg(s.team));
          },
          "acl/f", LibraryAccess::Writes, nullptr, nullptr, true},
         {"the user's folder whose access list gives the user and root write, and another user read",
@@ -134,7 +127,7 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
          nullptr},
         {"another user's folder",
          [](const Scene &s) {
-             return folder(s.at("alice"), s.other, s.other, 0755) && folder(s.at("alice/mine"), s.me, s.me, 0700);
+             return makeOwnedFolder(s.at("alice"), s.other, s.other, 0755) && makeOwnedFolder(s.at("alice/mine"), s.me, s.me, 0700);
          },
          "alice/mine/f", LibraryAccess::Reads, "who may rename what lies in it", "alice"},
         {"a shared folder without the sticky bit", ww, "ww/mine/f", LibraryAccess::Reads, "no sticky bit", "ww"},
@@ -142,18 +135,18 @@ TEST(LibraryPathTest, EveryFolderOnTheWayMustBeOutOfOtherUsersReach)
         {"root's sticky folder, named itself", tmp, "tmp", LibraryAccess::Reads, nullptr, nullptr},
         {"another user's sticky folder in a shared one",
          [&](const Scene &s) {
-             return tmp(s) && folder(s.at("tmp/x"), s.other, s.other, 01777) && folder(s.at("tmp/x/mine"), s.me, s.me, 0700);
+             return tmp(s) && makeOwnedFolder(s.at("tmp/x"), s.other, s.other, 01777) && makeOwnedFolder(s.at("tmp/x/mine"), s.me, s.me, 0700);
          },
          "tmp/x/mine/f", LibraryAccess::Reads, "lies below a folder other users may write to", "tmp/x"},
         {"a colleague's team folder in a shared one",
-         [&](const Scene &s) { return tmp(s) && folder(s.at("tmp/team"), s.colleague, s.team, 02775); }, "tmp/team/f",
+         [&](const Scene &s) { return tmp(s) && makeOwnedFolder(s.at("tmp/team"), s.colleague, s.team, 02775); }, "tmp/team/f",
          LibraryAccess::Reads, "lies below a folder other users may write to", "tmp/team", true},
         {"another user's link in root's sticky folder",
          [&](const Scene &s) { return home(s) && tmp(s) && link(s.at("tmp/l"), s.at("home"), s.other); }, "tmp/l/f",
          LibraryAccess::Reads, "the link", "tmp/l"},
         {"the user's own link in his folder to a folder of his",
          [&](const Scene &s) {
-             return home(s) && folder(s.at("home/real"), s.me, s.me, 0700) && link(s.at("home/l"), s.at("home/real"), s.me);
+             return home(s) && makeOwnedFolder(s.at("home/real"), s.me, s.me, 0700) && link(s.at("home/l"), s.at("home/real"), s.me);
          },
          "home/l/f", LibraryAccess::Writes, nullptr, nullptr},
         {"the user's own link into a shared folder without the sticky bit",

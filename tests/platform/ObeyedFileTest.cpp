@@ -21,13 +21,6 @@ QByteArray local(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A folder that root makes and gives to the owner and group, with the mode.
-bool folder(const QString &path, uid_t owner, gid_t group, mode_t mode)
-{
-    const QByteArray p = local(path);
-    return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
-}
-
 bool file(const QString &path, uid_t owner, mode_t mode = 0644, gid_t group = gid_t(-1))
 {
     const QByteArray p = local(path);
@@ -46,8 +39,8 @@ struct Scene {
     uid_t me, other, colleague;
     gid_t team;
     QString at(const char *name) const { return base + u'/' + QString::fromUtf8(name); }
-    bool tmp() const { return folder(at("tmp"), 0, 0, 01777); }
-    bool home() const { return folder(at("home"), me, me, 0700); }
+    bool tmp() const { return makeOwnedFolder(at("tmp"), 0, 0, 01777); }
+    bool home() const { return makeOwnedFolder(at("home"), me, me, 0700); }
 };
 
 enum class Reader { Me, MeInTeam, ColleagueInTeam };
@@ -99,12 +92,12 @@ TEST(ObeyedFileTest, AFileIsObeyedOnlyWhereTheUserCouldWriteIt)
          "tmp/f", "belongs to", Case::Other},
         {"another user's file in his folder below a shared one",
          [](const Scene &s) {
-             return s.tmp() && folder(s.at("tmp/x"), s.other, s.other, 0755) && file(s.at("tmp/x/f"), s.other);
+             return s.tmp() && makeOwnedFolder(s.at("tmp/x"), s.other, s.other, 0755) && file(s.at("tmp/x/f"), s.other);
          },
          "tmp/x/f", "belongs to", Case::Other},
         {"root's file in another user's folder below a shared one",
          [](const Scene &s) {
-             return s.tmp() && folder(s.at("tmp/x"), s.other, s.other, 0755) && file(s.at("tmp/x/f"), 0);
+             return s.tmp() && makeOwnedFolder(s.at("tmp/x"), s.other, s.other, 0755) && file(s.at("tmp/x/f"), 0);
          },
          "tmp/x/f", "belongs to root", Case::Root},
         {"the user's own file with a second name in a shared folder",
@@ -142,28 +135,28 @@ TEST(ObeyedFileTest, AFileIsObeyedOnlyWhereTheUserCouldWriteIt)
          "tmp/f", nullptr},
         {"the user's own file his team may write, in his team folder below a shared one",
          [](const Scene &s) {
-             return s.tmp() && folder(s.at("tmp/team"), s.me, s.team, 02775) && file(s.at("tmp/team/f"), s.me, 0664, s.team);
+             return s.tmp() && makeOwnedFolder(s.at("tmp/team"), s.me, s.team, 02775) && file(s.at("tmp/team/f"), s.me, 0664, s.team);
          },
          "tmp/team/f", nullptr, Case::None, Reader::MeInTeam},
         {"a colleague's file in his team folder below a shared one",
          [](const Scene &s) {
-             return s.tmp() && folder(s.at("tmp/team"), s.colleague, s.team, 02775)
+             return s.tmp() && makeOwnedFolder(s.at("tmp/team"), s.colleague, s.team, 02775)
                  && file(s.at("tmp/team/f"), s.colleague, 0664, s.team);
          },
          "tmp/team/f", "belongs to", Case::Colleague, Reader::MeInTeam},
         {"the user's own file every user may write, in his private folder",
          [](const Scene &s) { return s.home() && file(s.at("home/f"), s.me, 0666); }, "home/f", nullptr},
         {"another user's file in root's folder",
-         [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/f"), s.other); }, "opt/f",
+         [](const Scene &s) { return makeOwnedFolder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/f"), s.other); }, "opt/f",
          nullptr},
         {"a colleague's file in a team folder below no shared one, read by the user",
          [](const Scene &s) {
-             return folder(s.at("team"), s.colleague, s.team, 02775) && file(s.at("team/f"), s.colleague, 0664, s.team);
+             return makeOwnedFolder(s.at("team"), s.colleague, s.team, 02775) && file(s.at("team/f"), s.colleague, 0664, s.team);
          },
          "team/f", nullptr, Case::None, Reader::MeInTeam},
         {"the user's file in a team folder below no shared one, read by his colleague",
          [](const Scene &s) {
-             return folder(s.at("team"), s.colleague, s.team, 02775) && file(s.at("team/f"), s.me, 0664, s.team);
+             return makeOwnedFolder(s.at("team"), s.colleague, s.team, 02775) && file(s.at("team/f"), s.me, 0664, s.team);
          },
          "team/f", nullptr, Case::None, Reader::ColleagueInTeam},
     };
@@ -294,7 +287,7 @@ TEST(ObeyedFileTest, ALibraryIsLoadedOnlyWhereNoOtherUserCanChangeIt)
     };
     const Case cases[] = {
         {"root's library in root's folder",
-         [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0755); }, "opt/l.so",
+         [](const Scene &s) { return makeOwnedFolder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0755); }, "opt/l.so",
          nullptr},
         {"the user's own library in his folder",
          [](const Scene &s) { return s.home() && file(s.at("home/l.so"), s.me, 0755); }, "home/l.so", nullptr},
@@ -302,28 +295,28 @@ TEST(ObeyedFileTest, ALibraryIsLoadedOnlyWhereNoOtherUserCanChangeIt)
          [](const Scene &s) { return s.tmp() && file(s.at("tmp/l.so"), s.me, 0755); }, "tmp/l.so", nullptr},
         {"a colleague's library in a team folder of the user's group",
          [](const Scene &s) {
-             return folder(s.at("team"), s.colleague, s.team, 02775) && file(s.at("team/l.so"), s.colleague, 0775, s.team);
+             return makeOwnedFolder(s.at("team"), s.colleague, s.team, 02775) && file(s.at("team/l.so"), s.colleague, 0775, s.team);
          },
          "team/l.so", nullptr, true},
         {"the user's own library in a folder every user may write to without the sticky bit",
-         [](const Scene &s) { return folder(s.at("ww"), 0, 0, 0777) && file(s.at("ww/l.so"), s.me, 0755); }, "ww/l.so",
+         [](const Scene &s) { return makeOwnedFolder(s.at("ww"), 0, 0, 0777) && file(s.at("ww/l.so"), s.me, 0755); }, "ww/l.so",
          "no sticky bit"},
         {"another user's library in root's folder",
-         [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), s.other, 0755); },
+         [](const Scene &s) { return makeOwnedFolder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), s.other, 0755); },
          "opt/l.so", "who may change it"},
         {"another user's library in a shared sticky folder",
          [](const Scene &s) { return s.tmp() && file(s.at("tmp/l.so"), s.other, 0755); }, "tmp/l.so",
          "who may change it"},
         {"root's library every user may write to",
-         [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0777); }, "opt/l.so",
+         [](const Scene &s) { return makeOwnedFolder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0777); }, "opt/l.so",
          "written by every user"},
         {"root's library whose access list lets another user write",
          [](const Scene &s) {
-             return folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0755)
+             return makeOwnedFolder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/l.so"), 0, 0755)
                  && addAccessEntry(s.at("opt/l.so"), QStringLiteral("u:%1:rwx").arg(s.other));
          },
          "opt/l.so", "through its access list"},
-        {"a missing library in root's folder", [](const Scene &s) { return folder(s.at("opt"), 0, 0, 0755); },
+        {"a missing library in root's folder", [](const Scene &s) { return makeOwnedFolder(s.at("opt"), 0, 0, 0755); },
          "opt/l.so", nullptr},
     };
     for (const Case &c : cases) {

@@ -22,12 +22,6 @@ QByteArray local(const QString &path)
     return QFile::encodeName(path);
 }
 
-bool folder(const QString &path, uid_t owner, gid_t group, mode_t mode)
-{
-    const QByteArray p = local(path);
-    return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
-}
-
 bool file(const QString &path, const QByteArray &bytes, uid_t owner, gid_t group, mode_t mode = 0644)
 {
     const QByteArray p = local(path);
@@ -45,11 +39,11 @@ struct Scene {
     gid_t team;
     QString at(const char *name) const { return base + u'/' + QString::fromUtf8(name); }
     // A program folder that every user may write to, as /tmp, with its folder "report".
-    bool sharedProgram() const { return folder(at("prog"), 0, 0, 01777) && folder(at("prog/report"), 0, 0, 01777); }
+    bool sharedProgram() const { return makeOwnedFolder(at("prog"), 0, 0, 01777) && makeOwnedFolder(at("prog/report"), 0, 0, 01777); }
     // A team's program folder (2775) below no shared folder, made by the colleague.
     bool teamProgram() const
     {
-        return folder(at("prog"), colleague, team, 02775) && folder(at("prog/report"), colleague, team, 02775);
+        return makeOwnedFolder(at("prog"), colleague, team, 02775) && makeOwnedFolder(at("prog/report"), colleague, team, 02775);
     }
 };
 
@@ -96,8 +90,8 @@ TEST(ReportObeyedFiles, AnotherUsersReportIniOrTemplateInASharedProgramFolderEnd
         };
     };
     const auto driverFolders = [](const Scene &s) {
-        return folder(s.at("ww"), 0, 0, 0777) && file(s.at("ww/his.so"), "elf", s.other, s.other, 0755)
-            && folder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/drv.so"), "elf", 0, 0, 0755);
+        return makeOwnedFolder(s.at("ww"), 0, 0, 0777) && file(s.at("ww/his.so"), "elf", s.other, s.other, 0755)
+            && makeOwnedFolder(s.at("opt"), 0, 0, 0755) && file(s.at("opt/drv.so"), "elf", 0, 0, 0755);
     };
     const Case cases[] = {
         {"another user's Report.ini naming his driver", ini("other", "/ww/his.so"), true, "belongs to", true},
@@ -121,7 +115,7 @@ TEST(ReportObeyedFiles, AnotherUsersReportIniOrTemplateInASharedProgramFolderEnd
         {"another user's template", xls("other"), false, "belongs to", true},
         {"another user's folder report holding his template",
          [](const Scene &s) {
-             return folder(s.at("prog"), 0, 0, 01777) && folder(s.at("prog/report"), s.other, s.other, 0755)
+             return makeOwnedFolder(s.at("prog"), 0, 0, 01777) && makeOwnedFolder(s.at("prog/report"), s.other, s.other, 0755)
                  && file(s.at("prog/report/T.xls"), "xls", s.other, s.other);
          },
          false, "belongs to", true},

@@ -30,4 +30,11 @@ bool makeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode)
     return ok;
 }
 
+bool makeOwnedFolder(const QString &path, uid_t owner, gid_t group, mode_t mode)
+{
+    const QByteArray p = QFile::encodeName(path);
+    return ::mkdir(p.constData(), 0700) == 0 && ::chown(p.constData(), owner, group) == 0
+        && ::chmod(p.constData(), mode) == 0;
+}
+
 }  // namespace lumaro::test

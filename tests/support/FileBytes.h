@@ -17,4 +17,8 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // test's other-user child makes that user's file.
 bool makeFile(const QByteArray &path, const QByteArray &bytes, mode_t mode = 0666);
 
+// A new folder that root makes and gives to the owner and group, with the mode whatever
+// the umask; false when any step failed.
+bool makeOwnedFolder(const QString &path, uid_t owner, gid_t group, mode_t mode);
+
 }  // namespace lumaro::test
