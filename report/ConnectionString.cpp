@@ -8,6 +8,55 @@
 
 namespace lumaro::report {
 
+namespace {
+
+// The key=value pairs of connection-string options as the driver manager reads them: a
+// key ends at "=", its value at the next ";" unless it is braced ("{...}" with "}}" for
+// a brace); blanks around a key do not count.
+QList<std::pair<QString, QString>> optionPairs(const QString &options)
+{
+    QList<std::pair<QString, QString>> pairs;
+    qsizetype i = 0;
+    while (i < options.size()) {
+        const qsizetype equals = options.indexOf(u'=', i);
+        const qsizetype semicolon = options.indexOf(u';', i);
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+            if (semicolon < 0)
+                break;
+            i = semicolon + 1;
+            continue;
+        }
+        const QString key = options.mid(i, equals - i).trimmed();
+        QString value;
+        i = equals + 1;
+        while (i < options.size() && options.at(i) == u' ')
+            ++i;
+        if (i < options.size() && options.at(i) == u'{') {
+            for (++i; i < options.size(); ++i) {
+                if (options.at(i) != u'}') {
+                    value += options.at(i);
+                } else if (i + 1 < options.size() && options.at(i + 1) == u'}') {
+                    value += u'}';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            const qsizetype end = options.indexOf(u';', i);
+            i = end < 0 ? options.size() : end + 1;
+        } else {
+            const qsizetype end = options.indexOf(u';', i);
+            value = options.mid(i, (end < 0 ? options.size() : end) - i).trimmed();
+            i = end < 0 ? options.size() : end + 1;
+        }
+        pairs.append({key, value});
+    }
+    return pairs;
+}
+
+}  // namespace
+
 DriverSettings readDriverSettings(const QString &iniFile)
 {
     // The file names the library the driver manager loads: it is read through a handle
@@ -26,6 +75,20 @@ DriverSettings readDriverSettings(const QString &iniFile)
         if (const std::optional<QString> refusal = platform::codeLoadRefusal(s.driver))
             throw ReportError(75, QStringLiteral("The ODBC driver named in %1: %2").arg(iniFile, *refusal));
     s.options = platform::profileString(ini, QStringLiteral("Database"), QStringLiteral("Options"));
+    // The options go into the connection string as they are, and the driver manager takes
+    // the last Driver key of the string: one there is judged as the Driver setting is. A
+    // file data source names a driver of its own and SAVEFILE has the driver manager write
+    // a file by name, so neither is taken from the options.
+    for (const auto &[key, value] : optionPairs(s.options)) {
+        const QString upper = key.toUpper();
+        if (upper == u"FILEDSN" || upper == u"SAVEFILE")
+            throw ReportError(75, QStringLiteral("The options in %1 name %2, which Report does not take: the driver "
+                                                 "manager would read or write that file by its name")
+                                      .arg(iniFile, key));
+        if (upper == u"DRIVER" && value.contains(u'/'))
+            if (const std::optional<QString> refusal = platform::codeLoadRefusal(value))
+                throw ReportError(75, QStringLiteral("The ODBC driver named in the options in %1: %2").arg(iniFile, *refusal));
+    }
     const int timeout = platform::profileInt(ini, QStringLiteral("Database"), QStringLiteral("LoginTimeout"), 0);
     if (timeout > 0)
         s.loginTimeoutSeconds = timeout;

@@ -175,7 +175,8 @@ GuardedOpen openGuarded(const QString &path, int flags, mode_t mode, GuardedUse 
             if ((flags & O_TRUNC) && ::ftruncate(file.get(), 0) != 0)
                 return {-1, std::nullopt, errno, {}};
             const QByteArray leaf = walk.leaf();
-            return {file.release(), std::nullopt, 0, GuardedPlace(walk.takeFolder(), leaf, identityOf(st))};
+            const bool exposed = walk.exposedHere();
+            return {file.release(), std::nullopt, 0, GuardedPlace(walk.takeFolder(), leaf, identityOf(st)), exposed};
         }
         // A link where the walk found none was put there since, and is judged now (the
         // open itself fails on it with ELOOP, or with EACCES where the kernel applies

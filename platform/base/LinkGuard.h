@@ -55,6 +55,10 @@ struct GuardedOpen {
     std::optional<QString> refusal;  // the rule refused a link on the way
     int error = 0;                   // errno when the open failed otherwise
     GuardedPlace place;              // where the file was opened; empty when it was not
+    // The file was opened in a shared folder or in a taken one, where the rule asks more of
+    // a file than elsewhere: as the walk that reached it found the folders, not looked up
+    // again by name.
+    bool exposed = false;
 };
 
 // open(2) of the path with `flags` (O_NOFOLLOW and O_CLOEXEC are added) and `mode`,

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,45 +36,6 @@ std::optional<QString> fileWriters(int fd, const struct stat &st)
         .arg(*who, QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'));
 }
 
-// Whether the folder that holds the open file is a shared one (every user may write to
-// it) or lies below one in a folder that another user made: where the rule asks more of
-// a file than elsewhere. Read from the path the kernel gives for the handle, which holds
-// no link; when it cannot be read the file is taken to lie in such a folder.
-bool inSharedPlace(int fd)
-{
-    char target[PATH_MAX];
-    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(proc.constData(), target, sizeof target);
-    if (n <= 0 || std::size_t(n) >= sizeof target || target[0] != '/')
-        return true;
-    const QList<QByteArray> parts = QByteArray(target, n).split('/');
-    QByteArray folder;
-    bool inShared = false;
-    bool shared = false;
-    bool taken = false;
-    // Every folder from the root to the one that holds the file (the last part).
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        if (i == 0)
-            folder = "/";
-        else if (parts[i].isEmpty())
-            continue;
-        else
-            folder += (folder == "/" ? QByteArray() : QByteArray("/")) + parts[i];
-        const int handle = ::open(folder.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (handle < 0)
-            return true;
-        struct stat st {};
-        const bool seen = ::fstat(handle, &st) == 0;
-        shared = seen && otherWriters(handle, st).has_value();
-        ::close(handle);
-        if (!seen)
-            return true;
-        taken = taken || (inShared && !oursOrRoot(st.st_uid));
-        inShared = inShared || shared;
-    }
-    return shared || taken;
-}
-
 // Why a file that the guarded open refused as one the user may not write there is not
 // his to obey: looked at again only to name whose it is.
 std::optional<QString> whyNotTheUsers(const QString &path)
@@ -90,8 +52,8 @@ std::optional<QString> whyNotTheUsers(const QString &path)
         return QStringLiteral("it lies in a folder other users may write to and has a second name (a hard link), "
                               "which may be another user's file");
     if (st.st_uid == 0)
-        return QStringLiteral("it belongs to root but lies in a folder that another user made below a folder every "
-                              "user may write to, where he may have put it");
+        return QStringLiteral("it belongs to root but lies in a folder that another user made below a folder other "
+                              "users may write to, where he may have put it");
     return QStringLiteral("it belongs to %1 and lies in a folder other users may write to").arg(ownerName(st.st_uid));
 }
 
@@ -118,18 +80,29 @@ std::optional<QString> codeLoadRefusal(const QString &path)
     const auto refusedLoad = [&path](const QString &why) {
         return QStringLiteral("The library %1 is not loaded: %2").arg(QDir::toNativeSeparators(path), why);
     };
-    if (const std::optional<QString> refusal = libraryPathRefusal(path)) {
-        // The judge's message names the path first; said once here.
+    // The judge's message names the path first; said once here.
+    const auto judged = [&](LibraryAccess access) -> std::optional<QString> {
+        const std::optional<QString> refusal = libraryPathRefusal(path, access);
+        if (!refusal)
+            return std::nullopt;
         const QString named = QDir::toNativeSeparators(path) + QStringLiteral(" is not handed to the library: ");
         return refusedLoad(refusal->startsWith(named) ? refusal->mid(named.size()) : *refusal);
-    }
+    };
+    if (const std::optional<QString> refusal = judged(LibraryAccess::Reads))
+        return refusal;
     // Opened only to look at the file the loader will map: every folder on the way is out
     // of other users' reach, so that file stays the one looked at.
     const GuardedOpen open = openGuarded(path, O_RDONLY | O_NONBLOCK);
     if (open.refusal)
         return refusedLoad(*open.refusal);
-    if (open.fd < 0)
+    if (open.fd < 0) {
+        // Missing where other users may write (the file, or a folder on its way, in a shared
+        // folder), it could be put there by one of them before the loader looks for it:
+        // refused as such a path is refused for writing. Missing elsewhere, the loader fails.
+        if (open.error == ENOENT)
+            return judged(LibraryAccess::Writes);
         return std::nullopt;
+    }
     struct stat st {};
     const bool seen = ::fstat(open.fd, &st) == 0;
     if (!seen) {
@@ -174,7 +147,7 @@ ObeyedOpen openObeyed(const QString &path)
         ::close(open.fd);
         return {-1, std::nullopt, error};
     }
-    if (const std::optional<QString> writers = fileWriters(open.fd, st); writers && inSharedPlace(open.fd)) {
+    if (const std::optional<QString> writers = fileWriters(open.fd, st); writers && open.exposed) {
         ::close(open.fd);
         return {-1, refused(path, *writers + QStringLiteral(" and it lies in a folder other users may write to")),
                 EACCES};

@@ -37,8 +37,10 @@ ObeyedRead readObeyed(const QString &path);
 // libraryPathRefusal judges a path, and the file itself must be one no other user may
 // change: not writable by every user or by a group the user is not in, and the user's
 // own or root's, unless it lies in a team folder of the user's (writable by a group he
-// is in), whose members may replace it anyway. Nothing when it may be loaded (a missing
-// file too: the loader fails on it), else the message naming the file and why.
+// is in), whose members may replace it anyway. A missing file is refused where another
+// user could put it there first (in a shared folder, or below a missing folder in one);
+// missing elsewhere it is no refusal (the loader fails on it). Nothing when it may be
+// loaded, else the message naming the file and why.
 std::optional<QString> codeLoadRefusal(const QString &path);
 
 }  // namespace lumaro::platform

@@ -316,6 +316,11 @@ TEST(ObeyedFileTest, ALibraryIsLoadedOnlyWhereNoOtherUserCanChangeIt)
                  && addAccessEntry(s.at("opt/l.so"), QStringLiteral("u:%1:rwx").arg(s.other));
          },
          "opt/l.so", "through its access list"},
+        {"a missing library in a shared sticky folder", [](const Scene &s) { return s.tmp(); }, "tmp/l.so",
+         "would be made by name"},
+        {"a library below a missing folder in a shared sticky folder", [](const Scene &s) { return s.tmp(); },
+         "tmp/x/l.so", "is missing in the folder"},
+        {"a missing library in the user's own folder", [](const Scene &s) { return s.home(); }, "home/l.so", nullptr},
         {"a missing library in root's folder", [](const Scene &s) { return makeOwnedFolder(s.at("opt"), 0, 0, 0755); },
          "opt/l.so", nullptr},
     };

@@ -28,9 +28,9 @@ bool file(const QString &path, const QByteArray &bytes, uid_t owner, gid_t group
     return makeFile(p, bytes) && ::chown(p.constData(), owner, group) == 0 && ::chmod(p.constData(), mode) == 0;
 }
 
-QByteArray iniNaming(const QString &driver)
+QByteArray iniNaming(const QString &driver, const QString &options = QStringLiteral("TDS_Version=7.4"))
 {
-    return "[Database]\r\nDriver=" + local(driver) + "\r\nOptions=TDS_Version=7.4\r\n";
+    return "[Database]\r\nDriver=" + local(driver) + "\r\nOptions=" + local(options) + "\r\n";
 }
 
 struct Scene {
@@ -83,6 +83,13 @@ TEST(ReportObeyedFiles, AnotherUsersReportIniOrTemplateInASharedProgramFolderEnd
             return s.sharedProgram() && file(s.at("prog/Report.ini"), iniNaming(named), who, who);
         };
     };
+    // The user's own Report.ini naming FreeTDS, with options in which "@" stands for the base folder.
+    const auto options = [](const char *text) {
+        return [text = QString::fromUtf8(text)](const Scene &s) {
+            return s.sharedProgram()
+                && file(s.at("prog/Report.ini"), iniNaming("FreeTDS", QString(text).replace(u'@', s.base)), s.me, s.me);
+        };
+    };
     const auto xls = [](const char *owner) {
         return [owner = std::string(owner)](const Scene &s) {
             const uid_t who = owner == "me" ? s.me : owner == "other" ? s.other : 0;
@@ -102,6 +109,19 @@ TEST(ReportObeyedFiles, AnotherUsersReportIniOrTemplateInASharedProgramFolderEnd
         {"the user's own Report.ini naming a driver in root's folder",
          [&](const Scene &s) { return driverFolders(s) && ini("me", "/opt/drv.so")(s); }, true, nullptr, false,
          "/opt/drv.so"},
+        {"options naming a driver in a folder every user may write to",
+         [&](const Scene &s) { return driverFolders(s) && options("TDS_Version=7.4;Driver=@/ww/his.so")(s); }, true,
+         "no sticky bit"},
+        {"options naming such a driver braced, the key in any case",
+         [&](const Scene &s) { return driverFolders(s) && options("dRiVeR = {@/ww/his.so};Port=1433")(s); }, true,
+         "no sticky bit"},
+        {"options naming a driver in root's folder",
+         [&](const Scene &s) { return driverFolders(s) && options("Driver=@/opt/drv.so")(s); }, true, nullptr, false,
+         "FreeTDS"},
+        {"options naming a file data source", options("FILEDSN=rpt;TDS_Version=7.4"), true, "FILEDSN"},
+        {"options asking the driver manager to save a file", options("SaveFile=@/out"), true, "SaveFile"},
+        {"options with braced values and blanks", options("ClientCharset = UTF-8;App={a;b};TDS_Version=7.4;"), true,
+         nullptr, false, "FreeTDS"},
         {"a colleague's Report.ini in the team's program folder, read by the user",
          [](const Scene &s) {
              return s.teamProgram() && file(s.at("prog/Report.ini"), iniNaming("FreeTDS"), s.colleague, s.team, 0664);
