@@ -21,7 +21,8 @@ stop() {
     runuser -u "$runas" -- "$pgbin/pg_ctl" -D "$dir/data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
   fi
   [ -n "$watchdog" ] && kill -- "-$watchdog" 2>/dev/null || true
-  [ -n "$dir" ] && case "$dir" in /tmp/*|"${TMPDIR:-/tmp}"/*) rm -rf "$dir" ;; esac
+  # Only the folder this script makes: mktemp's six letters and digits after the prefix.
+  case "$dir" in /tmp/lumaro-pg.[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) rm -rf "$dir" ;; esac
   rm -f "$state"
 }
 
