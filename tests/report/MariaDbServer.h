@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -77,8 +79,9 @@ struct MariaDbServer {
         ASSERT_TRUE((server).valid()) << "the MariaDB server of the test fixture is not running (" LUMARO_REPORT_MARIADB_STATE ")"; \
     } while (0)
 
-// A fixture with a database of its own on the throwaway MariaDB server, made afresh before
-// each test and dropped after it, and a connection to it under the fixture's name.
+// A fixture with a database of its own (its name and the process's number) on the
+// throwaway MariaDB server, made afresh before each test and dropped after it, and a
+// connection to it under the fixture's name.
 class MariaDbScratchDatabaseTest : public ::testing::Test {
 protected:
     MariaDbScratchDatabaseTest(const char *database, const char *connection)
@@ -90,6 +93,9 @@ protected:
     {
         qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
         LUMARO_REQUIRE_MARIADB(server);
+        // CTest runs each test in a process of its own, side by side with others of the
+        // suite: the process's number keeps their databases apart.
+        m_database += u'_' + QString::number(::getpid());
         owner(QStringLiteral("drop database if exists ") + m_database);
         owner(QStringLiteral("create database ") + m_database);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -59,8 +61,9 @@ struct PgServer {
     }
 };
 
-// A fixture with a database of its own on the throwaway server, made afresh before each
-// test and dropped after it, and a connection to it under the fixture's name.
+// A fixture with a database of its own (its name and the process's number) on the
+// throwaway server, made afresh before each test and dropped after it, and a connection
+// to it under the fixture's name.
 class PgScratchDatabaseTest : public ::testing::Test {
 protected:
     PgScratchDatabaseTest(const char *database, const char *connection)
@@ -73,6 +76,9 @@ protected:
         qputenv("ODBCSYSINI", LUMARO_REPORT_ODBC_DIR);
         pg = PgServer::fromState();
         ASSERT_TRUE(pg.valid()) << "the PostgreSQL server of the test fixture is not running (" LUMARO_REPORT_PG_STATE ")";
+        // CTest runs each test in a process of its own, side by side with others of the
+        // suite: the process's number keeps their databases apart.
+        m_database += u'_' + QString::number(::getpid());
         owner(QStringLiteral("drop database if exists ") + m_database);
         owner(QStringLiteral("create database ") + m_database);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
