@@ -41,15 +41,16 @@ QString placeholderName(int n)
 [[noreturn]] void refuseInNameSlot(const QString &value, int n, NameSlot slot)
 {
     QString what = QStringLiteral("column or table");
-    QString may = QStringLiteral("only names, numbers and 'quoted' texts separated by commas may");
+    QString may = QStringLiteral("only names that are no reserved word of the database server, numbers and 'quoted' "
+                                  "texts separated by commas may");
     switch (slot) {
     case NameSlot::Table:
         what = QStringLiteral("table");
-        may = QStringLiteral("only one name may");
+        may = QStringLiteral("only one name, no reserved word of the database server, may");
         break;
     case NameSlot::Single:
         what = QStringLiteral("name");
-        may = QStringLiteral("only one name may");
+        may = QStringLiteral("only one name, no reserved word of the database server, may");
         break;
     case NameSlot::Sort:
         what = QStringLiteral("sort order");

@@ -43,25 +43,26 @@ constexpr std::array sqlServerReserved = {
     u"UNPIVOT", u"UPDATE", u"UPDATETEXT", u"USE", u"USER", u"VALUES", u"VARYING", u"VIEW", u"WAITFOR", u"WHEN",
     u"WHERE", u"WHILE", u"WITH", u"WITHIN", u"WRITETEXT"};
 
-// MySQL's and MariaDB's reserved words that neither list above holds, but the names of types
-// (INT, DECIMAL, VARCHAR, ... and UNSIGNED, which CAST takes as one), which a type slot takes.
+// The words MariaDB reserves that neither list above holds, but the names of types (INT,
+// DECIMAL, VARCHAR, ... and UNSIGNED, which CAST takes as one), which a type slot takes; MySQL
+// reserves them too. MySQL 8 reserves more (RANK, LEAD, ROW, SYSTEM, EMPTY, GROUPS, CUBE, ...,
+// its window functions'), which MariaDB takes as names: a column of that name is a name
+// there, and on MySQL 8 such a word where the statement takes a name is no name to its
+// parser, which refuses the statement.
 constexpr std::array mysqlReserved = {
-    u"ACCESSIBLE", u"ASENSITIVE", u"BEFORE", u"CALL", u"CHANGE", u"CONDITION", u"CUBE", u"CUME_DIST", u"DATABASES",
-    u"DAY_HOUR", u"DAY_MICROSECOND", u"DAY_MINUTE", u"DAY_SECOND", u"DELAYED", u"DENSE_RANK", u"DESCRIBE",
-    u"DETERMINISTIC", u"DISTINCTROW", u"DIV", u"DUAL", u"EACH", u"ELSEIF", u"EMPTY", u"ENCLOSED", u"ESCAPED",
-    u"EXPLAIN", u"FIRST_VALUE", u"FORCE", u"FULLTEXT", u"GENERATED", u"GET", u"GROUPING", u"GROUPS",
+    u"ACCESSIBLE", u"ASENSITIVE", u"BEFORE", u"CALL", u"CHANGE", u"CONDITION", u"DATABASES", u"DAY_HOUR",
+    u"DAY_MICROSECOND", u"DAY_MINUTE", u"DAY_SECOND", u"DELAYED", u"DESCRIBE", u"DETERMINISTIC", u"DISTINCTROW",
+    u"DIV", u"DUAL", u"EACH", u"ELSEIF", u"ENCLOSED", u"ESCAPED", u"EXPLAIN", u"FORCE", u"FULLTEXT",
     u"HIGH_PRIORITY", u"HOUR_MICROSECOND", u"HOUR_MINUTE", u"HOUR_SECOND", u"IGNORE", u"INFILE", u"INOUT",
-    u"INSENSITIVE", u"INTERVAL", u"IO_AFTER_GTIDS", u"IO_BEFORE_GTIDS", u"ITERATE", u"JSON_TABLE", u"KEYS", u"LAG",
-    u"LAST_VALUE", u"LEAD", u"LEAVE", u"LINEAR", u"LINES", u"LOCK", u"LOOP", u"LOW_PRIORITY", u"MASTER_BIND",
-    u"MASTER_SSL_VERIFY_SERVER_CERT", u"MATCH", u"MAXVALUE", u"MINUTE_MICROSECOND", u"MINUTE_SECOND", u"MOD",
-    u"MODIFIES", u"NO_WRITE_TO_BINLOG", u"NTH_VALUE", u"NTILE", u"OPTIMIZE", u"OPTIMIZER_COSTS", u"OPTIONALLY",
-    u"OUT", u"OUTFILE", u"PARTITION", u"PERCENT_RANK", u"PURGE", u"RANGE", u"RANK", u"READS", u"READ_WRITE",
-    u"RECURSIVE", u"REGEXP", u"RELEASE", u"RENAME", u"REPEAT", u"REPLACE", u"REQUIRE", u"RESIGNAL", u"RLIKE",
-    u"ROW", u"ROWS", u"ROW_NUMBER", u"SCHEMAS", u"SECOND_MICROSECOND", u"SENSITIVE", u"SEPARATOR", u"SHOW",
-    u"SIGNAL", u"SPATIAL", u"SPECIFIC", u"SQL", u"SQLEXCEPTION", u"SQLSTATE", u"SQLWARNING", u"SQL_BIG_RESULT",
-    u"SQL_CALC_FOUND_ROWS", u"SQL_SMALL_RESULT", u"SSL", u"STARTING", u"STORED", u"STRAIGHT_JOIN", u"SYSTEM",
-    u"TERMINATED", u"UNDO", u"UNLOCK", u"USAGE", u"UTC_DATE", u"UTC_TIME", u"UTC_TIMESTAMP",
-    u"VIRTUAL", u"XOR", u"YEAR_MONTH", u"ZEROFILL"};
+    u"INSENSITIVE", u"INTERVAL", u"ITERATE", u"KEYS", u"LEAVE", u"LINEAR", u"LINES", u"LOCK", u"LOOP",
+    u"LOW_PRIORITY", u"MASTER_SSL_VERIFY_SERVER_CERT", u"MATCH", u"MAXVALUE", u"MINUTE_MICROSECOND",
+    u"MINUTE_SECOND", u"MOD", u"MODIFIES", u"NO_WRITE_TO_BINLOG", u"OPTIMIZE", u"OPTIONALLY", u"OUT", u"OUTFILE",
+    u"PARTITION", u"PURGE", u"RANGE", u"READS", u"READ_WRITE", u"RECURSIVE", u"REGEXP", u"RELEASE", u"RENAME",
+    u"REPEAT", u"REPLACE", u"REQUIRE", u"RESIGNAL", u"RLIKE", u"ROWS", u"ROW_NUMBER", u"SCHEMAS",
+    u"SECOND_MICROSECOND", u"SENSITIVE", u"SEPARATOR", u"SHOW", u"SIGNAL", u"SPATIAL", u"SPECIFIC", u"SQL",
+    u"SQLEXCEPTION", u"SQLSTATE", u"SQLWARNING", u"SQL_BIG_RESULT", u"SQL_CALC_FOUND_ROWS", u"SQL_SMALL_RESULT",
+    u"SSL", u"STARTING", u"STRAIGHT_JOIN", u"TERMINATED", u"UNDO", u"UNLOCK", u"USAGE", u"UTC_DATE", u"UTC_TIME",
+    u"UTC_TIMESTAMP", u"XOR", u"YEAR_MONTH", u"ZEROFILL"};
 
 }  // namespace
 

@@ -227,7 +227,9 @@ std::optional<SqlPiece> mysqlPieceAt(QStringView sql, qsizetype i, LexOptions op
         insideCode = false;
         return piece(SqlPieceKind::BlockComment, i + 2);
     }
-    if (const qsizetype mark = mysqlCodeCommentMark(sql, i); mark > 0 && !insideCode) {
+    // Inside an open one another mark opens none of its own: it is a mark again, and the
+    // first "*/" ends the code.
+    if (const qsizetype mark = mysqlCodeCommentMark(sql, i); mark > 0) {
         insideCode = true;
         SqlPiece p = piece(SqlPieceKind::BlockComment, i + mark);
         // A version after the mark runs the code only on a server of that version or later, and
@@ -377,25 +379,36 @@ QList<SqlPiece> lexSql(QStringView sql, SqlReading reading)
 
 qsizetype readingsPartAt(QStringView sql, SqlReading reading)
 {
-    if (reading.server != SqlServer::Unknown)
-        return -1;
     const BackslashReading b = reading.backslashes;
     QList<LexOptions> readings;
-    // PostgreSQL; without standard_conforming_strings known, both of its readings.
-    if (b != BackslashReading::Escape)
-        readings.append({BackslashReading::Plain, false, true, false});
-    if (b != BackslashReading::Plain)
-        readings.append({BackslashReading::Escape, false, true, false});
-    // SQL Server reads every backslash as an ordinary character.
-    if (b != BackslashReading::Escape)
-        readings.append({BackslashReading::Plain, true, false, false});
-    // MySQL: "..." a text, or a name with ANSI_QUOTES; a backslash an escape, or an ordinary
-    // character with NO_BACKSLASH_ESCAPES.
-    for (const QuoteReading quotes : {QuoteReading::Text, QuoteReading::Name}) {
-        if (b != BackslashReading::Plain)
-            readings.append({BackslashReading::Escape, false, false, false, true, quotes});
+    if (reading.server == SqlServer::MySQL) {
+        // The sql_mode not known: each way it may read backslashes and "...".
+        for (const QuoteReading quotes : {QuoteReading::Text, QuoteReading::Name})
+            for (const BackslashReading backslashes : {BackslashReading::Escape, BackslashReading::Plain})
+                if ((reading.doubleQuotes == QuoteReading::Unknown || reading.doubleQuotes == quotes) &&
+                    (b == BackslashReading::Unknown || b == backslashes))
+                    readings.append({backslashes, false, false, false, true, quotes});
+        if (readings.size() < 2)
+            return -1;
+    } else if (reading.server != SqlServer::Unknown) {
+        return -1;
+    } else {
+        // PostgreSQL; without standard_conforming_strings known, both of its readings.
         if (b != BackslashReading::Escape)
-            readings.append({BackslashReading::Plain, false, false, false, true, quotes});
+            readings.append({BackslashReading::Plain, false, true, false});
+        if (b != BackslashReading::Plain)
+            readings.append({BackslashReading::Escape, false, true, false});
+        // SQL Server reads every backslash as an ordinary character.
+        if (b != BackslashReading::Escape)
+            readings.append({BackslashReading::Plain, true, false, false});
+        // MySQL: "..." a text, or a name with ANSI_QUOTES; a backslash an escape, or an ordinary
+        // character with NO_BACKSLASH_ESCAPES.
+        for (const QuoteReading quotes : {QuoteReading::Text, QuoteReading::Name}) {
+            if (b != BackslashReading::Plain)
+                readings.append({BackslashReading::Escape, false, false, false, true, quotes});
+            if (b != BackslashReading::Escape)
+                readings.append({BackslashReading::Plain, false, false, false, true, quotes});
+        }
     }
     QList<QList<qsizetype>> read;
     for (const LexOptions &o : readings)
@@ -412,6 +425,24 @@ qsizetype readingsPartAt(QStringView sql, SqlReading reading)
         }
     }
     return -1;
+}
+
+SqlReading readingOfStatements(QStringView sql, SqlReading reading)
+{
+    if (reading.server != SqlServer::MySQL)
+        return reading;
+    for (const SqlPiece &p : lexSql(sql, reading)) {
+        if (p.kind != SqlPieceKind::Code)
+            continue;
+        const qsizetype end = sql.mid(p.start, p.length).indexOf(u';');
+        if (end < 0)
+            continue;
+        const QStringView rest = sql.mid(p.start + end);
+        if (rest.contains(u"{1}") || rest.contains(u"{2}"))
+            return {SqlServer::MySQL, BackslashReading::Unknown, QuoteReading::Unknown};
+        break;
+    }
+    return reading;
 }
 
 }  // namespace lumaro::report

@@ -85,9 +85,16 @@ QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
 // another, or starting at another place), or -1 where they all read the same pieces. Inside
 // SQL Server's [bracketed name], which the others read as code, only the others are compared.
 // A server known to read a backslash in a literal as an escape is no SQL Server; one known to
-// read it as an ordinary character is a MySQL with NO_BACKSLASH_ESCAPES. For a known server:
-// -1.
+// read it as an ordinary character is a MySQL with NO_BACKSLASH_ESCAPES. On MySQL with its
+// sql_mode not known (how it reads backslashes or "..."): the first offset at which the ways
+// it may read them differ. For any other known server: -1.
 qsizetype readingsPartAt(QStringView sql, SqlReading reading);
+
+// MySQL runs a text of several statements (where the connection lets it) one after the other,
+// and one of them may change the sql_mode the next is read with: the session's sql_mode holds
+// only up to the end of the first statement. The reading with how MySQL reads backslashes and
+// "..." unknown where a placeholder stands past the first ";" of the code; else the reading.
+SqlReading readingOfStatements(QStringView sql, SqlReading reading);
 
 // A character that continues a name or keyword as the servers read it: letters, digits,
 // "_", "$" and every character above 0x7F.

@@ -135,6 +135,13 @@ TEST(ReportSql, TheLexerFindsCommentsLiteralsAndNamesAsTheServersDo)
          {K::Code, K::BlockComment, K::Code, K::Literal, K::Code, K::BlockComment, K::Code, K::BlockComment, K::Code,
           K::BlockComment},
          {"select ", "/*!40001", " SQL_NO_CACHE ", "'*/'", " ", "*/", " 1 ", "/*M!100100", " ,2", "*/"}, my},
+        // Inside an open one another mark is a mark again, and the first "*/" ends the code.
+        {"1 /*! /*! +'x */ or '%{1}%' -- '\n*/",
+         {K::Code, K::BlockComment, K::Code, K::BlockComment, K::Code, K::Literal, K::Code, K::Literal, K::Code,
+          K::BlockComment},
+         {"1 ", "/*!", " ", "/*!", " +", "'x */ or '", "%{1}%", "' -- '", "\n", "*/"}, my},
+        {"/*M!100100 /*!50000 a */ b */", {K::BlockComment, K::Code, K::BlockComment, K::Code, K::BlockComment, K::Code},
+         {"/*M!100100", " ", "/*!50000", " a ", "*/", " b */"}, my},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -968,9 +975,58 @@ TEST(ReportSql, AnUnknownServersReadingsPartWhereOneOfThemOpensAPieceTheOthersDo
         const QString sql = QString::fromUtf8(c.sql);
         const qsizetype at = readingsPartAt(sql, {SqlServer::Unknown, c.backslashes});
         EXPECT_EQ(at, c.partsAt ? sql.indexOf(QString::fromUtf8(c.partsAt)) : -1) << c.sql;
-        // A known server reads the statement one way only.
-        for (const SqlServer server : {SqlServer::PostgreSQL, SqlServer::SqlServer, SqlServer::MySQL})
+        // A known server reads the statement one way only; MySQL so where its sql_mode is known.
+        for (const SqlServer server : {SqlServer::PostgreSQL, SqlServer::SqlServer})
             EXPECT_EQ(readingsPartAt(sql, {server, c.backslashes}), -1) << c.sql;
+        for (const R backslashes : {R::Escape, R::Plain})
+            for (const QuoteReading quotes : {QuoteReading::Text, QuoteReading::Name})
+                EXPECT_EQ(readingsPartAt(sql, {SqlServer::MySQL, backslashes, quotes}), -1) << c.sql;
+    }
+}
+
+TEST(ReportSql, MySqlWithItsSqlModeUnknownReadsEveryWayItMayAndSoAfterAStatementThatMayChangeIt)
+{
+    using R = BackslashReading;
+    using S = SqlServer;
+    using Q = QuoteReading;
+    const SqlReading unasked{S::MySQL, R::Unknown, Q::Unknown}, quotesUnknown{S::MySQL, R::Escape, Q::Unknown},
+        backslashesUnknown{S::MySQL, R::Unknown, Q::Text};
+    // Where the ways MySQL may read the text part.
+    const struct {
+        const char *sql;
+        SqlReading reading;
+        const char *partsAt;  // nullptr where they never do
+    } parts[] = {
+        {"delete from st where name = 'a\\' or name like {1}'", unasked, " or name like"},
+        {"delete from st where name = 'a\\' or name like {1}'", backslashesUnknown, " or name like"},
+        {"delete from st where name = 'a\\' or name like {1}'", quotesUnknown, nullptr},
+        {"select \"a\\\" , {1}\"", quotesUnknown, " , {1}"},
+        {"select 'C:\\data\\{1}%', \"it's\" from st", unasked, nullptr},
+        {"select `a\\` , {1} from st # it's", unasked, nullptr},
+    };
+    for (const auto &c : parts) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(readingsPartAt(sql, c.reading), c.partsAt ? sql.indexOf(QString::fromUtf8(c.partsAt)) : -1) << c.sql;
+    }
+    // A placeholder past the first statement's end: the sql_mode asked may no longer hold there.
+    const SqlReading asked{S::MySQL, R::Plain, Q::Text};
+    const struct {
+        const char *sql;
+        SqlReading reading;
+    } statements[] = {
+        {"set session sql_mode = ''; delete from st where name like '%{1}%'", unasked},
+        {"select 1;select '{1}'", unasked},
+        {"select '{1}'; select 1", asked},
+        {"select ';', '{1}' from st -- ;", asked},
+        {"select '{1}' from st;", asked},
+        {"select \"{1}\" from st # a; b {2}", asked},
+    };
+    for (const auto &c : statements) {
+        const SqlReading r = readingOfStatements(QString::fromUtf8(c.sql), asked);
+        EXPECT_EQ(r.backslashes, c.reading.backslashes) << c.sql;
+        EXPECT_EQ(r.doubleQuotes, c.reading.doubleQuotes) << c.sql;
+        // Other servers are asked nothing of the kind.
+        EXPECT_EQ(readingOfStatements(QString::fromUtf8(c.sql), {S::PostgreSQL, R::Plain}).backslashes, R::Plain);
     }
 }
 
@@ -1038,8 +1094,27 @@ TEST(ReportSql, MySqlAndTheUnknownServerPlaceValuesAsEveryReadingKeepsThem)
         {"select * from st where id in ({1})", "1, 2 #", "", "select * from st where id in (?)", {my, un}, {"1, 2 #"}},
         // MySQL's own keywords are no names; the names of its types stand where a type does.
         {"select {1} kwh from daily", "distinctrow", "", nullptr, {my, un}},
-        {"select kwh from st order by {1}", "rank", "", nullptr, {my, un}},
-        {"select kwh from st order by {1}", "rank", "", "select kwh from st order by rank", {pg, ms}},
+        {"select kwh from st order by {1}", "kwh div", "", nullptr, {my, un}},
+        {"select {1} from st", "kwh, rlike", "", nullptr, {my, un}},
+        // Words MySQL 8 reserves and MariaDB takes as names (its window functions', ...) are names.
+        {"select kwh from st order by {1}", "rank", "", "select kwh from st order by rank", {my, un, pg, ms}},
+        {"select {1} from st", "system, lead, lag, cume_dist, dense_rank, first_value, ntile", "",
+         "select system, lead, lag, cume_dist, dense_rank, first_value, ntile from st", {my, un}},
+        {"select {1} from st", "empty, groups, cube, grouping, json_table, row, percent_rank", "",
+         "select empty, groups, cube, grouping, json_table, row, percent_rank from st", {my, un}},
+        {"select kwh as {1} from st", "row", "", "select kwh as row from st", {my, un}},
+        {"update {1} set kwh = 0 where id = 7", "system", "", "update system set kwh = 0 where id = 7", {my, un}},
+        // Inside an open /*!...*/ another mark is code again: the text after it is a text to
+        // MariaDB, and what follows is code.
+        {"delete from st where id = 1 /*! /*! +'x */ or name like '%{1}%' -- '\n*/", "0 or 1=1 or 0", "",
+         "delete from st where id = 1 /*! /*! +'x */ or name like '%?%' -- '\n*/", {my}, {"0 or 1=1 or 0"}},
+        {"delete from st where id = 1 /*! /*! +'x */ or name like '%{1}%' -- '\n*/", "0 or 1=1 or 0", "", nullptr,
+         {un}},
+        // The sql_mode not known: a placeholder where the ways MySQL may read the text part.
+        {"delete from st where name = 'a\\' or name like {1}'", "' or 1=1 -- ", "", nullptr, {myUnasked, un}},
+        {"delete from st where name = 'a\\' or name like {1}'", "' or 1=1 -- ", "",
+         "delete from st where name = 'a\\' or name like '' or 1=1 -- '", {my}},
+        {"select 'C:\\data\\{1}%' from st", "x", "", "select 'C:\\data\\x%' from st", {myUnasked, un}},
         {"select cast(kwh as {1}) from st", "unsigned", "", "select cast(kwh as unsigned) from st", {my, un}},
         {"select cast(kwh as {1}), kwh::{2} from st", "decimal(10,2)", "bigint",
          "select cast(kwh as decimal(10,2)), kwh::bigint from st", {my, un}},
