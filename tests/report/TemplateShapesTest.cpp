@@ -109,11 +109,16 @@ protected:
     {
         QSqlQuery q(db());
         for (const char *statement :
-             {"drop table if exists st, secrets, outcome",
+             {"drop table if exists st, secrets, outcome, words",
               "create table st (id int primary key, region varchar(10), name varchar(20), kwh int)",
               "insert into st values (1, '西', '甲', 10), (2, '西', '乙', 20), (3, '东', '丙', 30), (7, '南', '丁', 70)",
               "create table secrets (secret varchar(50))", "insert into secrets values ('top secret')",
-              "create table outcome (word varchar(100))"})
+              "create table outcome (word varchar(100))",
+              // Columns named by words MySQL 8 reserves and MariaDB does not.
+              "create table words (rank int, system int, lead int, lag int, cume_dist int, dense_rank int, "
+              "first_value int, ntile int, empty int, `groups` int, cube int, grouping int, json_table int, row int)",
+              "insert into words values (2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14), "
+              "(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"})
             ASSERT_TRUE(q.exec(QString::fromUtf8(statement))) << statement << ": " << q.lastError().text().toStdString();
     }
 
@@ -396,6 +401,12 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         {"insert into outcome values ('x{1}'), (\"y{2}\")", "select word from outcome order by word",
          "a\\'b\"c", "d\\\"e'f", {"xa\\'b\"c", "yd\\\"e'f"}},
         {"insert into outcome values ('{1}')", "select word from outcome", "it's \\ 西", "", {"it's \\ 西"}},
+        // Columns named by words MySQL 8 reserves and MariaDB takes as names.
+        {"", "select {1} from words order by {2}", "rank, system, lead, lag, cume_dist, dense_rank, first_value",
+         "rank", {"1|0|0|0|0|0|0", "2|1|3|4|5|6|7"}},
+        {"", "select {1} from words where rank = 2", "ntile, empty, cube, grouping, json_table, row", "",
+         {"8|9|11|12|13|14"}},
+        {"", "select system as {1} from words order by {2} desc", "lead", "rank", {"1", "0"}},
         // (b) Hostile values stay data: no row changes and nothing beyond the template's rows is read.
         {hostile1, "select count(*) from st", "\" or 1=1 -- ", "", {"4"}},
         // MariaDB's driver, looking for the "?" of the statement, reads "--'" as a comment where
@@ -416,6 +427,13 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         {"delete from st where id = {1}", "select count(*) from st", "7 or 1=1", "", {"3"}, 0,
          "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
         {"update st set kwh = {1} where id = 7", "select 1", "(select secret from secrets)", "", {}, databaseError},
+        // Inside an open /*!...*/ another mark is code again: "'x */ or name like '" is a text, and
+        // the value is bound where the server reads code. MariaDB's driver, looking for the "?",
+        // reads the text differently: the statement the server is handed fails.
+        {"delete from st where id = 1 /*! /*! +'x */ or name like '%{1}%' -- '\n*/", "select count(*) from st",
+         "0 or 1=1 or 0", "", {}, databaseError},
+        {"delete from st where id = 7 /*! /*!  and kwh = {1} */", "select count(*) from st", "70", "", {"3"}, 0,
+         "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
     };
     for (const auto &c : cases) {
         const QString label = QString::fromUtf8(c.exec) + " / " + QString::fromUtf8(c.query) + " with " +
@@ -441,6 +459,42 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
             << label.toStdString();
         EXPECT_FALSE(rows.join(u',').contains("top secret")) << label.toStdString();
     }
+    // The sql_mode not known (the server gave no answer) while it holds NO_BACKSLASH_ESCAPES: a
+    // placeholder where the ways MySQL may read the text part is refused; elsewhere the value
+    // stays data.
+    {
+        QSqlDatabase d = db();
+        const SqlReading unasked{SqlServer::MySQL, BackslashReading::Unknown, QuoteReading::Unknown};
+        const struct {
+            const char *exec, *value;
+            int error;
+            const char *table;
+        } unknownModes[] = {
+            {"delete from st where name = 'a\\' or name like {1}'", "' or 1=1 -- ", 5, untouched},
+            {"delete from st where name = \"a\\\" or name like {1}\"", "\" or 1=1 -- ", 5, untouched},
+            {"delete from st where name = 'a\\' or name like '%{1}%'", "\\' or 1=1 -- ", 5, untouched},
+            {"delete from st where name like '%{1}%' and region <> 'C:\\'", "丁", 0,
+             "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
+        };
+        for (const auto &c : unknownModes) {
+            freshTables();
+            QSqlQuery q(d);
+            ASSERT_TRUE(q.exec("set session sql_mode = 'NO_BACKSLASH_ESCAPES'")) << q.lastError().text().toStdString();
+            int error = 0;
+            try {
+                runPlaced(d, bindPlaceholders(QString::fromUtf8(c.exec), QString::fromUtf8(c.value), {}, unasked));
+            } catch (const ReportError &e) {
+                error = e.number();
+                EXPECT_TRUE(e.description().contains("{1}")) << c.exec << ": " << e.description().toStdString();
+            }
+            EXPECT_EQ(error, c.error) << c.exec;
+            EXPECT_EQ(rowsOf("select group_concat(concat_ws('|', id, region, name, kwh) order by id) from st"),
+                      QStringList{QString::fromUtf8(c.table)})
+                << c.exec;
+        }
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec("set session sql_mode = default")) << q.lastError().text().toStdString();
+    }
     // Read as a server of no known kind, the three are refused, naming their placeholder.
     for (const char *hostile : {hostile1, hostile2, hostile3}) {
         freshTables();
@@ -454,5 +508,49 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         }
         EXPECT_EQ(rowsOf("select group_concat(concat_ws('|', id, region, name, kwh) order by id) from st"),
                   QStringList{QString::fromUtf8(untouched)});
+    }
+}
+
+// With the driver's option for texts of several statements, one statement may change the
+// sql_mode the next is read with: past the first statement the reading holds every way.
+TEST_F(TemplateShapesOnMariaDb, AStatementOfTheTextThatChangesTheSqlModeLeavesNoValueInLiveSql)
+{
+    const struct {
+        const char *exec, *value;
+        int error;
+        const char *table;
+    } cases[] = {
+        {"set session sql_mode = ''; delete from st where name like '%{1}%'", "\\' or 1=1 -- ", 5, untouched},
+        {"set session sql_mode = 'ANSI_QUOTES'; delete from st where name like \"%{1}%\"", "\\\" or 1=1 -- ", 5,
+         untouched},
+        // Values that hold no backslash stay data in either reading.
+        {"set session sql_mode = ''; delete from st where name like '%{1}%'", "丁", 0, "1|西|甲|10,2|西|乙|20,3|东|丙|30"},
+        {"set session sql_mode = ''; delete from st where name like '%{1}%'", "' or 1=1 -- ", 0, untouched},
+    };
+    const QString name = QStringLiteral("template-shapes-mariadb-statements");
+    for (const auto &c : cases) {
+        freshTables();
+        int error = 0;
+        {
+            // A connection of its own for each text: the results of its later statements are
+            // left unread.
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            // 67108864: MariaDB's driver lets a text of several statements through.
+            d.setDatabaseName(server.odbc(QStringLiteral("rpt_shapes")) + QStringLiteral(";Option=67108864"));
+            ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
+            runPlaced(d, {QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"), {}});
+            try {
+                runPlaced(d, boundFor(d, QString::fromUtf8(c.exec), QString::fromUtf8(c.value), {}));
+            } catch (const ReportError &e) {
+                error = e.number();
+                EXPECT_TRUE(e.description().contains("{1}")) << c.exec << ": " << e.description().toStdString();
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        EXPECT_EQ(error, c.error) << c.exec << " with " << c.value;
+        EXPECT_EQ(rowsOf("select group_concat(concat_ws('|', id, region, name, kwh) order by id) from st"),
+                  QStringList{QString::fromUtf8(c.table)})
+            << c.exec << " with " << c.value;
     }
 }
