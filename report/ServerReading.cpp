@@ -33,9 +33,8 @@ BoundStatement boundFor(const QSqlDatabase &db, const QString &sql, const QStrin
     // MySQL's sql_mode says how it reads backslashes and "...", asked before the text runs: a
     // statement of the text may change it for those after it.
     if (server == SqlServer::MySQL)
-        return bindPlaceholders(
-            sql, value1, value2,
-            readingOfStatements(sql, backslash || sql.contains(u'"') ? mysqlReadingOf(db) : SqlReading{server}));
+        return bindPlaceholders(sql, value1, value2,
+                                backslash || sql.contains(u'"') ? mysqlReadingOf(db) : SqlReading{server});
     return bindPlaceholders(sql, value1, value2,
                             {server, backslash ? backslashReadingOf(db) : BackslashReading::Unknown});
 }

@@ -26,6 +26,8 @@ BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const
 {
     if (reading.server == SqlServer::SqlServer)
         reading.backslashes = BackslashReading::Plain;
+    // On MySQL a statement of the text may change the sql_mode for those after it.
+    reading = readingOfStatements(sql, reading);
     const QList<SqlPiece> pieces = lexSql(sql, reading);
     const std::unique_ptr<SlotReading> slotReading = slotReadingFor(sql, pieces, reading);
     // PostgreSQL's parser reads its own keywords; the clause tracker knows no server's

@@ -40,7 +40,9 @@ struct BoundStatement {
 // a backslash in a '...' literal while the backslash reading is unknown; any value after a
 // piece at which the servers' readings part; with the server unknown, any placeholder (in a
 // comment too) past the place where PostgreSQL's, SQL Server's and MySQL's readings part
-// (readingsPartAt). On MySQL a value in a "..." text or '...' has its backslashes doubled where
+// (readingsPartAt), and on MySQL with its sql_mode unknown, or past the first statement of a
+// text of several (readingOfStatements), past the place where the ways it may read backslashes
+// and "..." part. On MySQL a value in a "..." text or '...' has its backslashes doubled where
 // they escape, and one in `...` its backquotes.
 // A value is never searched for placeholders itself.
 BoundStatement bindPlaceholders(const QString &sql, const QString &value1, const QString &value2,
