@@ -77,7 +77,8 @@ struct SqlPiece {
 // piece is the one that holds a placeholder most exposed: "[" opens SQL Server's bracketed
 // name, whose strict rule then applies, and a piece after which the readings part says so.
 // In MySQL's reading the marks that open and close a /*!...*/ or /*M!...*/ comment are
-// comment pieces of their own, and what stands between them is code.
+// comment pieces of their own, and what stands between them is code; a mark inside an open
+// one is a mark again, and the first "*/" closes it.
 QList<SqlPiece> lexSql(QStringView sql, SqlReading reading = {});
 
 // With the server unknown: the first offset at which PostgreSQL, SQL Server and MySQL read
