@@ -536,7 +536,7 @@ TEST_F(TemplateShapesOnMariaDb, AStatementOfTheTextThatChangesTheSqlModeLeavesNo
             // left unread.
             QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
             // 67108864: MariaDB's driver lets a text of several statements through.
-            d.setDatabaseName(server.odbc(QStringLiteral("rpt_shapes")) + QStringLiteral(";Option=67108864"));
+            d.setDatabaseName(db().databaseName() + QStringLiteral(";Option=67108864"));
             ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
             runPlaced(d, {QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"), {}});
             try {
