@@ -26,27 +26,34 @@ namespace {
 
 constexpr int databaseError = -1;
 
-// The rows of a statement, each its columns joined by "|"; throws ReportError as the run
-// does, and a database failure as databaseError.
-QStringList run(QSqlDatabase &db, const QString &sql, const QString &value1, const QString &value2)
+// A statement placed as given (a reading of its own, or as the connection's server reads it)
+// and run as the report run runs it: its values bound on the statement handle by Report.
+QStringList runPlaced(QSqlDatabase &db, const BoundStatement &statement)
 {
-    const BoundStatement statement = boundFor(db, sql, value1, value2);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement.sql))
         throw ReportError(databaseError, query.lastError().text());
-    for (const QVariant &p : statement.params)
-        query.addBindValue(p);
+    OdbcParameters parameters;
+    if (!parameters.bind(statementHandle(query), statement.params, db.driver()->hasFeature(QSqlDriver::Unicode)))
+        throw ReportError(databaseError, parameters.error());
     if (!query.exec())
         throw ReportError(databaseError, query.lastError().text());
     QStringList rows;
-    while (query.next()) {
+    while (query.isSelect() && query.next()) {
         QStringList columns;
         for (int c = 0; c < query.record().count(); ++c)
             columns << query.value(c).toString();
         rows << columns.join(u'|');
     }
     return rows;
+}
+
+// The rows of a statement placed as the connection's server reads it, each its columns
+// joined by "|"; throws ReportError as the run does, and a database failure as databaseError.
+QStringList run(QSqlDatabase &db, const QString &sql, const QString &value1, const QString &value2)
+{
+    return runPlaced(db, boundFor(db, sql, value1, value2));
 }
 
 class TemplateShapes : public PgScratchDatabaseTest {
@@ -78,29 +85,6 @@ protected:
 // Every row of st as it was set up.
 const char *const untouched = "1|西|甲|10,2|西|乙|20,3|东|丙|30,7|南|丁|70";
 
-// A statement placed as given (a reading of its own, or as the connection's server reads it)
-// and run as the report run runs it: its values bound on the statement handle by Report.
-QStringList runPlaced(QSqlDatabase &db, const BoundStatement &statement)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(statement.sql))
-        throw ReportError(databaseError, query.lastError().text());
-    OdbcParameters parameters;
-    if (!parameters.bind(statementHandle(query), statement.params, db.driver()->hasFeature(QSqlDriver::Unicode)))
-        throw ReportError(databaseError, parameters.error());
-    if (!query.exec())
-        throw ReportError(databaseError, query.lastError().text());
-    QStringList rows;
-    while (query.isSelect() && query.next()) {
-        QStringList columns;
-        for (int c = 0; c < query.record().count(); ++c)
-            columns << query.value(c).toString();
-        rows << columns.join(u'|');
-    }
-    return rows;
-}
-
 class TemplateShapesOnMariaDb : public MariaDbScratchDatabaseTest {
 protected:
     TemplateShapesOnMariaDb() : MariaDbScratchDatabaseTest("rpt_shapes", "template-shapes-mariadb") {}
@@ -125,7 +109,7 @@ protected:
     QStringList rowsOf(const char *query)
     {
         QSqlDatabase d = db();
-        return runPlaced(d, boundFor(d, QString::fromUtf8(query), {}, {}));
+        return run(d, QString::fromUtf8(query), {}, {});
     }
 };
 
@@ -356,7 +340,7 @@ TEST_F(TemplateShapesOnMariaDb, TheServerIsReadAsMySqlReadsWithItsSessionsSqlMod
         EXPECT_EQ(reading.backslashes, c.backslashes) << c.sqlMode;
         EXPECT_EQ(reading.doubleQuotes, c.quotes) << c.sqlMode;
         try {
-            EXPECT_EQ(runPlaced(d, boundFor(d, QString::fromUtf8(c.query), QString::fromUtf8(c.value), {})), c.rows)
+            EXPECT_EQ(run(d, QString::fromUtf8(c.query), QString::fromUtf8(c.value), {}), c.rows)
                 << c.sqlMode << ": " << c.query;
         } catch (const ReportError &e) {
             ADD_FAILURE() << c.sqlMode << ": " << c.query << ": " << e.description().toStdString();
@@ -445,8 +429,8 @@ TEST_F(TemplateShapesOnMariaDb, StoredShapesGiveTheirRowsAndHostileValuesStayDat
         try {
             const QString v1 = QString::fromUtf8(c.value1), v2 = QString::fromUtf8(c.value2);
             if (*c.exec)
-                runPlaced(d, boundFor(d, QString::fromUtf8(c.exec), v1, v2));
-            rows = runPlaced(d, boundFor(d, QString::fromUtf8(c.query), v1, v2));
+                run(d, QString::fromUtf8(c.exec), v1, v2);
+            rows = run(d, QString::fromUtf8(c.query), v1, v2);
         } catch (const ReportError &e) {
             error = e.number();
             if (c.error != error)
@@ -540,7 +524,7 @@ TEST_F(TemplateShapesOnMariaDb, AStatementOfTheTextThatChangesTheSqlModeLeavesNo
             ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
             runPlaced(d, {QStringLiteral("set session sql_mode = 'NO_BACKSLASH_ESCAPES'"), {}});
             try {
-                runPlaced(d, boundFor(d, QString::fromUtf8(c.exec), QString::fromUtf8(c.value), {}));
+                run(d, QString::fromUtf8(c.exec), QString::fromUtf8(c.value), {});
             } catch (const ReportError &e) {
                 error = e.number();
                 EXPECT_TRUE(e.description().contains("{1}")) << c.exec << ": " << e.description().toStdString();
